@@ -1,0 +1,26 @@
+// Start-up and shut-down of the setup program.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace mx {
+
+// Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
+// at most 121 characters: false when an expansion step would grow past that
+// (the text is then left as it was before that step).
+bool expand_env_path(std::string& text);
+
+// Builds config_path and help_path from argument 0 (a directory, or the
+// program file) and the running executable.
+void build_program_paths(const char* argv0);
+
+// The whole run: start-up checks (messages on standard output, exit 99),
+// screen set-up through `open_terminal`, configuration load, main loop,
+// shut-down.  Returns the exit code.
+int run_mendrix(const char* argv0,
+                const std::function<std::unique_ptr<Terminal>()>& open_terminal);
+
+}  // namespace mx

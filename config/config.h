@@ -1,0 +1,76 @@
+// MENDRIX.CFG: the container of nine sections and the in-memory image of
+// sections 1 to 6.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mx::cfg {
+
+inline constexpr uint32_t kFileSize = 777052;
+inline constexpr std::size_t kHeaderSize = 6;
+
+struct SectionInfo {
+    uint8_t number;
+    uint32_t header_at;
+    uint32_t data_size;   // whole section data
+    uint32_t record_size; // 0 for single blocks
+    uint32_t next_header;
+};
+// The fixed layout of a complete file, index 0 = section 1.
+extern const std::array<SectionInfo, 9> kSections;
+
+// Record sizes of the array sections.
+inline constexpr uint32_t kSpecialBoardSize = 54;   // section 6
+inline constexpr uint32_t kAreaListSize = 1006;     // section 7
+inline constexpr uint32_t kGroupSetSize = 1554;     // section 8
+inline constexpr uint32_t kAreaSetSize = 430;       // section 9
+inline constexpr uint32_t kRecordsPerSection = 255;
+
+// In-memory images (owned here for the whole run).
+extern std::array<uint8_t, 356> section1;
+extern std::array<uint8_t, 36> section2;
+extern std::array<uint8_t, 280> section3;
+extern std::array<uint8_t, 39> section4;
+extern std::array<uint8_t, 67> section5;
+extern std::vector<uint8_t> section6;   // 255 x 54 bytes
+
+// 0 loaded (possibly after creating the file), 2 missing and not created.
+uint8_t load_config();
+// Writes sections 1 to 6 at their fixed places (crash-safe).
+void save_config();
+uint8_t load_section6_array();
+
+// ---- Sections 7 to 9: single records -----------------------------------
+enum class Walk { Found, Missing, Damaged, NoFile };
+// Walks the header chain from offset 0 for section `number`.  Found: the
+// records start at `records_start`.  Missing: the walk reached the end of the
+// file; `append_at` is where the new section goes.  Damaged: the chain cannot
+// be followed (a next_header that does not move forward, a header cut short
+// inside the file...).  NoFile: MENDRIX.CFG cannot be opened.
+Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at = nullptr);
+
+// Appends section `number` (header with its fixed next_header, 255 zero
+// records) at `append_at`; sets records_start.  Crash-safe; false on failure
+// (a message has been shown).
+bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start);
+
+// Reads `len` bytes at `pos`; missing bytes past the end read as 0.
+bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len);
+
+struct Patch {
+    uint32_t pos;
+    std::vector<uint8_t> bytes;
+};
+// Writes the patches into the file as one crash-safe replacement; bytes not
+// covered stay exactly as they were.  False on failure (a message has been
+// shown, the old file is intact).
+bool write_patches(const std::vector<Patch>& patches);
+bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
+
+// Shows a short message box and waits for a key; installed by the UI so that
+// the store can report a failed write.  Default: does nothing.
+extern void (*report_error)(const std::string& text);
+
+}  // namespace mx::cfg

@@ -1,0 +1,48 @@
+// Reader of FastEcho's FASTECHO.CFG: the header, node and area records and
+// the extension tables.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mx::fe {
+
+enum Command : uint8_t {
+    FE_READ_NODE = 1,
+    FE_READ_AREA = 2,
+    FE_READ_EXTENSION = 9,
+    FE_OPEN = 98,
+    FE_CLOSE = 99,
+};
+enum Result : uint8_t { FE_OK = 0, FE_FAILED = 1, FE_BAD_COMMAND = 2, FE_NOT_FOUND = 3 };
+
+inline constexpr std::size_t kHeaderSize = 4644;
+inline constexpr std::size_t kGroupNameSize = 36;
+inline constexpr std::size_t kGroupCount = 26;
+
+extern std::array<uint8_t, kHeaderSize> fe_header;
+extern std::array<uint8_t, 32 * 42> fe_aka_table;
+extern std::array<uint8_t, 20 * 62> fe_origin_table;
+extern std::array<uint8_t, kGroupCount * kGroupNameSize> fe_group_names;
+extern std::vector<uint8_t> fe_node_record;
+extern std::vector<uint8_t> fe_area_record;
+
+uint8_t fe_read(const std::string& path, uint8_t command, uint16_t index);
+
+// Header fields.
+uint16_t revision();
+uint16_t node_count();
+uint16_t area_count();
+uint16_t mailer_bits();   // bit 0 FrontDoor, bit 1 InterMail
+
+// Name of group i (0 = A) as a NUL-terminated string inside fe_group_names
+// (always terminated within its 36 bytes).
+char* group_name(std::size_t i);
+
+// Runs the start-up check; returns true when the revision is 6.  On another
+// revision it prints the message to standard output and the caller ends the
+// program with exit code 99.
+bool check_fe_revision();
+
+}  // namespace mx::fe

@@ -1,0 +1,30 @@
+#include "platform/terminal.h"
+
+namespace mx {
+
+namespace {
+Terminal* g_terminal = nullptr;
+}
+
+Terminal* terminal() { return g_terminal; }
+void set_terminal(Terminal* t) { g_terminal = t; }
+
+Key read_key() {
+    if (!g_terminal) throw ScriptExhausted();
+    return g_terminal->read_key(screen());
+}
+
+void ScriptTerminal::push_text(const std::string& cp437_text) {
+    for (unsigned char c : cp437_text) keys_.push_back(Key::plain(c));
+}
+
+Key ScriptTerminal::read_key(const CellScreen& s) {
+    if (keep_snapshots) snapshots.push_back(s);
+    if (keys_.empty()) throw ScriptExhausted();
+    ++reads_;
+    Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+}  // namespace mx

@@ -1,0 +1,81 @@
+// The two adapters between the program and the outside world: a display
+// that shows the cell screen and a key source that delivers keys in the PC
+// keyboard model.  The UI only ever sees CellScreen and Key.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace mx {
+
+// Scan codes of the extended keys the program knows.
+namespace scan {
+inline constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F10 = 68, Home = 71,
+                         Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
+                         Down = 80, PgDn = 81, Insert = 82, Delete = 83;
+}
+// Plain key codes.
+namespace keys {
+inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
+}
+
+// One key press.  A plain key carries its code page 437 code; an extended
+// key (delivered on the PC as 0 or 224 followed by a scan code) carries its
+// scan code with `extended` set.
+struct Key {
+    uint8_t code = 0;
+    bool extended = false;
+    static Key plain(uint8_t c) { return Key{c, false}; }
+    static Key ext(uint8_t s) { return Key{s, true}; }
+    bool is(uint8_t plain_code) const { return !extended && code == plain_code; }
+    bool is_ext(uint8_t scan_code) const { return extended && code == scan_code; }
+    bool operator==(const Key&) const = default;
+};
+
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    // Shows the cell screen (only what changed) and waits for the next key.
+    virtual Key read_key(const CellScreen& s) = 0;
+    // Shows the cell screen without waiting (used before long operations).
+    virtual void present(const CellScreen& s) = 0;
+};
+
+// Installed terminal; nullptr until one is installed.
+Terminal* terminal();
+void set_terminal(Terminal* t);
+
+// Reads one key through the installed terminal, showing the screen first.
+Key read_key();
+
+// Test backend: keys come from a script; the screen is read straight from
+// CellScreen.  Running out of keys throws ScriptExhausted so that a test
+// fails with a clear message instead of waiting forever.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("key script ran out of keys") {}
+};
+
+class ScriptTerminal : public Terminal {
+public:
+    ScriptTerminal() = default;
+    explicit ScriptTerminal(std::vector<Key> ks) : keys_(ks.begin(), ks.end()) {}
+    void push(Key k) { keys_.push_back(k); }
+    void push_text(const std::string& cp437_text);
+    Key read_key(const CellScreen& s) override;
+    void present(const CellScreen&) override {}
+    std::size_t remaining() const { return keys_.size(); }
+    int reads() const { return reads_; }
+    // Called before each key is handed out (tests use it to look at the screen).
+    std::vector<CellScreen> snapshots;
+    bool keep_snapshots = false;
+private:
+    std::deque<Key> keys_;
+    int reads_ = 0;
+};
+
+}  // namespace mx
