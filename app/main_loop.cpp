@@ -1,0 +1,69 @@
+#include "app/main_loop.h"
+
+#include "app/globals.h"
+#include "boards/boards.h"
+#include "config/config.h"
+#include "editors/editors.h"
+#include "platform/terminal.h"
+#include "ui/dialogs.h"
+#include "ui/menu.h"
+
+namespace mx {
+
+namespace {
+
+using Editor = uint8_t (*)();
+
+// Run a form editor: a non-zero result writes sections 1 to 6 back.
+void run(Editor e) {
+    modified_flag = 0;
+    if (e() != 0) cfg::save_config();
+}
+
+// Loop a set editor: it is called again while it returns non-zero; it
+// writes its own records.
+void loop(Editor e) {
+    uint8_t result = 1;
+    while (result != 0) {
+        modified_flag = 0;
+        result = e();
+    }
+}
+
+void board_step(Editor set_editor) {
+    modified_flag = 0;
+    switch (choose_set_kind()) {
+    case 0: run(edit_general_settings); break;
+    case 1: set_kind = 0; loop(set_editor); break;
+    case 2: set_kind = 1; loop(set_editor); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void main_loop() {
+    ui::build_menus();
+    bool end = false;
+    while (!end) {
+        ui::run_menu_bar();
+        if (last_key == keys::Esc) break;
+        switch (current_menu * 10 + current_item) {
+        case 11: ui::show_about(); break;
+        case 12: run(edit_system_settings); break;
+        case 13: run(edit_dead_area_settings); break;
+        case 14: end = true; break;
+        case 21:
+        case 22: run(edit_mailer_settings); break;
+        case 31: board_step(edit_ra_sets); break;
+        case 32: board_step(edit_pb_sets); break;
+        case 34: board_step(edit_sbbs_sets); break;
+        case 35: board_step(edit_wme_sets); break;
+        case 41: run(edit_netmail_reports); break;
+        case 42: run(edit_area_lists); break;
+        default: break;  // QuickBBS has no editor
+        }
+    }
+}
+
+}  // namespace mx

@@ -1,0 +1,15 @@
+// The board editors: the chooser, the general form and one set editor per
+// board.
+#pragma once
+#include <cstdint>
+
+namespace mx {
+// 0 general settings, 1 group settings, 2 area settings, 4 ESC.
+uint8_t choose_set_kind();
+uint8_t edit_general_settings();
+// Set editors: 0 list left, 1 set saved, 2 left without saving.
+uint8_t edit_ra_sets();
+uint8_t edit_pb_sets();
+uint8_t edit_sbbs_sets();
+uint8_t edit_wme_sets();
+}  // namespace mx

@@ -1,0 +1,6 @@
+#include "editors/editors.h"
+
+namespace mx {
+// Placeholder until the form is built: does nothing.
+uint8_t edit_dead_area_settings() { return 0; }
+}  // namespace mx

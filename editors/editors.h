@@ -1,0 +1,12 @@
+// The settings forms opened from the menu bar.  Each returns 0 (nothing to
+// save), 1 (kept) or 2 (left without keeping).
+#pragma once
+#include <cstdint>
+
+namespace mx {
+uint8_t edit_system_settings();     // always 1
+uint8_t edit_dead_area_settings();
+uint8_t edit_mailer_settings();
+uint8_t edit_netmail_reports();
+uint8_t edit_area_lists();          // always 0: writes its records itself
+}  // namespace mx

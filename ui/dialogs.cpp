@@ -1,0 +1,158 @@
+#include "ui/dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "fastecho/fastecho.h"
+#include "platform/terminal.h"
+#include "ui/draw.h"
+#include "ui/field.h"
+
+namespace mx::ui {
+
+std::array<uint8_t, 40> fe_group_flags{};
+
+namespace {
+
+std::vector<std::string> question_box(const char* line3) {
+    return {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+            "\xB3                          \xB3",
+            line3,
+            "\xB3                          \xB3",
+            "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"};
+}
+
+constexpr int kQuestionTop = 10;
+constexpr int kQuestionLeft = 26;
+
+}  // namespace
+
+uint8_t ask_save_changes() {
+    if (modified_flag == 0) return 2;
+    CellScreen& s = screen();
+    const bool was_shown = s.cursor_visible;
+    hide_cursor();
+    save_screen(SaveArea::Question);
+    draw_window(question_box("\xB3  Save changes (Y/N) ?    \xB3"), kQuestionTop, kQuestionLeft,
+                colour::QuestionText, colour::QuestionBack);
+    uint8_t answer = 0;
+    while (answer == 0) {
+        const Key k = read_key();
+        if (k.extended) continue;
+        if (k.code == 'y' || k.code == 'Y') answer = 1;
+        else if (k.code == 'n' || k.code == 'N' || k.code == keys::Esc) answer = 2;
+    }
+    restore_screen(SaveArea::Question);
+    s.cursor_visible = was_shown;
+    return answer;
+}
+
+uint8_t ask_delete() {
+    set_colours(colour::QuestionText, colour::QuestionBack);
+    std::string answer;
+    save_screen(SaveArea::Question);
+    show_cursor();
+    draw_window(question_box("\xB3 Delete setting (Y/N) ? _ \xB3"), kQuestionTop, kQuestionLeft,
+                colour::QuestionText, colour::QuestionBack);
+    for (;;) {
+        set_colours(colour::QuestionText, colour::QuestionBack);
+        const uint8_t key = edit_field(12, 51, 1, answer, chars::YesNoLower, opt::Upper);
+        if (key == keys::Esc) break;
+        if (key == keys::Enter && (answer == "Y" || answer == "N")) break;
+    }
+    const uint8_t result = answer == "Y" ? 1 : 0;
+    restore_screen(SaveArea::Question);
+    hide_cursor();
+    return result;
+}
+
+void show_about() {
+    save_screen(SaveArea::PickList);
+    std::vector<std::string> box = box_template(40, 9);
+    auto centre = [&](int row, const char* text) {
+        const std::size_t n = std::min<std::size_t>(std::strlen(text), 38);
+        const std::size_t at = 1 + (38 - n) / 2;
+        box[static_cast<std::size_t>(row)].replace(at, n, text, n);
+    };
+    centre(2, "Setup for Tolvar & Brisko");
+    char version[40];
+    std::snprintf(version, sizeof version, "Mendrix Version %s", kVersion);
+    centre(4, version);
+    centre(6, "Area conversion & dead-area tools");
+    draw_window(box, 10, 20, colour::Frame, colour::AboutBack);
+    read_key();
+    restore_screen(SaveArea::PickList);
+}
+
+void show_message(const std::string& text) {
+    save_screen(SaveArea::Question);
+    const bool was_shown = screen().cursor_visible;
+    hide_cursor();
+    std::string line = text.substr(0, 70);
+    const int width = static_cast<int>(line.size()) + 6;
+    std::vector<std::string> box = box_template(width, 5);
+    box[2].replace(3, line.size(), line);
+    draw_window(box, 10, centred_col(width), colour::QuestionText, colour::QuestionBack);
+    read_key();
+    restore_screen(SaveArea::Question);
+    screen().cursor_visible = was_shown;
+}
+
+namespace {
+struct GroupCell {
+    int row, mark_col, name_col;
+};
+GroupCell group_cell(int i) {
+    if (i < 13) return {8 + i, 3, 5};
+    return {i - 5, 78, 42};
+}
+void draw_group(int i, bool current) {
+    const GroupCell c = group_cell(i);
+    const uint8_t mark = fe_group_flags[static_cast<std::size_t>(i)] ? 254 : ' ';
+    screen().set_cell(c.row, c.mark_col, mark, static_cast<uint8_t>(colour::NormalBack << 4 | colour::Value));
+    put_text_at(c.row, c.name_col, current ? colour::PickText : colour::Value,
+                current ? colour::PickBack : colour::ValueBack, fe::group_name(static_cast<std::size_t>(i)));
+}
+}  // namespace
+
+uint8_t pick_fe_groups() {
+    hide_cursor();
+    std::vector<std::string> frame = box_template(80, 17);
+    for (std::size_t r = 0; r < frame.size(); ++r)
+        put_text_at(6 + static_cast<int>(r), 1, colour::Frame, colour::NormalBack, frame[r]);
+    for (int i = 0; i < 26; ++i) {
+        char* name = fe::group_name(static_cast<std::size_t>(i));
+        if (name[0] == 0) std::strcpy(name, "unused");
+        const GroupCell c = group_cell(i);
+        set_colours(colour::Value, colour::ValueBack);
+        clear_cells(c.row, c.name_col, 35);
+        draw_group(i, false);
+    }
+    int cur = 0;
+    uint8_t result = 0;
+    while (result == 0) {
+        draw_group(cur, true);
+        const Key k = read_key();
+        draw_group(cur, false);
+        if (k.is(keys::Space)) {
+            auto& f = fe_group_flags[static_cast<std::size_t>(cur)];
+            f = f ? 0 : 1;
+        } else if (k.is_ext(scan::Up)) {
+            if (cur > 0) --cur;
+        } else if (k.is_ext(scan::Down)) {
+            if (cur < 25) ++cur;
+        } else if (k.is_ext(scan::Left) || k.is_ext(scan::Right)) {
+            cur = cur < 13 ? cur + 13 : cur - 13;
+        } else if (k.is(keys::Tab) || k.is(keys::Esc) || k.is_ext(scan::F10)) {
+            result = 1;
+        } else if (k.is_ext(scan::ShiftTab)) {
+            result = 2;
+        }
+    }
+    show_cursor();
+    return result;
+}
+
+}  // namespace mx::ui

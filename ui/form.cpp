@@ -1,0 +1,221 @@
+#include "ui/form.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/globals.h"
+#include "platform/terminal.h"
+#include "ui/dialogs.h"
+#include "ui/draw.h"
+#include "ui/field.h"
+
+namespace mx::ui {
+
+int Form::value_row(int i) const {
+    const Field& fd = fields[static_cast<std::size_t>(i)];
+    return fd.value_row ? fd.value_row : fd.row;
+}
+
+int Form::value_col(int i) const {
+    const Field& fd = fields[static_cast<std::size_t>(i)];
+    return fd.value_col ? fd.value_col : fd.col + static_cast<int>(std::strlen(fd.label)) + 1;
+}
+
+std::string Form::shown(int i) const {
+    const Field& fd = fields[static_cast<std::size_t>(i)];
+    const auto w = static_cast<std::size_t>(fd.width);
+    if (fd.kind == Kind::Option) {
+        const int code = codes[static_cast<std::size_t>(i)];
+        if (code >= 0 && static_cast<std::size_t>(code) < fd.choices.size())
+            return padded(fd.choices[static_cast<std::size_t>(code)], w);
+        // A code another program stored beyond this list: shown as its number.
+        return padded(("#" + std::to_string(code)).c_str(), w);
+    }
+    const std::string& v = values[static_cast<std::size_t>(i)];
+    return v.substr(0, std::min(v.size(), w));
+}
+
+void Form::draw_value(int i, uint8_t text, uint8_t back) const {
+    const Field& fd = fields[static_cast<std::size_t>(i)];
+    set_colours(text, back);
+    clear_cells(value_row(i), value_col(i), fd.width);
+    put_text_at(value_row(i), value_col(i), text, back, shown(i));
+}
+
+void draw_form(Form& f) {
+    f.values.resize(f.fields.size());
+    f.codes.resize(f.fields.size());
+    if (!f.frame.empty()) draw_window(f.frame, f.top, f.left, f.frame_text, f.frame_back);
+    if (f.decorate) f.decorate(f);
+    for (std::size_t i = 0; i < f.fields.size(); ++i) {
+        const Field& fd = f.fields[i];
+        put_label(fd.row, fd.col, colour::NormalText, colour::NormalBack, fd.label);
+        f.draw_value(static_cast<int>(i), colour::Value, colour::ValueBack);
+    }
+}
+
+uint8_t run_option(Form& f, int i) {
+    const Field& fd = f.fields[static_cast<std::size_t>(i)];
+    int& code = f.codes[static_cast<std::size_t>(i)];
+    const int entry_code = code;
+    CellScreen& s = screen();
+    const bool was_shown = s.cursor_visible;
+    hide_cursor();
+    f.draw_value(i, colour::Edit, colour::EditBack);
+    const Key k = read_key();
+    uint8_t result = endkey::Stay;
+    if (k.is(keys::Space)) {
+        const int n = static_cast<int>(fd.choices.size());
+        code = (code + 1 >= n || code < 0) ? 0 : code + 1;
+        if (f.option_step_marks || code != entry_code) modified_flag = 1;
+    } else if (k.is(keys::Enter) || k.is_ext(scan::Down)) {
+        result = endkey::Next;
+    } else if (k.is(keys::Tab)) {
+        result = endkey::Tab;
+    } else if (k.is_ext(scan::ShiftTab) || k.is_ext(scan::Up)) {
+        result = endkey::Prev;
+    } else if (k.is(keys::Esc)) {
+        result = endkey::Esc;
+    } else if (k.is_ext(scan::F10)) {
+        result = endkey::Keep;
+    }
+    f.draw_value(i, colour::Value, colour::ValueBack);
+    s.cursor_visible = was_shown;
+    last_key = result;
+    return result;
+}
+
+namespace {
+
+uint8_t run_flag_set(Form& f, int i) {
+    const Field& fd = f.fields[static_cast<std::size_t>(i)];
+    std::string& v = f.values[static_cast<std::size_t>(i)];
+    set_colours(colour::Edit, colour::EditBack);
+    const uint8_t key = edit_field(f.value_row(i), f.value_col(i), fd.width, v, chars::FlagSet,
+                                   opt::Upper | opt::NoBlanks);
+    v.resize(static_cast<std::size_t>(fd.width), '-');
+    for (char& c : v)
+        if (c != 'X' && c != 'O') c = '-';
+    return key;
+}
+
+uint8_t run_groups() {
+    const auto before = fe_group_flags;
+    save_screen(SaveArea::PickList);
+    const uint8_t r = pick_fe_groups();
+    restore_screen(SaveArea::PickList);
+    if (fe_group_flags != before) modified_flag = 1;
+    last_key = r == 2 ? endkey::Prev : endkey::Tab;
+    return last_key;
+}
+
+uint8_t edit_one(Form& f, int i) {
+    const Field& fd = f.fields[static_cast<std::size_t>(i)];
+    std::string& v = f.values[static_cast<std::size_t>(i)];
+    switch (fd.kind) {
+    case Kind::Text:
+    case Kind::Number:
+        set_colours(colour::Edit, colour::EditBack);
+        return edit_field(f.value_row(i), f.value_col(i), fd.width, v,
+                          fd.allowed ? fd.allowed : chars::Any, fd.options);
+    case Kind::YesNo:
+        set_colours(colour::Edit, colour::EditBack);
+        return edit_field(f.value_row(i), f.value_col(i), 1, v, chars::YesNo,
+                          opt::Upper | opt::NoBlanks);
+    case Kind::Option: return run_option(f, i);
+    case Kind::FlagSet: return run_flag_set(f, i);
+    case Kind::Groups: {
+        const uint8_t k = run_groups();
+        return k;
+    }
+    case Kind::Custom: return f.custom ? f.custom(f, i) : endkey::Next;
+    }
+    return endkey::Stay;
+}
+
+bool passes(const Form& f, int i) {
+    const Field& fd = f.fields[static_cast<std::size_t>(i)];
+    const std::string& v = f.values[static_cast<std::size_t>(i)];
+    if (fd.required && v.empty()) return false;
+    if (fd.kind == Kind::Number && fd.max >= 0) {
+        // Only digits can be typed; a long run of them is simply too large.
+        if (v.size() > 9 || static_cast<long>(decimal_value(v)) > fd.max) return false;
+    }
+    if (f.check && !f.check(f, i)) return false;
+    return true;
+}
+
+int step(Form& f, int from, bool forward) {
+    if (f.move) {
+        const int to = f.move(f, from, forward);
+        if (to >= 0) return to;
+    }
+    const int n = static_cast<int>(f.fields.size());
+    return forward ? (from + 1) % n : (from + n - 1) % n;
+}
+
+}  // namespace
+
+uint8_t run_form(Form& f) {
+    f.values.resize(f.fields.size());
+    f.codes.resize(f.fields.size());
+    if (f.fields.empty()) return 2;
+    uint8_t exit_code = 0;
+    f.current = std::clamp(f.current, 0, static_cast<int>(f.fields.size()) - 1);
+    while (exit_code == 0) {
+        const int i = f.current;
+        const Field& fd = f.fields[static_cast<std::size_t>(i)];
+        if (fd.help) show_help_line(padded(fd.help, static_cast<std::size_t>(f.help_width)).c_str());
+        const uint8_t key = edit_one(f, i);
+        if (fd.kind != Kind::Option) f.draw_value(i, colour::Value, colour::ValueBack);
+        if (f.after_edit && f.after_edit(f, i, key)) continue;
+        if (key == endkey::Esc && fd.kind != Kind::Groups) {
+            exit_code = ask_save_changes();
+            break;
+        }
+        if (!passes(f, i)) continue;
+        switch (key) {
+        case endkey::Next:
+        case endkey::Tab: f.current = step(f, i, true); break;
+        case endkey::Prev: f.current = step(f, i, false); break;
+        case endkey::Keep: exit_code = 1; break;
+        default: break;
+        }
+    }
+    return exit_code;
+}
+
+std::string yes_no(bool set) { return set ? "Y" : "N"; }
+
+bool is_yes(const std::string& v) { return !v.empty() && v[0] == 'Y'; }
+
+unsigned long decimal_value(const std::string& v) {
+    unsigned long n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + static_cast<unsigned long>(c - '0');
+        if (n > 0xFFFFFFFFul) n %= 0x100000000ul;  // values are kept modulo 2^32
+    }
+    return n;
+}
+
+std::string padded(const char* text, std::size_t width) {
+    std::string s = text ? text : "";
+    if (s.size() < width) s.resize(width, ' ');
+    return s;
+}
+
+std::string field_text(const uint8_t* field, std::size_t size) {
+    std::size_t n = 0;
+    while (n < size && field[n]) ++n;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+void put_field_text(uint8_t* field, std::size_t size, const std::string& text) {
+    if (size == 0) return;
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, size - n);
+}
+
+}  // namespace mx::ui
