@@ -1,6 +1,465 @@
+// "Text-Files": the area-list definitions of section 7 of MENDRIX.CFG.  A
+// list of the 255 definitions to pick, delete or open, and a form that edits
+// the picked one and writes that record alone back into the file.
+#include "editors/area_lists.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "config/config.h"
 #include "editors/editors.h"
+#include "platform/hostfs.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "ui/dialogs.h"
+#include "ui/draw.h"
+#include "ui/field.h"
+#include "ui/form.h"
 
 namespace mx {
-// Placeholder until the form is built: does nothing.
-uint8_t edit_area_lists() { return 0; }
+
+uint32_t area_list_start = 0;
+uint32_t area_list_position = 0;
+AreaListRecord area_list_record;
+
+// ---- Record accessors ----------------------------------------------------
+
+std::string AreaListRecord::text(Text f) const {
+    if (f.at >= kSize) return {};
+    return ui::field_text(&bytes[f.at], std::min(f.size, kSize - f.at));
+}
+
+void AreaListRecord::set_text(Text f, const std::string& s) {
+    if (f.at >= kSize) return;
+    ui::put_field_text(&bytes[f.at], std::min(f.size, kSize - f.at), s);
+}
+
+uint16_t AreaListRecord::u16(std::size_t at) const {
+    if (at + 2 > kSize) return 0;
+    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+void AreaListRecord::set_u16(std::size_t at, uint16_t v) {
+    if (at + 2 > kSize) return;
+    bytes[at] = static_cast<uint8_t>(v & 0xFF);
+    bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+std::array<uint8_t, AreaListRecord::kGroupsSize> AreaListRecord::include_groups() const {
+    std::array<uint8_t, kGroupsSize> g{};
+    std::copy_n(bytes.begin() + kGroupsAt, kGroupsSize, g.begin());
+    return g;
+}
+
+void AreaListRecord::set_include_groups(const std::array<uint8_t, kGroupsSize>& g) {
+    std::copy(g.begin(), g.end(), bytes.begin() + kGroupsAt);
+}
+
+static_assert(AreaListRecord::kGroupsAt + AreaListRecord::kGroupsSize <= AreaListRecord::kSize);
+
+namespace {
+
+constexpr uint32_t kRecords = cfg::kRecordsPerSection;
+constexpr std::size_t kRecordSize = AreaListRecord::kSize;
+static_assert(kRecordSize == cfg::kAreaListSize);
+
+constexpr const char* kUnused = "Unused";
+
+// Bytes below 32 never go to the screen as they are (a terminal could take
+// them for control codes); they show as blanks.
+std::string printable(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return s;
+}
+
+// ---- The list ------------------------------------------------------------
+
+constexpr int kListTop = 7, kListLeft = 8, kListWidth = 65;
+constexpr int kListRows = 15;        // visible rows
+constexpr int kTextCol = 11;         // comments start here
+constexpr int kTextWidth = 59;       // cells blanked per row
+constexpr int kLastTop = static_cast<int>(kRecords) - kListRows + 1;   // 241
+
+bool is_ascii_alnum(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A record another program or a crash left in a state no list entry has.
+bool is_garbage(const AreaListRecord& r) {
+    const uint8_t first = r.bytes[AreaListRecord::kComment.at];
+    const auto sort = static_cast<int8_t>(r.list_sort());
+    return r.text(AreaListRecord::kComment) == kUnused ||
+           !(is_ascii_alnum(first) || first == ' ' || first == 0) || sort < 0 || sort > 5;
+}
+
+uint32_t record_pos(int index) {
+    return area_list_start + static_cast<uint32_t>(index) * static_cast<uint32_t>(kRecordSize);
+}
+
+// Reads the 255 comments, clearing garbage records in the file (one write
+// for all of them).
+std::vector<std::string> load_comments() {
+    std::vector<uint8_t> all(kRecords * kRecordSize);
+    if (!cfg::read_bytes(area_list_start, all.data(), all.size())) std::fill(all.begin(), all.end(), 0);
+    std::vector<std::string> comments(kRecords);
+    std::vector<cfg::Patch> repairs;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        AreaListRecord r;
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize), kRecordSize, r.bytes.begin());
+        if (is_garbage(r)) {
+            r.clear();
+            repairs.push_back({record_pos(static_cast<int>(i)), std::vector<uint8_t>(kRecordSize, 0)});
+        }
+        std::string c = r.text(AreaListRecord::kComment);
+        if (c.empty()) c = kUnused;
+        comments[i] = c.substr(0, kTextWidth);
+    }
+    if (!repairs.empty()) cfg::write_patches(repairs);
+    return comments;
+}
+
+void draw_list_row(const std::vector<std::string>& comments, int top, int row, bool current) {
+    const uint8_t text = current ? ui::colour::PickText : ui::colour::Value;
+    const uint8_t back = current ? ui::colour::PickBack : ui::colour::ValueBack;
+    ui::set_colours(text, back);
+    ui::clear_cells(kListTop + 1 + row, kTextCol, kTextWidth);
+    ui::put_text_at(kListTop + 1 + row, kTextCol, text, back,
+                    printable(comments[static_cast<std::size_t>(top - 1 + row)]));
+}
+
+void draw_list(const std::vector<std::string>& comments, int top, int row) {
+    for (int k = 0; k < kListRows; ++k) draw_list_row(comments, top, k, k == row);
+}
+
+// Del on a row: the record gets the comment "Unused" and zeros elsewhere.
+void delete_record(std::vector<std::string>& comments, int index) {
+    comments[static_cast<std::size_t>(index)] = kUnused;
+    AreaListRecord r;
+    r.set_text(AreaListRecord::kComment, kUnused);
+    cfg::write_bytes(record_pos(index), r.bytes.data(), r.bytes.size());
+}
+
+// ---- The form ------------------------------------------------------------
+
+constexpr int kFormTop = 5, kFormLeft = 4, kFormWidth = 73, kFormRows = 18;
+
+// Field numbers (0-based) the code refers to.
+constexpr int kFormatField = 2, kGroupsField = 3, kGroupTextField = 6;
+constexpr int kFirstSecurity = 8, kFirstFlag = 12, kSortField = 23;
+constexpr int kFlagCount = 11;
+
+struct FlagField {
+    const char* label;
+    int row, col;
+    uint16_t bit;
+    const char* help;
+};
+// In field order (which is not bit order).
+const FlagField kFlagFields[kFlagCount] = {
+    {"Local:", 13, 3, list_flag::Local, "Include areas with type LOCAL ?"},
+    {"PT:", 13, 13, list_flag::PassThrough, "Include areas which are PASSTHROUGH ?"},
+    {"Passive:", 13, 20, list_flag::Passive, "Include areas which are flagged PASSIVE ?"},
+    {"Squish:", 13, 32, list_flag::Squish, "Include Squish-type areas ?"},
+    {"SDM:", 13, 43, list_flag::Sdm, "Include *.MSG-(Fido-)type areas ?"},
+    {"JAM:", 13, 51, list_flag::Jam, "Include JAM-type areas ?"},
+    {"QBBS:", 13, 58, list_flag::Qbbs, "Include QBBS-type areas ?"},
+    {"Zoneinfo:", 14, 3, list_flag::ZoneInfo, "Include zone-information (template %e) ?"},
+    {"Pointinfo:", 14, 18, list_flag::PointInfo, "Include point-information (template %e) ?"},
+    {"Include Points:", 14, 32, list_flag::IncludePoints, "Include Point-adresses (template %e) ?"},
+    {"Creation:", 14, 55, list_flag::Creation, "Include Creation-message ?"},
+};
+
+// The text fields in form order with the record field each one edits.
+struct TextField {
+    int index;
+    AreaListRecord::Text stored;
+};
+const TextField kTextFields[] = {
+    {0, AreaListRecord::kComment},    {1, AreaListRecord::kPath},
+    {2, AreaListRecord::kListFormat}, {4, AreaListRecord::kHeaderFile},
+    {5, AreaListRecord::kGroupFile},  {6, AreaListRecord::kGroupText},
+    {7, AreaListRecord::kFooterFile},
+};
+
+ui::Form area_list_form() {
+    using ui::Field;
+    using ui::Kind;
+    namespace opt = ui::opt;
+    constexpr uint8_t kAsTyped = opt::AnyChar;
+    constexpr uint8_t kFileName = opt::Upper | opt::AnyChar | opt::NoBlanks;
+    auto at_row = [](int r) { return kFormTop + r; };
+    auto at_col = [](int c) { return kFormLeft + c; };
+    auto text = [&](const char* label, int r, int width, uint8_t options, const char* help,
+                    bool required) {
+        return Field{.label = label, .row = at_row(r), .col = at_col(3), .width = width,
+                     .kind = Kind::Text, .allowed = ui::chars::Any, .options = options,
+                     .help = help, .required = required};
+    };
+    auto security = [&](const char* label, int c, const char* help) {
+        return Field{.label = label, .row = at_row(12), .col = at_col(c), .width = 5,
+                     .kind = Kind::Number, .allowed = ui::chars::Digits, .options = opt::Upper,
+                     .help = help, .max = 65535};
+    };
+
+    ui::Form f;
+    f.frame = ui::box_template(kFormWidth, kFormRows);
+    f.top = kFormTop;
+    f.left = kFormLeft;
+    f.frame_text = ui::colour::Frame;
+    f.frame_back = ui::colour::NormalBack;
+    f.fields = {
+        text("Comment    :", 2, 55, kAsTyped, "Your comment for this area-list", true),
+        text("Path & name:", 3, 55, kFileName, "Full path and name of the area-file", true),
+        text("Listformat :", 4, 68, kAsTyped, "The listformat, press F1 for possible templates", true),
+        Field{.label = "Include groups:", .row = at_row(7), .col = at_col(3), .width = 26,
+              .kind = Kind::Groups, .help = "Which groups shall be included ?"},
+        text("Header-file:", 8, 55, kFileName, "Full path and name of the header-file to be included", false),
+        text("Group-File :", 9, 55, kFileName, "Full path and name the file to be included between groups", false),
+        text("Group-Text :", 10, 55, kAsTyped, "Text to be inserted when groups are changing, F1 for templates", false),
+        text("Footer-File:", 11, 55, kFileName, "Full path and name of the footer-file to be included", false),
+        security("Min RSec:", 3, "Minimum read-security an area must have to be included"),
+        security("Min WSec:", 20, "Minimum write-security an area must have to be included"),
+        security("Max RSec:", 37, "Maximum read-security an area may have to be included"),
+        security("Max WSec:", 54, "Maximum write-security an area may have to be included"),
+    };
+    // The list format stands on the row below its label.
+    f.fields[kFormatField].value_row = at_row(5);
+    f.fields[kFormatField].value_col = at_col(3);
+    for (const FlagField& fl : kFlagFields)
+        f.fields.push_back(Field{.label = fl.label, .row = at_row(fl.row), .col = at_col(fl.col),
+                                 .width = 1, .kind = Kind::YesNo, .help = fl.help,
+                                 .required = true});
+    f.fields.push_back(Field{.label = "Sort by:", .row = at_row(15), .col = at_col(3), .width = 11,
+                             .kind = Kind::Option,
+                             .help = "Use space to toggle. Sort by group is mandatory using group-file",
+                             .choices = {"Don't sort", "Description", "Areatag", "Boardnumber",
+                                         "Group", "Conference"}});
+    f.option_step_marks = true;
+
+    // The picker leaves its result in fe_group_flags; show the letters again.
+    // F1 on the list format and on the group text shows their templates.
+    f.after_edit = [](ui::Form& form, int i, uint8_t key) {
+        if (i == kGroupsField) {
+            form.values[kGroupsField] = ui::group_letters(ui::fe_group_flags.data());
+            form.draw_value(kGroupsField, ui::colour::Value, ui::colour::ValueBack);
+            return false;
+        }
+        if (key == scan::F1 && (i == kFormatField || i == kGroupTextField)) {
+            show_help_block(i == kFormatField ? 1 : 2);
+            return true;
+        }
+        return false;
+    };
+    return f;
+}
+
+// Working strings hold no more than their field is wide: a longer text that
+// another program stored is cut to the width.
+std::string cut(const std::string& s, int width) {
+    return s.substr(0, std::min(s.size(), static_cast<std::size_t>(width)));
+}
+
+void fill_values(ui::Form& f, const AreaListRecord& r) {
+    f.values.assign(f.fields.size(), std::string());
+    f.codes.assign(f.fields.size(), 0);
+    for (const TextField& t : kTextFields)
+        f.values[static_cast<std::size_t>(t.index)] =
+            cut(r.text(t.stored), f.fields[static_cast<std::size_t>(t.index)].width);
+    const auto groups = r.include_groups();
+    std::copy(groups.begin(), groups.end(), ui::fe_group_flags.begin());
+    f.values[kGroupsField] = ui::group_letters(ui::fe_group_flags.data());
+    for (int s = 0; s < 4; ++s)
+        f.values[static_cast<std::size_t>(kFirstSecurity + s)] =
+            std::to_string(r.security(static_cast<AreaListRecord::Security>(s)));
+    for (int k = 0; k < kFlagCount; ++k)
+        f.values[static_cast<std::size_t>(kFirstFlag + k)] =
+            ui::yes_no((r.include_flags() & kFlagFields[k].bit) != 0);
+    f.codes[kSortField] = r.list_sort();
+}
+
+void store_values(const ui::Form& f, AreaListRecord& r) {
+    for (const TextField& t : kTextFields) r.set_text(t.stored, f.values[static_cast<std::size_t>(t.index)]);
+    r.set_list_sort(static_cast<uint8_t>(f.codes[kSortField]));
+    for (int s = 0; s < 4; ++s) {
+        const unsigned long v = ui::decimal_value(f.values[static_cast<std::size_t>(kFirstSecurity + s)]);
+        r.set_security(static_cast<AreaListRecord::Security>(s),
+                       static_cast<uint16_t>(std::min(v, 65535ul)));
+    }
+    uint16_t flags = 0;
+    for (int k = 0; k < kFlagCount; ++k)
+        if (ui::is_yes(f.values[static_cast<std::size_t>(kFirstFlag + k)])) flags |= kFlagFields[k].bit;
+    r.set_include_flags(flags);
+    std::array<uint8_t, AreaListRecord::kGroupsSize> groups{};
+    std::copy(ui::fe_group_flags.begin(), ui::fe_group_flags.end(), groups.begin());
+    r.set_include_groups(groups);
+}
+
+// ---- MENDRIX.HLP ---------------------------------------------------------
+
+constexpr std::size_t kHelpFileLimit = 1u << 20;   // far more than any help file
+constexpr std::size_t kHelpLineLimit = 79;
+constexpr uint8_t kBoxBottom = 0xC8;               // '╚'
+
+struct HelpBlock {
+    int top = 0, left = 0;
+    std::vector<std::string> lines;
+};
+
+// Finds block n: heads of 4 bytes, each followed by lines up to and
+// including the one starting with '╚'.  Every step consumes bytes, and the
+// end of the data ends every loop.
+bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out) {
+    std::size_t pos = 0;
+    const std::size_t size = data.size();
+    while (pos + 4 <= size) {
+        const auto number = static_cast<int8_t>(data[pos]);
+        const int top = data[pos + 1], left = data[pos + 2];
+        pos += 4;
+        const bool wanted = number == n;
+        bool closed = false;
+        while (pos < size && !closed) {
+            const std::size_t start = pos;
+            while (pos < size && data[pos] != '\n') ++pos;
+            std::size_t end = pos;
+            if (pos < size) ++pos;   // the line feed
+            if (end > start && data[end - 1] == '\r') --end;
+            closed = data[start] == kBoxBottom;
+            if (wanted) {
+                const std::size_t len = std::min(end - start, kHelpLineLimit);
+                out.lines.push_back(printable(
+                    std::string(reinterpret_cast<const char*>(&data[start]), len)));
+                // Lines below the screen show nothing; stop collecting them.
+                if (top + static_cast<int>(out.lines.size()) > CellScreen::kRows + 1) break;
+            }
+        }
+        if (wanted) {
+            out.top = top;
+            out.left = left;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool read_help_file(std::vector<uint8_t>& data) {
+    std::FILE* fp = hostfs::open(help_path, "rb");
+    if (!fp) return false;
+    data.resize(kHelpFileLimit);
+    const std::size_t got = std::fread(data.data(), 1, data.size(), fp);
+    std::fclose(fp);
+    data.resize(got);
+    return true;
+}
+
+void draw_help_block(const HelpBlock& b) {
+    CellScreen& s = screen();
+    const uint8_t attr = static_cast<uint8_t>(ui::colour::NormalBack << 4 | ui::colour::Frame);
+    for (std::size_t i = 0; i < b.lines.size(); ++i) {
+        const std::string& line = b.lines[i];
+        const int row = b.top + static_cast<int>(i);
+        for (std::size_t j = 0; j < line.size(); ++j)
+            s.set_cell(row, b.left + static_cast<int>(j), static_cast<uint8_t>(line[j]), attr);
+    }
+    // Like every window, the box is as wide as its first line.
+    const int width = b.lines.empty() ? 0 : static_cast<int>(b.lines[0].size());
+    ui::draw_shadow(b.top, b.left, width, static_cast<int>(b.lines.size()));
+}
+
+}  // namespace
+
+void show_help_block(int32_t n) {
+    std::vector<uint8_t> data;
+    HelpBlock block;
+    if (!read_help_file(data) || !find_help_block(data, n, block)) return;
+    CellScreen& s = screen();
+    const bool was_shown = s.cursor_visible;
+    ui::hide_cursor();
+    ui::save_screen(ui::SaveArea::TextView);
+    draw_help_block(block);
+    read_key();
+    ui::restore_screen(ui::SaveArea::TextView);
+    s.cursor_visible = was_shown;
+}
+
+uint8_t pick_area_list() {
+    uint32_t start = 0, append_at = 0;
+    switch (cfg::find_section(7, start, &append_at)) {
+    case cfg::Walk::Found: break;
+    case cfg::Walk::Missing:
+        // An older file without area lists: add the section and open its
+        // first record straight away.
+        if (!cfg::append_section(7, append_at, start)) return 0;
+        area_list_start = start;
+        area_list_position = start;
+        area_list_record.clear();
+        return 1;
+    case cfg::Walk::Damaged:
+        ui::show_message("MENDRIX.CFG is damaged: no area lists");
+        return 0;
+    case cfg::Walk::NoFile:
+        ui::show_message("MENDRIX.CFG cannot be opened");
+        return 0;
+    }
+    area_list_start = start;
+    std::vector<std::string> comments = load_comments();
+
+    ui::save_screen(ui::SaveArea::Form);
+    ui::hide_cursor();
+    ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft,
+                    ui::colour::Frame, ui::colour::NormalBack);
+    int top = 1, row = 0;
+    draw_list(comments, top, row);
+    uint8_t result = 2;   // still running
+    while (result == 2) {
+        const Key k = read_key();
+        if (k.is(keys::Enter)) {
+            area_list_position = record_pos(top - 1 + row);
+            result = 1;
+        } else if (k.is(keys::Esc) || k.is_ext(scan::F10)) {
+            result = 0;
+        } else if (k.is_ext(scan::Up)) {
+            if (row > 0) --row;
+            else if (top > 1) --top;
+            draw_list(comments, top, row);
+        } else if (k.is_ext(scan::Down)) {
+            if (row < kListRows - 1) ++row;
+            else if (top < kLastTop) ++top;
+            draw_list(comments, top, row);
+        } else if (k.is_ext(scan::Delete)) {
+            if (ui::ask_delete() == 1) {
+                delete_record(comments, top - 1 + row);
+                draw_list_row(comments, top, row, true);
+            }
+        }
+    }
+    ui::restore_screen(ui::SaveArea::Form);
+    if (result == 1 && !cfg::read_bytes(area_list_position, area_list_record.bytes.data(), kRecordSize))
+        area_list_record.clear();
+    return result;
+}
+
+uint8_t edit_area_lists() {
+    if (pick_area_list() == 0) return 0;
+    // The delete question of the list counts as no change of this record.
+    modified_flag = 0;
+    ui::Form f = area_list_form();
+    fill_values(f, area_list_record);
+
+    ui::save_screen(ui::SaveArea::Form);
+    ui::draw_form(f);
+    ui::show_cursor();
+    const uint8_t done = ui::run_form(f);
+    if (done == 1) {
+        store_values(f, area_list_record);
+        cfg::write_bytes(area_list_position, area_list_record.bytes.data(), kRecordSize);
+    }
+    ui::restore_screen(ui::SaveArea::Form);
+    ui::hide_cursor();
+    return 0;
+}
+
 }  // namespace mx
