@@ -1,6 +1,305 @@
+// The mailer folder form (section 2), the special-board list (section 6)
+// and the user window that decides which mailer users may use a board.
+#include "editors/mailer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "config/config.h"
 #include "editors/editors.h"
+#include "editors/plain_copy.h"
+#include "fastecho/fastecho.h"
+#include "platform/hostfs.h"
+#include "platform/terminal.h"
+#include "ui/draw.h"
+#include "ui/field.h"
+#include "ui/form.h"
 
 namespace mx {
-// Placeholder until the form is built: does nothing.
-uint8_t edit_mailer_settings() { return 0; }
+
+std::array<uint8_t, kMailerSetupSize> mailer_setup_image{};
+uint16_t board_list_top = 1;
+uint16_t board_list_row = 0;
+
+namespace {
+
+// Section 2.
+constexpr std::size_t kSortAt = 0, kDescriptionAt = 1, kMsgHandlingAt = 2;
+constexpr std::size_t kBackupAt = 4, kAkaMatchingAt = 5;
+
+// Mailer configuration file: user i's name starts at 10069 + 45 * i.
+constexpr std::size_t kUserNamesAt = 10069, kUserNameSize = 45;
+
+// Section 6 record: user mask (u32 LE) at 8, board name (42 bytes) at 12.
+constexpr std::size_t kMaskAt = 8, kBoardNameAt = 12, kBoardNameSize = 42;
+constexpr int kBoardNameWidth = 39;
+
+// List window and user window.
+constexpr int kListTop = 7, kListLeft = 8, kListRows = 15, kNameCol = 11;
+constexpr int kUserTop = 11, kUserLeft = 55, kUserNameCol = 57, kUserMarkCol = 73;
+
+constexpr int kUserAccessField = 5;
+
+// The section 6 array as a whole; a short array (never loaded) is completed
+// with zero records so that every record index below 255 is valid.
+uint8_t* board_record(std::size_t index) {
+    const std::size_t need = std::size_t{cfg::kRecordsPerSection} * cfg::kSpecialBoardSize;
+    if (cfg::section6.size() < need) cfg::section6.resize(need, 0);
+    return cfg::section6.data() + index * cfg::kSpecialBoardSize;
+}
+
+uint32_t get_u32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void put_u32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::size_t current_record() {
+    return static_cast<std::size_t>(board_list_top - 1 + board_list_row);
+}
+
+// Last record number the list may scroll to.
+int last_allowed_record() { return std::min<int>(fe::area_count(), cfg::kRecordsPerSection); }
+
+void show_board_row(int k, uint8_t text, uint8_t back) {
+    const uint8_t* rec = board_record(static_cast<std::size_t>(board_list_top - 1 + k));
+    std::string name = ui::field_text(rec + kBoardNameAt, kBoardNameSize);
+    name.resize(std::min<std::size_t>(name.size(), kBoardNameWidth));
+    ui::set_colours(text, back);
+    ui::clear_cells(kListTop + 1 + k, kNameCol, kBoardNameWidth);
+    ui::put_text_at(kListTop + 1 + k, kNameCol, text, back, name);
+}
+
+void show_board_rows() {
+    for (int k = 0; k < kListRows; ++k) {
+        const bool current = k == board_list_row;
+        show_board_row(k, current ? ui::colour::PickText : ui::colour::Value,
+                       current ? ui::colour::PickBack : ui::colour::ValueBack);
+    }
+}
+
+void step_down() {
+    if (board_list_row < kListRows - 1)
+        ++board_list_row;
+    else if (board_list_top + kListRows - 1 < last_allowed_record())
+        ++board_list_top;
+}
+
+void step_up() {
+    if (board_list_row > 0)
+        --board_list_row;
+    else if (board_list_top > 1)
+        --board_list_top;
+}
+
+void show_user(std::size_t i, uint32_t mask, bool current) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%-15.15s", mailer_user_name(i).c_str());
+    const int row = kUserTop + 1 + static_cast<int>(i);
+    ui::put_text_at(row, kUserNameCol, current ? ui::colour::PickText : ui::colour::Value,
+                    current ? ui::colour::PickBack : ui::colour::ValueBack, line);
+    ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack,
+                    (mask >> i) & 1u ? "\xFE" : " ");
+}
+
+// The user window: SPACE toggles the highlighted user's bit; only F10
+// closes it.  Returns the mask as left.
+uint32_t run_user_window(uint32_t mask) {
+    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame,
+                    ui::colour::NormalBack);
+    std::size_t cur = 0;
+    for (std::size_t i = 0; i < kMailerUsers; ++i) show_user(i, mask, i == cur);
+    for (;;) {
+        const Key k = read_key();
+        if (k.is_ext(scan::F10)) return mask;
+        const std::size_t was = cur;
+        if (k.is(keys::Space)) {
+            mask ^= uint32_t{1} << cur;
+        } else if (k.is_ext(scan::Up)) {
+            if (cur > 0) --cur;
+        } else if (k.is_ext(scan::Down)) {
+            if (cur + 1 < kMailerUsers) ++cur;
+        } else {
+            continue;
+        }
+        show_user(was, mask, false);
+        show_user(cur, mask, true);
+    }
+}
+
+// Enter on a record: edit its name; an emptied name frees the record,
+// otherwise the user window sets who may use it.
+void edit_board(uint8_t* rec) {
+    const int row = kListTop + 1 + board_list_row;
+    std::string name = ui::field_text(rec + kBoardNameAt, kBoardNameSize);
+    ui::show_cursor();
+    ui::set_colours(ui::colour::Edit, ui::colour::EditBack);
+    ui::edit_field(row, kNameCol, kBoardNameWidth, name, ui::chars::Any,
+                   ui::opt::AnyChar | ui::opt::Upper | ui::opt::NoBlanks);
+    ui::hide_cursor();
+    const bool freed = name.empty();
+    if (freed) name = "Unused";
+    ui::set_colours(ui::colour::Edit, ui::colour::EditBack);
+    ui::clear_cells(row, kNameCol, kBoardNameWidth);
+    ui::put_text_at(row, kNameCol, ui::colour::Edit, ui::colour::EditBack,
+                    name.substr(0, std::min<std::size_t>(name.size(), kBoardNameWidth)));
+    if (freed) {
+        editors::copy_plain(rec + kBoardNameAt, kBoardNameSize, name);
+        return;
+    }
+    ui::save_screen(ui::SaveArea::SubList);
+    const uint32_t old_mask = get_u32(rec + kMaskAt);
+    const uint32_t mask = run_user_window(old_mask);
+    editors::copy_plain(rec + kBoardNameAt, kBoardNameSize, name);
+    put_u32(rec + kMaskAt, mask);
+    ui::restore_screen(ui::SaveArea::SubList);
+}
+
+const char* const kDescriptionChoices[] = {"Areacomment", "Areatag    ", "Areamixed  "};
+const char* const kMsgChoices[] = {"First ", "Last  ", "Keep  ", "Delete"};
+const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ",
+                                    "Conference-number", "Boardnumber      "};
+
+ui::Form mailer_form() {
+    using ui::Field;
+    using ui::Kind;
+    constexpr int top = 10, left = 20;
+    ui::Form f;
+    f.frame = ui::box_template(40, 9);
+    f.top = top;
+    f.left = left;
+    f.option_step_marks = true;
+    f.fields = {
+        Field{.label = "Description    :", .row = top + 2, .col = left + 3, .width = 17,
+              .kind = Kind::Option,
+              .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
+              .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
+        Field{.label = "*.MSG-Handling :", .row = top + 3, .col = left + 3, .width = 7,
+              .kind = Kind::Option,
+              .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
+              .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
+        Field{.label = "Sort by        :", .row = top + 4, .col = left + 3, .width = 17,
+              .kind = Kind::Option,
+              .help = "In which order shall the Areas be sorted ?                        ",
+              .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
+        Field{.label = "Aka-Matching   :", .row = top + 5, .col = left + 3, .width = 1,
+              .kind = Kind::YesNo,
+              .help = "Shall the Aka-matching of the Mailer be used or not ?             ",
+              .required = true},
+        Field{.label = "Backup:", .row = top + 5, .col = left + 25, .width = 1, .kind = Kind::YesNo,
+              .help = "Backup the Folder-File before changing it                         ",
+              .required = true},
+        Field{.label = "User-Access", .row = top + 6, .col = left + 3, .width = 0,
+              .kind = Kind::Custom,
+              .help = "Allow only single Users access to special boards, use F10 to save "},
+    };
+    // The special-board list has its own keys; leaving it always goes back
+    // to the first field.
+    f.custom = [](ui::Form&, int) {
+        ui::save_screen(ui::SaveArea::PickList);
+        edit_special_boards();
+        ui::restore_screen(ui::SaveArea::PickList);
+        return ui::endkey::Next;
+    };
+    f.move = [](ui::Form&, int from, bool) { return from == kUserAccessField ? 0 : -1; };
+    return f;
+}
+
+}  // namespace
+
+std::string mailer_user_name(std::size_t i) {
+    if (i >= kMailerUsers) return {};
+    return ui::field_text(&mailer_setup_image[kUserNamesAt + kUserNameSize * i], kUserNameSize);
+}
+
+uint8_t read_mailer_users() {
+    const uint16_t bits = fe::mailer_bits();
+    const char* var = nullptr;
+    const char* file = nullptr;
+    if (bits & 2) {
+        var = "IM";
+        file = "FD.SYS";
+    } else if (bits & 1) {
+        var = "FD";
+        file = "SETUP.FD";
+    } else {
+        return 1;   // no mailer named: nothing to read
+    }
+    const char* dir = std::getenv(var);
+    const std::string path = std::string(dir ? dir : ".\\") + file;
+    std::FILE* fp = hostfs::open(path, "rb");
+    if (!fp) return 1;
+    // A file shorter than the image leaves no names of an earlier file behind.
+    std::array<uint8_t, kMailerSetupSize> fresh{};
+    (void)std::fread(fresh.data(), 1, fresh.size(), fp);
+    std::fclose(fp);
+    mailer_setup_image = fresh;
+    return 0;
+}
+
+void edit_special_boards() {
+    board_list_top = 1;
+    board_list_row = 0;
+    ui::draw_window(ui::box_template(45, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
+                    ui::colour::NormalBack);
+    show_board_rows();
+    for (;;) {
+        const Key k = read_key();
+        if (k.is(keys::Tab) || k.is(keys::Esc) || k.is_ext(scan::F10)) break;
+        if (k.is(keys::Enter)) {
+            edit_board(board_record(current_record()));
+            continue;
+        }
+        if (k.is_ext(scan::Down)) {
+            step_down();
+        } else if (k.is_ext(scan::Up)) {
+            step_up();
+        } else if (k.is_ext(scan::PgDn)) {
+            for (int n = 0; n < kListRows - 1; ++n) step_down();
+        } else if (k.is_ext(scan::PgUp)) {
+            for (int n = 0; n < kListRows - 1; ++n) step_up();
+        } else {
+            continue;
+        }
+        show_board_rows();
+    }
+    board_list_top = 1;
+    board_list_row = 0;
+}
+
+uint8_t edit_mailer_settings() {
+    auto& s2 = cfg::section2;
+    read_mailer_users();
+    ui::save_screen(ui::SaveArea::Form);
+    ui::Form f = mailer_form();
+    f.values.resize(f.fields.size());
+    f.codes.resize(f.fields.size());
+    f.codes[0] = s2[kDescriptionAt];
+    f.codes[1] = s2[kMsgHandlingAt];
+    f.codes[2] = s2[kSortAt];
+    f.values[3] = ui::yes_no(s2[kAkaMatchingAt] != 0);
+    f.values[4] = ui::yes_no(s2[kBackupAt] != 0);
+    ui::draw_form(f);
+    cfg::load_section6_array();
+    ui::show_cursor();
+    const uint8_t done = ui::run_form(f);
+
+    ui::restore_screen(ui::SaveArea::Form);
+    ui::hide_cursor();
+    if (done == 1) {
+        s2[kDescriptionAt] = static_cast<uint8_t>(f.codes[0]);
+        s2[kMsgHandlingAt] = static_cast<uint8_t>(f.codes[1]);
+        s2[kSortAt] = static_cast<uint8_t>(f.codes[2]);
+        s2[kAkaMatchingAt] = ui::is_yes(f.values[3]) ? 1 : 0;
+        s2[kBackupAt] = ui::is_yes(f.values[4]) ? 1 : 0;
+    }
+    return done;
+}
+
 }  // namespace mx
