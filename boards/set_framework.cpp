@@ -204,32 +204,47 @@ bool is_damaged(const SetView& r) {
 
 namespace {
 
+// The walk of the store reports damage itself; the list says it in its own
+// words instead, so the store's report is silenced around the walk.
+cfg::Walk quiet_find(uint8_t number, uint32_t& records_start, uint32_t& append_at) {
+    void (*const report)(const std::string&) = cfg::report_error;
+    cfg::report_error = [](const std::string&) {};
+    const cfg::Walk w = cfg::find_section(number, records_start, &append_at);
+    cfg::report_error = report;
+    return w;
+}
+
+void refuse(uint8_t number, cfg::Walk w) {
+    if (w == cfg::Walk::NoFile)
+        ui::show_message("MENDRIX.CFG cannot be opened");
+    else
+        ui::show_message(number == 8 ? "MENDRIX.CFG is damaged: no group sets"
+                                     : "MENDRIX.CFG is damaged: no area sets");
+}
+
 // Finds the section of `number`.  A missing one is appended; so is every
-// missing array section before it, so that each lands at its fixed place
-// and the file keeps the layout the companion tools expect.  Returns false
-// (after a message) when the file cannot be used.
+// missing array section before it (area sets opened first on a file without
+// group sets), so that each lands at its fixed place and the file keeps the
+// layout the companion tools expect.  Returns false (after a message) when
+// the file cannot be used.
 bool find_or_append(uint8_t number, uint32_t& records_start, bool& appended) {
     appended = false;
     uint32_t append_at = 0;
-    switch (cfg::find_section(number, records_start, &append_at)) {
-    case cfg::Walk::Found: return true;
-    case cfg::Walk::Missing: break;
-    case cfg::Walk::NoFile:
-        ui::show_message(config_path + " cannot be opened");
-        return false;
-    case cfg::Walk::Damaged:
-        ui::show_message(config_path + " is damaged: its sections cannot be followed");
+    const cfg::Walk w = quiet_find(number, records_start, append_at);
+    if (w == cfg::Walk::Found) return true;
+    if (w != cfg::Walk::Missing) {
+        refuse(number, w);
         return false;
     }
     for (uint8_t s = 7; s <= number; ++s) {
         uint32_t start = 0;
-        const cfg::Walk w = cfg::find_section(s, start, &append_at);
-        if (w == cfg::Walk::Found) continue;
-        if (w != cfg::Walk::Missing) {
-            ui::show_message(config_path + " is damaged: its sections cannot be followed");
+        const cfg::Walk ws = quiet_find(s, start, append_at);
+        if (ws == cfg::Walk::Found) continue;
+        if (ws != cfg::Walk::Missing) {
+            refuse(number, ws);
             return false;
         }
-        if (!cfg::append_section(s, append_at, start)) return false;
+        if (!cfg::append_section(s, append_at, start)) return false;   // the store told why
         records_start = start;
     }
     appended = true;
@@ -569,7 +584,11 @@ void load_bit(ui::Form& f, int i, const SetView& r, F fld, uint8_t bit) {
     f.values[static_cast<std::size_t>(i)] = ui::yes_no((r.byte(fld) & bit) != 0);
 }
 
-uint8_t yes_bits(const ui::Form& f, std::initializer_list<std::pair<int, uint8_t>> bits) {
+void load_bits(ui::Form& f, const SetView& r, F fld, BitFields bits) {
+    for (const auto& [i, bit] : bits) load_bit(f, i, r, fld, bit);
+}
+
+uint8_t yes_bits(const ui::Form& f, BitFields bits) {
     uint8_t sum = 0;
     for (const auto& [i, bit] : bits)
         if (ui::is_yes(f.values[static_cast<std::size_t>(i)])) sum = static_cast<uint8_t>(sum | bit);

@@ -19,7 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/form.h"
 
@@ -215,7 +218,10 @@ void store_number(const ui::Form& f, int i, SetView& r, F fld, std::size_t index
 void load_code(ui::Form& f, int i, const SetView& r, F fld);
 void store_code(const ui::Form& f, int i, SetView& r, F fld);
 void load_bit(ui::Form& f, int i, const SetView& r, F fld, uint8_t bit);
-// Sum of bits of yes/no fields: pairs of (field index, bit).
-uint8_t yes_bits(const ui::Form& f, std::initializer_list<std::pair<int, uint8_t>> bits);
+// Yes/no fields standing for the bits of one byte: (field index, bit).
+using BitFields = std::span<const std::pair<int, uint8_t>>;
+void load_bits(ui::Form& f, const SetView& r, F fld, BitFields bits);
+// The byte written whole: the bits of the fields that are "Y", all others 0.
+uint8_t yes_bits(const ui::Form& f, BitFields bits);
 
 }  // namespace mx::sets
