@@ -1,0 +1,18 @@
+// Entry point of mendrix on a terminal.
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "app/startup.h"
+#include "platform/curses_terminal.h"
+
+int main(int argc, char** argv) {
+    (void)argc;
+    // Screen glyphs go out and typed characters come in as UTF-8; where the
+    // locale names another character set (often plain "C" in containers and
+    // over ssh), the UTF-8 variant of the C locale is used instead.
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    return mx::run_mendrix(argv[0], [] { return mx::make_curses_terminal(); });
+}

@@ -1,0 +1,354 @@
+#include "platform/curses_terminal.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+
+namespace mx {
+
+namespace {
+
+constexpr const char* kTooSmall = "Please enlarge the terminal to 80 x 25";
+
+// ---- giving the terminal back from signal handlers ------------------------
+// Only async-signal-safe calls: the bytes that leave the full-screen mode
+// are prepared while the screen is set up and written with write(2).
+struct Restore {
+    volatile sig_atomic_t active = 0;
+    termios saved{};
+    bool have_saved = false;
+    char seq[256] = {};
+    std::size_t seq_len = 0;
+};
+Restore g_restore;
+int g_wake[2] = {-1, -1};            // self-pipe: SIGWINCH wakes the key wait
+volatile sig_atomic_t g_resized = 0;
+
+void restore_from_signal() {
+    if (!g_restore.active) return;
+    g_restore.active = 0;
+    if (g_restore.seq_len) (void)!::write(STDOUT_FILENO, g_restore.seq, g_restore.seq_len);
+    if (g_restore.have_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
+}
+
+void on_fatal_signal(int sig) {
+    restore_from_signal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void on_winch(int) {
+    int saved_errno = errno;
+    g_resized = 1;
+    if (g_wake[1] >= 0) {
+        char c = 1;
+        (void)!::write(g_wake[1], &c, 1);
+    }
+    errno = saved_errno;
+}
+
+void install_handlers_once() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (::pipe(g_wake) == 0) {
+        for (int fd : g_wake) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_winch;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);   // before newterm, so curses keeps out of it
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction old{};
+        ::sigaction(sig, nullptr, &old);
+        if (old.sa_handler != SIG_DFL) continue;   // ignored or handled by someone else
+        struct sigaction f{};
+        sigemptyset(&f.sa_mask);
+        f.sa_handler = on_fatal_signal;
+        f.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(sig, &f, nullptr);
+    }
+}
+
+void append_cap(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+    std::size_t n = std::strlen(s);
+    if (g_restore.seq_len + n >= sizeof g_restore.seq) return;
+    std::memcpy(g_restore.seq + g_restore.seq_len, s, n);
+    g_restore.seq_len += n;
+}
+
+// ---- colours ---------------------------------------------------------------
+// PC colour numbers have blue in bit 0 and red in bit 2; curses the reverse.
+constexpr short curses_colour(int pc) {
+    return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2));
+}
+
+enum class ColourMode { Sixteen, Eight, None };
+
+class CursesTerminal;
+CursesTerminal* g_live = nullptr;
+void shutdown_at_exit();
+
+class CursesTerminal final : public Terminal {
+public:
+    CursesTerminal() {
+        install_handlers_once();
+        g_restore.have_saved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
+        scr_ = newterm(nullptr, stdout, stdin);
+        if (scr_ == nullptr) {
+            const char* t = std::getenv("TERM");
+            std::fprintf(stderr, "mendrix: cannot drive terminal type '%s'\n", t ? t : "(unset)");
+            std::exit(1);
+        }
+        set_term(scr_);
+        cbreak();        // keys unbuffered; Ctrl-C still interrupts (and restores)
+        noecho();
+        nonl();
+        intrflush(stdscr, FALSE);
+        keypad(stdscr, FALSE);   // the bytes are decoded here, not by curses
+        scrollok(stdscr, FALSE);
+        leaveok(stdscr, FALSE);
+        setup_colours();
+
+        g_restore.seq_len = 0;
+        append_cap("sgr0");
+        append_cap("cnorm");
+        append_cap("rmcup");
+        static const char nl[] = "\r\n";
+        if (g_restore.seq_len + 2 < sizeof g_restore.seq) {
+            std::memcpy(g_restore.seq + g_restore.seq_len, nl, 2);
+            g_restore.seq_len += 2;
+        }
+        g_restore.active = 1;
+        g_live = this;
+        static bool registered = false;
+        if (!registered) registered = std::atexit(shutdown_at_exit) == 0;
+
+        if (const char* d = std::getenv("ESCDELAY")) {
+            int v = std::atoi(d);
+            if (v > 0 && v <= 2000) esc_delay_ms_ = v;
+        }
+        if (const char* log = std::getenv("MENDRIX_KEYLOG"); log && *log)
+            keylog_ = std::fopen(log, "a");
+        erase();
+        refresh();
+    }
+
+    ~CursesTerminal() override { shutdown(); }
+
+    void shutdown() {
+        if (scr_ == nullptr) return;
+        endwin();
+        delscreen(scr_);
+        scr_ = nullptr;
+        if (g_restore.have_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
+        g_restore.active = 0;
+        if (keylog_) std::fclose(keylog_);
+        keylog_ = nullptr;
+        if (g_live == this) g_live = nullptr;
+    }
+
+    void present(const CellScreen& s) override {
+        take_resize();
+        draw(s);
+        doupdate();
+    }
+
+    Key read_key(const CellScreen& s) override {
+        for (;;) {
+            present(s);
+            if (!too_small_ && !keys_.empty()) {
+                Key k = keys_.front();
+                keys_.pop_front();
+                log_key(k);
+                return k;
+            }
+            // Keys typed while the screen cannot be shown are not acted upon.
+            if (too_small_) keys_.clear();
+            wait_for_input();
+        }
+    }
+
+private:
+    void setup_colours() {
+        if (!has_colors() || start_color() == ERR) return;
+        if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+            mode_ = ColourMode::Sixteen;
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < 16; ++fg)
+                    init_pair(static_cast<short>(1 + bg * 16 + fg),
+                                static_cast<short>(curses_colour(fg & 7) + (fg & 8)),
+                                curses_colour(bg));
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+            // 64 pairs including the fixed pair 0: numbering by (bg, fg ^ 7)
+            // makes pair 0 light grey on black, which pair 0 is told to be.
+            mode_ = ColourMode::Eight;
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < 8; ++fg) {
+                    short p = static_cast<short>(bg * 8 + (fg ^ 7));
+                    if (p != 0) init_pair(p, curses_colour(fg), curses_colour(bg));
+                }
+        }
+    }
+
+    void style(uint8_t attr, attr_t& a, short& pair) const {
+        const int fg = attr & 15, bg = (attr >> 4) & 7;
+        a = A_NORMAL;
+        pair = 0;
+        switch (mode_) {
+            case ColourMode::Sixteen:
+                pair = static_cast<short>(1 + bg * 16 + fg);
+                break;
+            case ColourMode::Eight:
+                pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
+                if (fg & 8) a |= A_BOLD;
+                break;
+            case ColourMode::None:
+                // Light backgrounds (grey desktop, cyan, brown) in reverse
+                // video, bright text in bold.
+                if (bg == 7 || bg == 3 || bg == 6) a |= A_REVERSE;
+                if (fg & 8) a |= A_BOLD;
+                break;
+        }
+    }
+
+    void take_resize() {
+        if (!g_resized) return;
+        g_resized = 0;
+        winsize ws{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+            resizeterm(ws.ws_row, ws.ws_col);
+        erase();
+        clearok(curscr, TRUE);
+        shown_valid_ = false;
+        small_shown_ = false;
+    }
+
+    void draw(const CellScreen& s) {
+        too_small_ = LINES < CellScreen::kRows || COLS < CellScreen::kCols;
+        if (too_small_) {
+            if (!small_shown_) {
+                erase();
+                mvaddnstr(0, 0, kTooSmall, COLS);
+                small_shown_ = true;
+                shown_valid_ = false;
+            }
+            curs_set(0);
+            wnoutrefresh(stdscr);
+            return;
+        }
+        if (small_shown_) {
+            erase();
+            small_shown_ = false;
+        }
+        for (int r = 0; r < CellScreen::kRows; ++r)
+            for (int c = 0; c < CellScreen::kCols; ++c) {
+                std::size_t o = CellScreen::offset(r + 1, c + 1);
+                if (shown_valid_ && shown_[o] == s.mem[o] && shown_[o + 1] == s.mem[o + 1]) continue;
+                attr_t a;
+                short pair;
+                style(s.mem[o + 1], a, pair);
+                wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(s.mem[o])), 0};
+                cchar_t cc;
+                setcchar(&cc, wc, a, pair, nullptr);
+                mvadd_wchnstr(r, c, &cc, 1);   // no cursor advance, no wrap at the corner
+            }
+        shown_ = s.mem;
+        shown_valid_ = true;
+        if (s.cursor_visible && CellScreen::on_screen(s.cur_row, s.cur_col)) {
+            move(s.cur_row - 1, s.cur_col - 1);
+            curs_set(s.cursor_shape == CursorShape::Block ? 2 : 1);
+        } else {
+            curs_set(0);
+        }
+        wnoutrefresh(stdscr);
+    }
+
+    void wait_for_input() {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        const int timeout = decoder_.pending() ? esc_delay_ms_ : -1;
+        int r = ::poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout);
+        if (r < 0) {
+            if (errno == EINTR) return;
+            input_lost();
+        }
+        std::vector<Key> got;
+        if (r == 0) {
+            decoder_.flush(got);
+        } else {
+            if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) {
+                char buf[64];
+                while (::read(g_wake[0], buf, sizeof buf) > 0) {}
+            }
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                unsigned char buf[256];
+                ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+                if (n > 0) {
+                    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], got);
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    input_lost();
+                }
+            }
+        }
+        keys_.insert(keys_.end(), got.begin(), got.end());
+    }
+
+    [[noreturn]] void input_lost() {
+        shutdown();
+        std::fputs("mendrix: no more input from the terminal\n", stderr);
+        std::exit(1);
+    }
+
+    void log_key(Key k) {
+        if (!keylog_) return;
+        std::fprintf(keylog_, "%s %d\n", k.extended ? "ext" : "chr", k.code);
+        std::fflush(keylog_);
+    }
+
+    SCREEN* scr_ = nullptr;
+    ColourMode mode_ = ColourMode::None;
+    KeyDecoder decoder_;
+    std::deque<Key> keys_;
+    std::array<uint8_t, CellScreen::kBytes> shown_{};
+    bool shown_valid_ = false;
+    bool too_small_ = false;
+    bool small_shown_ = false;
+    int esc_delay_ms_ = 40;
+    std::FILE* keylog_ = nullptr;
+};
+
+void shutdown_at_exit() {
+    if (g_live) g_live->shutdown();
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> make_curses_terminal() { return std::make_unique<CursesTerminal>(); }
+
+}  // namespace mx

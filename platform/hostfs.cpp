@@ -1,0 +1,215 @@
+// DOS-style paths on a POSIX file system.
+//
+// Mapping rules:
+//  * '\' and '/' both separate components.
+//  * A drive letter at the start ("C:") is dropped.  What follows is absolute
+//    when it starts with a separator ("C:\FE" -> "/FE"), otherwise relative
+//    to the current directory ("C:FE" -> "FE").
+//  * Bytes above 0x7F are code page 437 text and are looked up as their
+//    UTF-8 spelling, which is how such names are stored on the host.
+//  * Each component that does not exist under its exact name is matched
+//    against the directory's entries without regard to ASCII case; the first
+//    match in name order wins.  From the first component that matches
+//    nothing, the rest is kept as spelled.
+#include "platform/hostfs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace mx::hostfs {
+
+namespace {
+
+bool exists_exact(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool iequal(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Entry of `dir` whose name equals `name` without regard to case.
+bool find_nocase(const std::string& dir, const std::string& name, std::string& found) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    std::vector<std::string> hits;
+    while (dirent* e = ::readdir(d)) {
+        if (iequal(e->d_name, name)) hits.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    if (hits.empty()) return false;
+    found = *std::min_element(hits.begin(), hits.end());
+    return true;
+}
+
+std::string errtext(int e) { return std::strerror(e); }
+
+bool write_all(int fd, const std::vector<uint8_t>& bytes, int& err) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string dir_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+mode_t default_mode() {
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return static_cast<mode_t>(0666 & ~m);
+}
+
+// Fallback where no new file can be made next to the old one.  Space is
+// reserved first so that a full disk or a size limit is noticed before any
+// old byte is overwritten.
+bool rewrite_in_place(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = errtext(errno);
+        return false;
+    }
+    int err = 0;
+    if (!bytes.empty()) {
+        int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) err = r;
+    }
+    if (err == 0) write_all(fd, bytes, err);
+    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        if (error) *error = errtext(err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string resolve(const std::string& dos_path) {
+    std::string p = dos_path;
+    if (p.size() >= 2 && p[1] == ':' &&
+        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+        p.erase(0, 2);
+
+    std::string out;
+    std::size_t i = 0;
+    if (!p.empty() && (p[0] == '\\' || p[0] == '/')) out = "/";
+    bool matching = true;
+    while (i < p.size()) {
+        std::size_t j = i;
+        while (j < p.size() && p[j] != '\\' && p[j] != '/') ++j;
+        std::string comp = cp437::to_utf8(p.substr(i, j - i));
+        i = j + 1;
+        if (comp.empty()) continue;
+        std::string base = out;
+        if (!base.empty() && base.back() != '/') base += '/';
+        if (matching && comp != "." && comp != ".." && !exists_exact(base + comp)) {
+            std::string found;
+            if (find_nocase(base.empty() ? "." : base, comp, found)) comp = found;
+            else matching = false;
+        }
+        out = base + comp;
+    }
+    if (out.empty() && !dos_path.empty()) out = ".";
+    return out;
+}
+
+bool exists(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0;
+}
+
+std::FILE* open(const std::string& dos_path, const char* mode) {
+    return std::fopen(resolve(dos_path).c_str(), mode);
+}
+
+bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
+    std::FILE* f = open(dos_path, "rb");
+    if (!f) return false;
+    out.clear();
+    uint8_t buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error) {
+    std::string path = resolve(dos_path);
+    // Replace the file a link points to, not the link.
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char real[PATH_MAX];
+        if (::realpath(path.c_str(), real)) path = real;
+    }
+    struct stat st;
+    const bool had_file = ::stat(path.c_str(), &st) == 0;
+    const mode_t mode = had_file ? static_cast<mode_t>(st.st_mode & 07777) : default_mode();
+    const std::string dir = dir_of(path);
+    const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+
+    std::string tmp = dir + "/." + base + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        int e = errno;
+        if (had_file && (e == EACCES || e == EPERM)) return rewrite_in_place(path, bytes, error);
+        if (error) *error = errtext(e);
+        return false;
+    }
+    int err = 0;
+    write_all(fd, bytes, err);
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && had_file) {
+        // Best effort: keep the owner when run with the rights to do so.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {}
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        if (error) *error = errtext(err);
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+}  // namespace mx::hostfs

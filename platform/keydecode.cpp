@@ -1,0 +1,219 @@
+#include "platform/keydecode.h"
+
+#include "platform/cp437.h"
+
+namespace mx {
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr std::size_t kMaxParams = 16;  // longer parameter runs are garbage
+
+bool is_param(uint8_t b) { return b >= 0x20 && b <= 0x3F; }   // parameters and intermediates
+bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// Key of a cursor/function letter shared by the CSI and SS3 forms.
+bool letter_key(uint8_t f, Key& k) {
+    switch (f) {
+        case 'A': k = Key::ext(scan::Up); return true;
+        case 'B': k = Key::ext(scan::Down); return true;
+        case 'C': k = Key::ext(scan::Right); return true;
+        case 'D': k = Key::ext(scan::Left); return true;
+        case 'H': k = Key::ext(scan::Home); return true;
+        case 'F': k = Key::ext(scan::End); return true;
+        case 'P': k = Key::ext(scan::F1); return true;
+        case 'Q': k = Key::ext(scan::F2); return true;
+        case 'Z': k = Key::ext(scan::ShiftTab); return true;
+        default: return false;
+    }
+}
+
+// First number of a parameter string such as "21" or "1;5"; -1 if none.
+int first_number(const std::string& p) {
+    int n = -1;
+    for (char c : p) {
+        if (c < '0' || c > '9') break;
+        n = (n < 0 ? 0 : n) * 10 + (c - '0');
+        if (n > 10000) return -1;
+    }
+    return n;
+}
+
+// Plain key for a decoded character, if it is one the keyboard can type.
+void emit_char(char32_t u, std::vector<Key>& out) {
+    auto c = cp437::from_unicode(u);
+    // The glyphs of the control codes are not typed characters: ♪ must not
+    // turn into Enter.
+    if (c && *c >= 0x20 && *c != 0x7F) out.push_back(Key::plain(*c));
+}
+
+}  // namespace
+
+void KeyDecoder::start_utf8(uint8_t lead, State s) {
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need_ = 1;
+        cp_ = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need_ = 2;
+        cp_ = lead & 0x0F;
+        if (lead == 0xE0) lo_ = 0xA0;   // no overlong forms
+        if (lead == 0xED) hi_ = 0x9F;   // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need_ = 3;
+        cp_ = lead & 0x07;
+        if (lead == 0xF0) lo_ = 0x90;
+        if (lead == 0xF4) hi_ = 0x8F;   // nothing above U+10FFFF
+    } else {
+        state_ = State::Ground;         // stray continuation or invalid lead: dropped
+        return;
+    }
+    state_ = s;
+}
+
+void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
+    state_ = State::Ground;
+    if (b == kEsc) {
+        state_ = State::Esc;
+    } else if (b == 0x7F || b == 0x08) {
+        out.push_back(Key::plain(keys::Backspace));
+    } else if (b == '\r' || b == '\n') {
+        out.push_back(Key::plain(keys::Enter));
+    } else if (b == 0x00) {
+        // Ctrl-Space: code 0 introduces extended keys on the PC; dropped.
+    } else if (b < 0x80) {
+        out.push_back(Key::plain(b));   // ASCII and the other control keys
+    } else {
+        start_utf8(b, State::Utf8);
+    }
+}
+
+void KeyDecoder::finish_csi(uint8_t f, std::vector<Key>& out) {
+    Key k;
+    if (params_overflow_) return;
+    if (f == '~') {
+        switch (first_number(params_)) {
+            case 1: case 7: out.push_back(Key::ext(scan::Home)); break;
+            case 2: out.push_back(Key::ext(scan::Insert)); break;
+            case 3: out.push_back(Key::ext(scan::Delete)); break;
+            case 4: case 8: out.push_back(Key::ext(scan::End)); break;
+            case 5: out.push_back(Key::ext(scan::PgUp)); break;
+            case 6: out.push_back(Key::ext(scan::PgDn)); break;
+            case 11: out.push_back(Key::ext(scan::F1)); break;
+            case 12: out.push_back(Key::ext(scan::F2)); break;
+            case 21: out.push_back(Key::ext(scan::F10)); break;
+            default: break;             // other function keys, paste marks: swallowed
+        }
+        return;
+    }
+    // Letter forms: no parameters, or "1;<modifier>" (modifiers are ignored).
+    bool plain_form = params_.empty() || (params_.size() >= 2 && params_[0] == '1' && params_[1] == ';');
+    if (!plain_form) return;
+    if (letter_key(f, k)) out.push_back(k);
+}
+
+void KeyDecoder::finish_ss3(uint8_t f, std::vector<Key>& out) {
+    Key k;
+    if (letter_key(f, k) && f != 'Z') {
+        out.push_back(k);
+    } else if (f == 'M') {
+        out.push_back(Key::plain(keys::Enter));    // keypad Enter in application mode
+    } else if (f >= 'j' && f <= 'y') {
+        static constexpr char kPad[] = "*+,-./0123456789";  // keypad keys j..y
+        out.push_back(Key::plain(static_cast<uint8_t>(kPad[f - 'j'])));
+    } else if (f == 'X') {
+        out.push_back(Key::plain('='));
+    }
+}
+
+void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
+    switch (state_) {
+        case State::Ground:
+            ground(b, out);
+            return;
+        case State::Esc:
+            if (b == '[') {
+                state_ = State::Csi;
+                params_.clear();
+                params_overflow_ = false;
+            } else if (b == 'O') {
+                state_ = State::Ss3;
+                params_.clear();
+                params_overflow_ = false;
+            } else if (b == kEsc) {
+                out.push_back(Key::plain(keys::Esc));   // ESC ESC: the first one was a key
+            } else if (b == '0' || b == '1' || b == '2') {
+                static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
+                out.push_back(Key::ext(kAlt[b - '0']));
+                state_ = State::Ground;
+            } else if (b >= 0x80) {
+                start_utf8(b, State::AltUtf8);          // Alt + non-ASCII character
+            } else {
+                state_ = State::Ground;                 // Alt + other key: no such key here
+            }
+            return;
+        case State::Csi:
+            if (params_.empty() && b == '[' && !params_overflow_) {
+                state_ = State::LinuxF;                 // linux console F1..F5: ESC [ [ A..E
+            } else if (is_param(b)) {
+                if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+                else params_overflow_ = true;
+            } else if (is_final(b)) {
+                state_ = State::Ground;
+                finish_csi(b, out);
+            } else {
+                ground(b, out);                         // broken sequence: dropped
+            }
+            return;
+        case State::LinuxF:
+            state_ = State::Ground;
+            if (b == 'A') out.push_back(Key::ext(scan::F1));
+            else if (b == 'B') out.push_back(Key::ext(scan::F2));
+            else if (!is_final(b)) ground(b, out);
+            return;
+        case State::Ss3:
+            if (b >= '0' && b <= ';') {                 // modifier digits of some terminals
+                if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+            } else if (is_final(b)) {
+                state_ = State::Ground;
+                finish_ss3(b, out);
+            } else {
+                ground(b, out);
+            }
+            return;
+        case State::Utf8:
+        case State::AltUtf8:
+            if (b < lo_ || b > hi_) {
+                ground(b, out);                         // incomplete character: dropped
+                return;
+            }
+            cp_ = (cp_ << 6) | (b & 0x3F);
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            if (--need_ == 0) {
+                if (state_ == State::Utf8) emit_char(cp_, out);
+                state_ = State::Ground;
+            }
+            return;
+    }
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
+    for (char c : bytes) feed(static_cast<uint8_t>(c), out);
+}
+
+void KeyDecoder::flush(std::vector<Key>& out) {
+    if (state_ == State::Esc) out.push_back(Key::plain(keys::Esc));
+    state_ = State::Ground;
+}
+
+std::vector<Key> decode_keys(std::string_view bytes) {
+    KeyDecoder d;
+    std::vector<Key> out;
+    d.feed(bytes, out);
+    d.flush(out);
+    return out;
+}
+
+}  // namespace mx

@@ -1,0 +1,54 @@
+// Decoder from the bytes a terminal sends to the PC key model (mx::Key).
+//
+// Understands UTF-8 text, the xterm/tmux/linux-console escape sequences for
+// cursor and function keys (CSI, SS3 and CSI ~ forms, with or without
+// modifier parameters) and the Alt-digit shortcuts ESC 0 / ESC 1 / ESC 2 for
+// F10 / F1 / F2.  It is incremental: bytes can arrive split anywhere.  A
+// lone ESC cannot be told from the start of a sequence until some time has
+// passed, so the decoder reports pending() and the caller calls flush() when
+// no further byte arrived within its escape delay.
+//
+// Whatever the input, only keys come out: unknown sequences are swallowed
+// whole, characters that code page 437 lacks are dropped.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace mx {
+
+class KeyDecoder {
+public:
+    // Feeds bytes; decoded keys are appended to `out`.
+    void feed(uint8_t byte, std::vector<Key>& out);
+    void feed(std::string_view bytes, std::vector<Key>& out);
+
+    // True while bytes are held that a following byte could still complete.
+    bool pending() const { return state_ != State::Ground; }
+
+    // No more bytes came in time: a lone ESC becomes the ESC key; any
+    // unfinished sequence or character is dropped.
+    void flush(std::vector<Key>& out);
+
+private:
+    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8 };
+    void ground(uint8_t b, std::vector<Key>& out);
+    void finish_csi(uint8_t final_byte, std::vector<Key>& out);
+    void finish_ss3(uint8_t final_byte, std::vector<Key>& out);
+    void start_utf8(uint8_t lead, State s);
+
+    State state_ = State::Ground;
+    std::string params_;       // parameter bytes of the CSI/SS3 sequence
+    bool params_overflow_ = false;
+    char32_t cp_ = 0;          // UTF-8 character being assembled
+    int need_ = 0;             // continuation bytes still to come
+    uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
+};
+
+// Decodes a complete byte string, flushing at the end (for tests and tools).
+std::vector<Key> decode_keys(std::string_view bytes);
+
+}  // namespace mx

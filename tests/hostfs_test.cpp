@@ -1,0 +1,178 @@
+// Host file mapping: DOS-style path resolution and whole-file replacement.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/hostfs.h"
+
+namespace fs = std::filesystem;
+
+namespace mx {
+namespace {
+
+class HostFsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mx_hostfs_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        old_cwd = fs::current_path();
+        fs::current_path(root);
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd);
+        fs::permissions(root, fs::perms::all);
+        fs::remove_all(root);
+    }
+    static void put(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path().empty() ? "." : fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string get(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    // DOS spelling of an absolute host path: drive letter, '\' separators.
+    std::string dos(const std::string& rel) const {
+        std::string p = "C:" + root + "/" + rel;
+        for (char& c : p) if (c == '/') c = '\\';
+        return p;
+    }
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> v;
+        for (auto& e : fs::directory_iterator(root)) v.push_back(e.path().filename());
+        return v;
+    }
+    std::string root;
+    fs::path old_cwd;
+};
+
+TEST_F(HostFsTest, ResolvesComponentsWithoutRegardToCase) {
+    put("Fe/Sub/FASTECHO.CFG", "x");
+    put("exact/setup.fd", "y");
+    put("mixed.Cfg", "z");
+    fs::create_directories("noon/MIXED");
+    struct { const char* in; const char* out; } t[] = {
+        {"Fe\\Sub\\FASTECHO.CFG", "Fe/Sub/FASTECHO.CFG"},   // exact, with '\'
+        {"FE\\SUB\\fastecho.cfg", "Fe/Sub/FASTECHO.CFG"},
+        {"fe/sub/FastEcho.Cfg", "Fe/Sub/FASTECHO.CFG"},
+        {".\\fe\\SUB\\\\FASTECHO.CFG", "./Fe/Sub/FASTECHO.CFG"},  // doubled separator
+        {"EXACT\\SETUP.FD", "exact/setup.fd"},
+        {"MIXED.CFG", "mixed.Cfg"},
+        {"fe\\NEW.CFG", "Fe/NEW.CFG"},                        // missing file keeps its spelling
+        {"fe\\Gone\\Sub\\X.CFG", "Fe/Gone/Sub/X.CFG"},         // rest after a miss kept as built
+        {"C:fe\\sub", "Fe/Sub"},                              // drive-relative
+        {"Noon\\mixed\\", "noon/MIXED"},                      // trailing separator
+        {"..\\" , ".."},
+    };
+    for (auto& c : t) EXPECT_EQ(hostfs::resolve(c.in), c.out) << c.in;
+}
+
+TEST_F(HostFsTest, DriveLetterWithBackslashIsFromTheRoot) {
+    put("Fe/FASTECHO.CFG", "x");
+    EXPECT_EQ(hostfs::resolve(dos("fe\\fastecho.cfg")), root + "/Fe/FASTECHO.CFG");
+    EXPECT_EQ(hostfs::resolve("C:\\"), "/");
+    EXPECT_TRUE(hostfs::exists(dos("FE\\FASTECHO.CFG")));
+    EXPECT_FALSE(hostfs::exists(dos("FE\\FD.SYS")));
+}
+
+TEST_F(HostFsTest, CodePageNamesMatchUtf8Names) {
+    put("Grüße.txt", "u");
+    EXPECT_EQ(hostfs::resolve("GR\x81\xe1" "E.TXT"), "Grüße.txt");   // ü and ß in code page 437
+}
+
+TEST_F(HostFsTest, OpenAndReadAllGoThroughTheMapping) {
+    put("Dir/Data.Bin", std::string("\0\1\2", 3));
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(hostfs::read_all("DIR\\DATA.BIN", got));
+    EXPECT_EQ(got, (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_FALSE(hostfs::read_all("DIR\\NONE.BIN", got));
+    std::FILE* f = hostfs::open("dir\\data.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}
+
+TEST_F(HostFsTest, ReplaceCreatesAndReplacesKeepingModeAndLeavingNoTemp) {
+    std::string err;
+    ASSERT_TRUE(hostfs::replace_file("NEW.CFG", {'a', 'b'}, &err)) << err;
+    EXPECT_EQ(get("NEW.CFG"), "ab");
+
+    put("Keep.Cfg", "old contents");
+    ::chmod("Keep.Cfg", 0640);
+    ASSERT_TRUE(hostfs::replace_file("KEEP.CFG", {'n', 'e', 'w'}, &err)) << err;
+    EXPECT_EQ(get("Keep.Cfg"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat("Keep.Cfg", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(leftovers().size(), 2u);   // NEW.CFG and Keep.Cfg, no temporary file
+}
+
+TEST_F(HostFsTest, ReplaceFailingMidWriteLeavesOldFileAndNoTemp) {
+    put("CFG.BIN", "the old file");
+    // A size limit makes the write of the new file fail part way through.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        std::string err;
+        bool ok = hostfs::replace_file("cfg.bin", std::vector<uint8_t>(100000, 'x'), &err);
+        ::_exit(ok ? 1 : (err.empty() ? 2 : 0));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: no reason given";
+    EXPECT_EQ(get("CFG.BIN"), "the old file");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"CFG.BIN"});
+}
+
+TEST_F(HostFsTest, ReplaceInMissingDirectoryFailsWithReason) {
+    std::string err;
+    EXPECT_FALSE(hostfs::replace_file("NODIR\\X.CFG", {'x'}, &err));
+    EXPECT_FALSE(err.empty());
+}
+
+TEST_F(HostFsTest, ReplaceRewritesInPlaceWhereDirectoryIsReadOnly) {
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    put("ro/CFG.BIN", "old old old old");
+    ::chmod("ro/CFG.BIN", 0666);
+    ::chmod("ro", 0555);
+    struct stat before;
+    ASSERT_EQ(::stat("ro/CFG.BIN", &before), 0);
+    // Root ignores directory permissions, so the writer runs as an
+    // unprivileged user where possible.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        std::string err;
+        bool ok = hostfs::replace_file("RO\\cfg.bin", {'n', 'e', 'w'}, &err);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop root rights here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(get("ro/CFG.BIN"), "new");
+    struct stat after;
+    ASSERT_EQ(::stat("ro/CFG.BIN", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);   // same file, rewritten
+}
+
+}  // namespace
+}  // namespace mx

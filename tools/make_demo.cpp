@@ -1,0 +1,126 @@
+// make_demo <dir>: writes a small made-up FastEcho set-up for trying out
+// mendrix: FASTECHO.CFG (revision 6) with named and empty groups, 300 areas
+// so that the lists scroll, the FrontDoor mailer bit, and FrontDoor's user
+// file SETUP.FD with ten user names.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian stores into a buffer; writes past its end are refused.
+void put16(Bytes& b, std::size_t at, uint16_t v) {
+    if (at + 2 > b.size()) return;
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, uint32_t v) {
+    if (at + 4 > b.size()) return;
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+// NUL-terminated text in a field of `width` bytes (cut to width - 1).
+void put_text(Bytes& b, std::size_t at, std::size_t width, const char* text) {
+    if (at + width > b.size()) return;
+    std::size_t n = std::min(std::strlen(text), width - 1);
+    std::memcpy(b.data() + at, text, n);
+    b[at + n] = 0;
+}
+
+// FASTECHO.CFG header fields.
+constexpr std::size_t kHeaderSize = 4644;
+constexpr std::size_t kRevision = 0, kNodeCount = 6, kAreaCount = 8, kMailerBits = 3818,
+                      kAreaRecLen = 4630, kNodeRecLen = 4638, kExtLen = 4640;
+constexpr uint16_t kNodes = 12, kAreas = 300, kNodeLen = 200, kAreaLen = 220;
+
+// Extension blocks: 6-byte head (type, data length), then the data.
+void add_block(Bytes& ext, uint16_t type, const Bytes& data) {
+    Bytes head(6);
+    put16(head, 0, type);
+    put32(head, 2, static_cast<uint32_t>(data.size()));
+    ext.insert(ext.end(), head.begin(), head.end());
+    ext.insert(ext.end(), data.begin(), data.end());
+}
+
+Bytes fastecho_cfg() {
+    // Group names A..Z, 36 bytes each; code page 437 text (\x99 is Ö).
+    static const char* const kGroups[26] = {
+        "Fidonet backbone", "Local areas", "", "Regional echoes", "",
+        "\x99" "ffentliche Foren", "Programming", "", "", "Net 2448 local",
+        "", "", "Amiga and Atari", "", "", "Points only", "", "", "Sysops only",
+        "", "", "", "", "", "", "Test areas"};
+    Bytes groups(26 * 36);
+    for (std::size_t i = 0; i < 26; ++i) put_text(groups, i * 36, 36, kGroups[i]);
+
+    Bytes ext;
+    add_block(ext, 7, Bytes(32 * 42));     // system addresses (unused by mendrix)
+    add_block(ext, 3, Bytes(57, 0xEE));    // a block of a type mendrix skips
+    add_block(ext, 12, groups);
+
+    Bytes f(kHeaderSize);
+    put16(f, kRevision, 6);
+    put16(f, kNodeCount, kNodes);
+    put16(f, kAreaCount, kAreas);
+    put16(f, kMailerBits, 1);              // FrontDoor
+    put16(f, kAreaRecLen, kAreaLen);
+    put16(f, kNodeRecLen, kNodeLen);
+    put32(f, kExtLen, static_cast<uint32_t>(ext.size()));
+    f.insert(f.end(), ext.begin(), ext.end());
+    f.resize(f.size() + std::size_t{kNodes} * kNodeLen + std::size_t{kAreas} * kAreaLen);
+    return f;
+}
+
+Bytes setup_fd() {
+    static const char* const kUsers[10] = {
+        "Hanna Vogt", "J\x81rgen K\x94hler", "Sysop", "Mira Lindqvist", "Tobias Brandt",
+        "Point 1", "Point 2", "Elena Marquardt", "Guest", "Ren\x82 Faber"};
+    Bytes b(14699);
+    for (std::size_t i = 0; i < 10; ++i) put_text(b, 10069 + 45 * i, 45, kUsers[i]);
+    return b;
+}
+
+bool write_file(const std::string& path, const Bytes& b) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+bool make_dirs(const std::string& dir) {
+    for (std::size_t i = 1; i <= dir.size(); ++i) {
+        if (i < dir.size() && dir[i] != '/') continue;
+        std::string part = dir.substr(0, i);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: make_demo <directory>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    if (!make_dirs(dir)) {
+        std::fprintf(stderr, "make_demo: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
+        return 1;
+    }
+    for (auto [name, bytes] : {std::pair{"/FASTECHO.CFG", fastecho_cfg()},
+                               std::pair{"/SETUP.FD", setup_fd()}}) {
+        if (!write_file(dir + name, bytes)) {
+            std::fprintf(stderr, "make_demo: cannot write %s%s: %s\n", dir.c_str(), name,
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    std::printf("demo FastEcho directory written to %s\n", dir.c_str());
+    return 0;
+}
