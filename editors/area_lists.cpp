@@ -337,6 +337,7 @@ bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out
             }
         }
         if (wanted) {
+            if (out.lines.empty()) return false;   // a head without a box
             out.top = top;
             out.left = left;
             return true;
@@ -387,7 +388,12 @@ void show_help_block(int32_t n) {
 
 uint8_t pick_area_list() {
     uint32_t start = 0, append_at = 0;
-    switch (cfg::find_section(7, start, &append_at)) {
+    // The list says itself why it cannot open; the store keeps quiet here.
+    void (*const store_report)(const std::string&) = cfg::report_error;
+    cfg::report_error = [](const std::string&) {};
+    const cfg::Walk walk = cfg::find_section(7, start, &append_at);
+    cfg::report_error = store_report;
+    switch (walk) {
     case cfg::Walk::Found: break;
     case cfg::Walk::Missing:
         // An older file without area lists: add the section and open its
