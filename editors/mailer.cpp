@@ -42,8 +42,6 @@ constexpr int kBoardNameWidth = 39;
 constexpr int kListTop = 7, kListLeft = 8, kListRows = 15, kNameCol = 11;
 constexpr int kUserTop = 11, kUserLeft = 55, kUserNameCol = 57, kUserMarkCol = 73;
 
-constexpr int kUserAccessField = 5;
-
 // The section 6 array as a whole; a short array (never loaded) is completed
 // with zero records so that every record index below 255 is valid.
 uint8_t* board_record(std::size_t index) {
@@ -199,15 +197,14 @@ ui::Form mailer_form() {
               .kind = Kind::Custom,
               .help = "Allow only single Users access to special boards, use F10 to save "},
     };
-    // The special-board list has its own keys; leaving it always goes back
-    // to the first field.
+    // The special-board list has its own keys; leaving it always goes on to
+    // the first field (the plain wrap from the last one).
     f.custom = [](ui::Form&, int) {
         ui::save_screen(ui::SaveArea::PickList);
         edit_special_boards();
         ui::restore_screen(ui::SaveArea::PickList);
         return ui::endkey::Next;
     };
-    f.move = [](ui::Form&, int from, bool) { return from == kUserAccessField ? 0 : -1; };
     return f;
 }
 

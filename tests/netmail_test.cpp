@@ -1,0 +1,169 @@
+// The Netmail-Report form: screen, option fields, holds on empty Y/N
+// fields, ESC and F10, and the bytes (and bits) it leaves in section 5.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "config/config.h"
+#include "editors/editors.h"
+#include "test_support.h"
+
+namespace mx {
+namespace {
+
+using namespace test;
+
+std::vector<Key> operator+(std::vector<Key> a, const std::string& text) {
+    for (unsigned char c : text) a.push_back(Key::plain(c));
+    return a;
+}
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct NetmailForm : ::testing::Test {
+    Headless h;
+    std::array<uint8_t, 67> before{};
+    void SetUp() override {
+        cfg::section5.fill(0);
+        cfg::section5[0] = 1;      // passive lists: Areas
+        cfg::section5[1] = 1;      // areas w/o description
+        cfg::section5[2] = 0xFA;   // JAM and SDM, high bits from another program
+        cfg::section5[3] = 2;      // Empty only
+        cfg::section5[4] = 0;
+        cfg::section5[5] = 3;      // link warning: Both
+        cfg::section5[6] = 3;
+        std::memcpy(&cfg::section5[7], "NETREP", 7);
+        modified_flag = 0;
+        before = cfg::section5;
+    }
+    uint8_t run() { return edit_netmail_reports(); }
+    std::string area() { return reinterpret_cast<const char*>(&cfg::section5[7]); }
+};
+
+TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
+    h.term.keep_snapshots = true;
+    h.keys({k::Esc});
+    EXPECT_EQ(run(), 2);
+    screen() = h.term.snapshots.at(0);
+    EXPECT_EQ(row_text(8, 12, 50), "\xDA" + std::string(48, '\xC4') + "\xBF");
+    EXPECT_EQ(row_text(11, 15, 16), "Aka to use   : 3");
+    EXPECT_EQ(row_text(13, 15, 32), "Create lists of passive : Areas ");
+    EXPECT_EQ(row_text(15, 15, 9), "Squish: N");
+    EXPECT_EQ(row_text(15, 27, 6), "JAM: Y");
+    EXPECT_EQ(row_text(15, 52, 6), "SDM: Y");
+    EXPECT_EQ(row_text(17, 15, 15), "Error Log   : N");
+    EXPECT_EQ(row_text(17, 35, 14), "      Empty: Y");
+    EXPECT_EQ(row_text(18, 15, 19), "Link Warning: Both ");
+    EXPECT_EQ(attr_at(18, 29), attr_of(11, 1));
+    EXPECT_EQ(row_text(25, 1, 66),
+              "Name of area, the reports shall be written to, blank for Netmail  ");
+}
+
+struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    // Expected section 5 bytes 0..6 and the area tag.
+    std::array<uint8_t, 7> bytes;
+    const char* area;
+};
+
+TEST_F(NetmailForm, ScriptsAndTheBytesTheyWrite) {
+    const std::vector<Key> none;
+    const std::vector<Case> cases = {
+        // Keeping without a change: bits 4-7 of byte 2 go, the rest stays.
+        {"f10 at once", {k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
+        {"area upper case", none + "echo.rep" + std::vector<Key>{k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "ECHO.REP"},
+        {"area emptied means netmail",
+         std::vector<Key>{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
+         {1, 1, 0x0A, 2, 0, 3, 3}, ""},
+        {"aka 45 not range checked", std::vector<Key>{k::Tab} + "45" + std::vector<Key>{k::F10},
+         {1, 1, 0x0A, 2, 0, 3, 45}, "NETREP"},
+        {"passive steps and wraps", std::vector<Key>{k::Tab, k::Tab, k::Space, k::Space, k::Space, k::F10},
+         {0, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
+        {"letters in option field do nothing",
+         std::vector<Key>{k::Tab, k::Tab} + "PHD" + std::vector<Key>{k::Space, k::F10},
+         {2, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
+        {"squish and passthrough", std::vector<Key>{k::Tab, k::Tab, k::Tab, k::Tab} + "y" +
+                                       std::vector<Key>{k::Tab, k::Tab} + "y" + std::vector<Key>{k::F10},
+         {1, 1, 0x0F, 2, 0, 3, 3}, "NETREP"},
+        {"error log bits", std::vector<Key>{k::Up, k::Up, k::Up, k::Up} + "y" +
+                               std::vector<Key>{k::Tab} + "n" + std::vector<Key>{k::F10},
+         {1, 1, 0x0A, 1, 0, 3, 3}, "NETREP"},
+        // Up on Area wraps to Local, Down on Local back to Area.
+        {"wrap", std::vector<Key>{k::Up} + "y" + std::vector<Key>{k::Down} + "q" + std::vector<Key>{k::F10},
+         {1, 1, 0x0A, 2, 1, 3, 3}, "Q"},
+        {"link warning both wraps to none", std::vector<Key>{k::Up, k::Up, k::Space, k::F10},
+         {1, 1, 0x0A, 2, 0, 0, 3}, "NETREP"},
+        // An emptied Y/N field holds against Down and F10.
+        {"empty y/n holds", std::vector<Key>{k::Tab, k::Tab, k::Tab, k::Del, k::Down, k::F10} + "n" +
+                                std::vector<Key>{k::F10},
+         {1, 0, 0x0A, 2, 0, 3, 3}, "NETREP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (const Key& key : c.keys) h.term.push(key);
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(cfg::section5[i], c.bytes[i]) << "byte " << i;
+        EXPECT_EQ(area(), c.area);
+    }
+}
+
+TEST_F(NetmailForm, PlainCopyOfTheAreaKeepsBytesAfterTheTerminator) {
+    h.type("AB").keys({k::F10});
+    run();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section5[7]), 7), std::string("AB\0REP\0", 7));
+}
+
+TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
+    cfg::section5[6] = 0xFF;   // shown as -1
+    h.term.keep_snapshots = true;
+    h.keys({k::F10});
+    run();
+    screen() = h.term.snapshots.at(0);
+    EXPECT_EQ(row_text(11, 30, 2), "-1");
+    EXPECT_EQ(cfg::section5[6], 0xFF);
+}
+
+TEST_F(NetmailForm, EscAnswers) {
+    h.keys({k::Esc});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    EXPECT_EQ(cfg::section5, before);
+
+    // Only a SPACE in an option field: the question is asked; N drops it.
+    SetUp();
+    h.keys({k::Up, k::Up, k::Space, k::Esc, k::ch('n')});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    EXPECT_EQ(cfg::section5, before);
+
+    SetUp();
+    h.keys({k::Tab, k::Tab, k::Space, k::Esc, k::ch('y')});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(cfg::section5[0], 2);
+}
+
+TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSection) {
+    std::memset(&cfg::section5[7], 'A', 60);   // to the last byte of the section
+    h.term.keep_snapshots = true;
+    h.keys({k::Esc});
+    EXPECT_EQ(run(), 2);
+    screen() = h.term.snapshots.at(0);
+    EXPECT_EQ(row_text(10, 30, 31), std::string(30, 'A') + " ");   // shown cut to 30
+
+    // Left with a move key, the field editor cuts it to 30.
+    SetUp();
+    std::memset(&cfg::section5[7], 'A', 60);
+    h.keys({k::F10});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(area(), std::string(30, 'A'));
+    EXPECT_EQ(cfg::section5[66], 'A');
+}
+
+}  // namespace
+}  // namespace mx
