@@ -68,8 +68,8 @@ static_assert(kRecordSize == cfg::kAreaListSize);
 
 constexpr const char* kUnused = "Unused";
 
-// Bytes below 32 never go to the screen as they are (a terminal could take
-// them for control codes); they show as blanks.
+// Tabs, carriage returns and other bytes below 32 in a help file show as
+// blanks rather than as their code page glyphs.
 std::string printable(std::string s) {
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 32) c = ' ';
@@ -128,7 +128,7 @@ void draw_list_row(const std::vector<std::string>& comments, int top, int row, b
     ui::set_colours(text, back);
     ui::clear_cells(kListTop + 1 + row, kTextCol, kTextWidth);
     ui::put_text_at(kListTop + 1 + row, kTextCol, text, back,
-                    printable(comments[static_cast<std::size_t>(top - 1 + row)]));
+                    comments[static_cast<std::size_t>(top - 1 + row)]);
 }
 
 void draw_list(const std::vector<std::string>& comments, int top, int row) {

@@ -289,6 +289,18 @@ TEST_F(AreaListsTest, DeleteAnsweredNoChangesNothing) {
     EXPECT_EQ(read_cfg(), f);
 }
 
+TEST_F(AreaListsTest, DeleteQuestionIsNoChangeOfTheOpenedRecord) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Gone"));
+    put_record(f, 1, named("Opened"));
+    write_cfg(f);
+    // Esc in the unchanged form must not ask whether to keep the changes.
+    h.keys({k::Del, k::ch('y'), k::Enter, k::Down, k::Enter, k::Esc});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    EXPECT_EQ(record_in(read_cfg(), 1).bytes, record_in(f, 1).bytes);
+}
+
 TEST_F(AreaListsTest, ScrollingStopsAtTheLastRecord) {
     Bytes f = layout_file(9);
     for (int i = 0; i < 255; ++i) {
