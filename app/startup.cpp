@@ -1,0 +1,175 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "config/config.h"
+#include "fastecho/fastecho.h"
+#include "platform/hostfs.h"
+#include "platform/screen.h"
+#include "ui/dialogs.h"
+#include "ui/draw.h"
+
+namespace mx {
+
+namespace {
+
+constexpr std::size_t kPathLimit = 121;    // longest path text
+constexpr std::size_t kFeDirLimit = 108;   // leaves room for "\FASTECHO.CFG"
+// A value that refers to itself ($[X] with X set to "$[X]") would expand
+// for ever without growing; no sensible setting needs this many steps.
+constexpr int kStepLimit = 256;
+
+// One expansion step: PREFIX + VALUE, trailing '\' of that part removed when
+// REST starts with '\', then REST.  False when the result would not fit.
+bool replace_reference(std::string& text, std::size_t start, std::size_t name_at,
+                       std::size_t name_end, std::size_t rest_at) {
+    const std::string name = text.substr(name_at, name_end - name_at);
+    const char* value = std::getenv(name.c_str());
+    std::string built = text.substr(0, start) + (value ? value : "");
+    const std::string rest = text.substr(rest_at);
+    if (!rest.empty() && rest.front() == '\\')
+        while (!built.empty() && built.back() == '\\') built.pop_back();
+    built += rest;
+    if (built.size() > kPathLimit) return false;
+    text = built;
+    return true;
+}
+
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string own_executable_dir() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    return directory_of(std::string(buf, static_cast<std::size_t>(n)));
+}
+
+// Gives the installed terminal up on every way out of run_mendrix.
+struct TerminalScope {
+    std::unique_ptr<Terminal> term;
+    void (*previous_report)(const std::string&) = cfg::report_error;
+    ~TerminalScope() {
+        cfg::report_error = previous_report;
+        set_terminal(nullptr);
+    }
+};
+
+// Shut-down of the screen: the colours found at start, cursor shown, screen
+// cleared and shown once more before the terminal is given back.
+void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
+    CellScreen& s = screen();
+    s.set_colours(text, back);
+    ui::show_cursor();
+    s.clear();
+    t.present(s);
+}
+
+}  // namespace
+
+bool expand_env_path(std::string& text) {
+    if (text.size() > kPathLimit) return false;
+    int steps = 0;
+    // $[NAME]
+    for (;;) {
+        const std::size_t dollar = text.find('$');
+        if (dollar == std::string::npos || dollar + 1 >= text.size() || text[dollar + 1] != '[') break;
+        const std::size_t close = text.find(']', dollar + 2);
+        if (close == std::string::npos) break;
+        if (++steps > kStepLimit || !replace_reference(text, dollar, dollar + 2, close, close + 1))
+            return false;
+    }
+    // %NAME%
+    for (;;) {
+        const std::size_t first = text.find('%');
+        if (first == std::string::npos) break;
+        const std::size_t second = text.find('%', first + 1);
+        if (second == std::string::npos) return true;   // used as it stands
+        if (++steps > kStepLimit || !replace_reference(text, first, first + 1, second, second + 1))
+            return false;
+    }
+    while (!text.empty() && text.back() == '\\') text.pop_back();
+    return true;
+}
+
+// The directory of argument 0 as given (a link placed elsewhere keeps its
+// own directory), or of the running executable when argument 0 names no
+// directory (started through PATH).
+void build_program_paths(const char* argv0) {
+    std::string dir = argv0 ? directory_of(argv0) : std::string();
+    if (dir.empty()) dir = own_executable_dir();
+    config_path = dir + "MENDRIX.CFG";
+    help_path = dir + "MENDRIX.HLP";
+}
+
+int run_mendrix(const char* argv0,
+                const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
+    if (const char* fe = std::getenv("FE")) {
+        fe_dir = fe;
+        if (!expand_env_path(fe_dir)) {
+            std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
+            std::fflush(stdout);
+            return 99;
+        }
+        if (fe_dir.size() > kFeDirLimit) {
+            std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n",
+                        kFeDirLimit);
+            std::fflush(stdout);
+            return 99;
+        }
+    } else {
+        fe_dir = ".";
+    }
+    build_program_paths(argv0);
+    char path[kPathLimit + 16];
+    std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
+    fastecho_path = path;
+
+    if (!hostfs::exists(fastecho_path)) {
+        std::printf("\n\nUnable to open %s, aborting!\n\n", fastecho_path.c_str());
+        std::printf("Call Mendrix in the directory FASTECHO.CFG is located,\n");
+        std::printf("or use SET FE=<pathname>\n\n");
+        std::fflush(stdout);
+        return 99;
+    }
+    if (!fe::check_fe_revision()) return 99;
+
+    current_menu = 1;
+    current_item = 1;
+
+    TerminalScope scope;
+    scope.term = open_terminal();
+    if (!scope.term) return 99;
+    set_terminal(scope.term.get());
+
+    CellScreen& s = screen();
+    const uint8_t saved_text = s.text_colour;
+    const uint8_t saved_back = s.background;
+    s.set_colours(ui::colour::DesktopText, ui::colour::NormalBack);
+    s.clear();
+    ui::hide_cursor();
+    ui::draw_desktop();
+
+    cfg::report_error = ui::show_message;
+    if (cfg::load_config() == 2) {
+        give_screen_back(*scope.term, saved_text, saved_back);
+        return 99;
+    }
+    ui::draw_title_line();
+
+    main_loop();
+
+    cfg::section6.clear();
+    cfg::section6.shrink_to_fit();
+    give_screen_back(*scope.term, saved_text, saved_back);
+    return 0;
+}
+
+}  // namespace mx

@@ -1,0 +1,341 @@
+// Start-up and shut-down: FE expansion, program paths and the headless
+// start-up flows up to the menu bar and back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/startup.h"
+#include "config/config.h"
+#include "fastecho/fastecho.h"
+#include "test_support.h"
+
+namespace mx {
+namespace {
+
+namespace fs = std::filesystem;
+namespace k = test::k;
+
+// Sets or unsets environment variables for one test and restores them.
+class EnvScope {
+public:
+    void set(const std::string& name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) ::setenv(name.c_str(), value, 1);
+        else ::unsetenv(name.c_str());
+    }
+    ~EnvScope() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// ---- expand_env_path -------------------------------------------------------
+
+struct ExpandCase {
+    const char* in;
+    bool ok;
+    std::string out;
+};
+
+class ExpandEnvPath : public ::testing::TestWithParam<ExpandCase> {
+protected:
+    void SetUp() override {
+        env.set("FEDIR", "D:\\TOOLS\\");
+        env.set("X", nullptr);
+        env.set("EMPTY", "");
+        env.set("DRIVE", "C:");
+        env.set("SLASHES", "\\\\");
+        env.set("NEST", "$[FEDIR]");
+        env.set("SELF", "$[SELF]");
+        env.set("PSELF", "%PSELF%");
+        env.set("L100", std::string(100, 'a').c_str());
+        env.set("L21", std::string(21, 'b').c_str());
+    }
+    EnvScope env;
+};
+
+TEST_P(ExpandEnvPath, Expands) {
+    std::string text = GetParam().in;
+    EXPECT_EQ(expand_env_path(text), GetParam().ok) << GetParam().in;
+    EXPECT_EQ(text, GetParam().out) << GetParam().in;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, ExpandEnvPath,
+    ::testing::Values(
+        // The examples of the start-up description.
+        ExpandCase{"C:\\FE\\", true, "C:\\FE"},
+        ExpandCase{"%FEDIR%\\", true, "D:\\TOOLS"},
+        ExpandCase{"$[X]\\FE", true, "\\FE"},
+        // Trailing backslashes, plain text.
+        ExpandCase{"C:\\FE\\\\", true, "C:\\FE"},
+        ExpandCase{"\\\\\\", true, ""},
+        ExpandCase{"", true, ""},
+        ExpandCase{"C:\\FE", true, "C:\\FE"},
+        // $[NAME]
+        ExpandCase{"$[DRIVE]\\FE\\", true, "C:\\FE"},
+        ExpandCase{"$[FEDIR]\\SUB", true, "D:\\TOOLS\\SUB"},
+        ExpandCase{"$[FEDIR]SUB", true, "D:\\TOOLS\\SUB"},
+        ExpandCase{"C:\\$[EMPTY]\\FE", true, "C:\\FE"},
+        ExpandCase{"$[SLASHES]\\FE", true, "\\FE"},
+        ExpandCase{"$[NEST]", true, "D:\\TOOLS"},
+        ExpandCase{"$[DRIVE]$[X]\\A", true, "C:\\A"},
+        ExpandCase{"$DRIVE\\", true, "$DRIVE"},
+        ExpandCase{"$[DRIVE\\", true, "$[DRIVE"},
+        ExpandCase{"A$B$[DRIVE]", true, "A$B$[DRIVE]"},   // only the first '$' is looked at
+        // %NAME%
+        ExpandCase{"%DRIVE%\\FE", true, "C:\\FE"},
+        ExpandCase{"%X%%DRIVE%", true, "C:"},
+        ExpandCase{"%%\\A\\", true, "\\A"},
+        ExpandCase{"C:\\%FE\\", true, "C:\\%FE\\"},      // no second '%': unchanged
+        ExpandCase{"%FEDIR%%\\", true, "D:\\TOOLS\\%\\"},  // stops at the lone '%'
+        ExpandCase{"$[DRIVE]%FEDIR%\\", true, "C:D:\\TOOLS"},
+        // Length limit and expansions that never end.
+        ExpandCase{"$[L100]$[L21]", true, std::string(100, 'a') + std::string(21, 'b')},
+        ExpandCase{"$[L100]$[L100]", false, std::string(100, 'a') + "$[L100]"},
+        ExpandCase{"%L100%%L100%", false, std::string(100, 'a') + "%L100%"},
+        ExpandCase{"$[SELF]", false, "$[SELF]"},
+        ExpandCase{"%PSELF%", false, "%PSELF%"}));
+
+TEST(StartupPaths, TooLongInputIsRefused) {
+    std::string text(122, 'x');
+    EXPECT_FALSE(expand_env_path(text));
+    text.assign(121, 'x');
+    EXPECT_TRUE(expand_env_path(text));
+}
+
+TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
+    const struct { const char* argv0; const char* cfg; const char* hlp; } cases[] = {
+        {"/opt/fido/tools/mendrix", "/opt/fido/tools/MENDRIX.CFG", "/opt/fido/tools/MENDRIX.HLP"},
+        {"./mendrix", "./MENDRIX.CFG", "./MENDRIX.HLP"},
+        {"../bin/link-to-mendrix", "../bin/MENDRIX.CFG", "../bin/MENDRIX.HLP"},
+        {"/mendrix", "/MENDRIX.CFG", "/MENDRIX.HLP"},
+    };
+    for (const auto& c : cases) {
+        build_program_paths(c.argv0);
+        EXPECT_EQ(config_path, c.cfg) << c.argv0;
+        EXPECT_EQ(help_path, c.hlp) << c.argv0;
+    }
+    // Started through PATH: the directory of the running program.
+    build_program_paths("mendrix");
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(config_path, self.parent_path().string() + "/MENDRIX.CFG");
+}
+
+// ---- Headless start-up flows -----------------------------------------------
+
+// Lends a test's scripted terminal to run_mendrix, which owns what it opens.
+class BorrowedTerminal : public Terminal {
+public:
+    explicit BorrowedTerminal(ScriptTerminal& t) : t_(t) {}
+    Key read_key(const CellScreen& s) override { return t_.read_key(s); }
+    void present(const CellScreen& s) override { t_.present(s); }
+private:
+    ScriptTerminal& t_;
+};
+
+void write_fastecho(const std::string& file, uint16_t revision) {
+    std::vector<uint8_t> b(fe::kHeaderSize, 0);
+    b[0] = static_cast<uint8_t>(revision);
+    b[1] = static_cast<uint8_t>(revision >> 8);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                static_cast<std::streamsize>(b.size()));
+}
+
+class StartupFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mx_start_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        fs::create_directory(root_ + "/fe");
+        fs::create_directory(root_ + "/prog");
+        env_.set("FE", (root_ + "/fe").c_str());
+        screen() = CellScreen{};
+        screen().set_cell(5, 5, 'M', 0x1E);   // marks an untouched screen
+        term_.keep_snapshots = true;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string argv0() const { return root_ + "/prog/mendrix"; }
+    std::string cfg_file() const { return root_ + "/prog/MENDRIX.CFG"; }
+    void fastecho(uint16_t revision) { write_fastecho(root_ + "/fe/FASTECHO.CFG", revision); }
+    int run(std::string* out = nullptr) {
+        ::testing::internal::CaptureStdout();
+        const int rc = run_mendrix(argv0().c_str(), [this] {
+            ++opened_;
+            return std::make_unique<BorrowedTerminal>(term_);
+        });
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        return rc;
+    }
+    bool screen_untouched() const { return screen().ch(5, 5) == 'M' && screen().attr(5, 5) == 0x1E; }
+
+    std::string root_;
+    EnvScope env_;
+    ScriptTerminal term_;
+    int opened_ = 0;
+};
+
+std::string missing_text(const std::string& path) {
+    return "\n\nUnable to open " + path + ", aborting!\n\n"
+           "Call Mendrix in the directory FASTECHO.CFG is located,\n"
+           "or use SET FE=<pathname>\n\n";
+}
+
+TEST_F(StartupFlow, MissingFastechoCfgStopsBeforeTheScreen) {
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(out, missing_text(root_ + "/fe\\FASTECHO.CFG"));
+    EXPECT_EQ(opened_, 0);
+    EXPECT_TRUE(screen_untouched());
+}
+
+TEST_F(StartupFlow, WithoutFeTheCurrentDirectoryIsUsed) {
+    env_.set("FE", nullptr);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root_ + "/prog");
+    std::string out;
+    const int rc = run(&out);
+    fs::current_path(cwd);
+    EXPECT_EQ(rc, 99);
+    EXPECT_EQ(out, missing_text(".\\FASTECHO.CFG"));
+    EXPECT_EQ(fe_dir, ".");
+}
+
+TEST_F(StartupFlow, TrailingBackslashesOfFeAreDropped) {
+    env_.set("FE", (root_ + "/fe\\\\").c_str());
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(fastecho_path, root_ + "/fe\\FASTECHO.CFG");
+    EXPECT_EQ(out, missing_text(fastecho_path));
+}
+
+TEST_F(StartupFlow, WrongRevisionStopsBeforeTheScreen) {
+    fastecho(5);
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(out, "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not 5\n\n");
+    EXPECT_EQ(opened_, 0);
+    EXPECT_TRUE(screen_untouched());
+    EXPECT_FALSE(fs::exists(cfg_file()));
+}
+
+TEST_F(StartupFlow, OverlongFeStopsWithAMessage) {
+    const std::string long_dir = "/" + std::string(108, 'd');
+    const struct { const char* what; std::string fe; } cases[] = {
+        {"expands past 108", long_dir},
+        {"step past 121", "$[MX_LONG]$[MX_LONG]"},
+    };
+    env_.set("MX_LONG", std::string(70, 'e').c_str());
+    for (const auto& c : cases) {
+        env_.set("FE", c.fe.c_str());
+        std::string out;
+        EXPECT_EQ(run(&out), 99) << c.what;
+        EXPECT_NE(out.find("FE"), std::string::npos) << c.what;
+        EXPECT_EQ(out.find("FASTECHO.CFG"), std::string::npos) << c.what;
+        EXPECT_EQ(opened_, 0) << c.what;
+    }
+}
+
+TEST_F(StartupFlow, EscAtThePromptEndsWith99AndNoFile) {
+    fastecho(6);
+    term_.push(k::ch('a'));
+    term_.push(k::Enter);
+    term_.push(Key::ext(27));
+    term_.push(k::Esc);
+    EXPECT_EQ(run(), 99);
+    EXPECT_EQ(term_.remaining(), 0u);
+    EXPECT_FALSE(fs::exists(cfg_file()));
+
+    // At the prompt: desktop on rows 2 to 24, the prompt on row 25.
+    ASSERT_EQ(term_.snapshots.size(), 4u);
+    const CellScreen& at_prompt = term_.snapshots.front();
+    for (int r = 2; r <= 24; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            ASSERT_EQ(at_prompt.ch(r, c), 176) << r << "," << c;
+            ASSERT_EQ(at_prompt.attr(r, c), test::attr_of(1, 7)) << r << "," << c;
+        }
+    EXPECT_FALSE(at_prompt.cursor_visible);
+    std::string row25;
+    for (int c = 1; c <= 63; ++c) row25.push_back(static_cast<char>(at_prompt.ch(25, c)));
+    EXPECT_EQ(row25, "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
+    EXPECT_EQ(at_prompt.attr(25, 1), test::attr_of(0, 7));
+
+    // The screen is given back: colours found at start, cursor shown, cleared.
+    EXPECT_EQ(terminal(), nullptr);
+    EXPECT_TRUE(screen().cursor_visible);
+    EXPECT_EQ(screen().text_colour, CellScreen{}.text_colour);
+    EXPECT_EQ(screen().background, CellScreen{}.background);
+    EXPECT_EQ(screen().ch(13, 40), ' ');
+}
+
+TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
+    fastecho(6);
+    term_.push(k::Space);
+    term_.push(k::Esc);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(term_.remaining(), 0u);
+    EXPECT_EQ(config_path, cfg_file());
+    ASSERT_TRUE(fs::exists(cfg_file()));
+    std::ifstream in(cfg_file(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 777052u);
+    EXPECT_EQ(bytes[6], 0);   // leaving does not save: no format marker
+    EXPECT_EQ(bytes[7], 0);
+
+    ASSERT_EQ(term_.snapshots.size(), 2u);
+    const CellScreen& in_menu = term_.snapshots[1];
+    std::string title;
+    for (int c = 11; c < 11 + 58; ++c) title.push_back(static_cast<char>(in_menu.ch(13, c)));
+    EXPECT_EQ(title, "  Tolvar & Brisko; Setup V1.13; Software made in Germany  ");
+    EXPECT_EQ(in_menu.attr(13, 11), test::attr_of(0, 7));
+    EXPECT_EQ(in_menu.ch(13, 10), 176);
+
+    EXPECT_EQ(terminal(), nullptr);
+    EXPECT_TRUE(screen().cursor_visible);
+    EXPECT_TRUE(cfg::section6.empty());
+}
+
+TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
+    fastecho(6);
+    { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded, not created
+    current_menu = 3;
+    current_item = 2;
+    for (int i = 0; i < 3; ++i) term_.push(k::Down);
+    term_.push(k::Enter);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(term_.remaining(), 0u);
+    EXPECT_EQ(current_menu, 1);
+    EXPECT_EQ(current_item, 4);
+    EXPECT_EQ(fs::file_size(cfg_file()), 0u);
+}
+
+TEST_F(StartupFlow, TerminalIsGivenBackWhenTheScriptRunsOut) {
+    fastecho(6);
+    EXPECT_THROW(run_mendrix(argv0().c_str(), [this] { return std::make_unique<BorrowedTerminal>(term_); }),
+                 ScriptExhausted);
+    EXPECT_EQ(terminal(), nullptr);
+}
+
+}  // namespace
+}  // namespace mx
