@@ -1,0 +1,99 @@
+"""The special-board list in a real terminal: the demo set-up (FrontDoor,
+300 areas, ten users in SETUP.FD) is opened through Mailer -> FrontDoor, one
+board is named and given two users, another is cleared, the form is kept,
+and the bytes of section 6 in MENDRIX.CFG are checked."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import Tmux  # noqa: E402
+
+MENDRIX = os.environ.get("MENDRIX_BIN", "")
+MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+
+SECTION6_DATA = 814   # header of section 6 at 808
+RECORD = 54
+
+
+class SpecialBoardsInTmux(unittest.TestCase):
+    def setUp(self):
+        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
+            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
+        self.dir = tempfile.mkdtemp(prefix="mx-e2e-boards-")
+        self.fe = os.path.join(self.dir, "fe")
+        self.app = os.path.join(self.dir, "app")
+        os.mkdir(self.app)
+        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
+        # MENDRIX.CFG belongs next to the link.
+        os.symlink(os.path.abspath(MENDRIX), os.path.join(self.app, "mendrix"))
+        self.term = None
+
+    def tearDown(self):
+        if self.term:
+            self.term.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def record(self, cfg, i):
+        return cfg[SECTION6_DATA + i * RECORD:SECTION6_DATA + (i + 1) * RECORD]
+
+    def test_named_board_with_two_users_and_a_cleared_board(self):
+        env = {"FE": self.fe, "FD": self.fe + "/"}
+        t = self.term = Tmux("exec ./mendrix", env=env, cwd=self.app).start()
+        t.wait_for_text("press SPACE to create")
+        t.keys("Space")
+        t.wait_for_text(" General ")
+        t.keys("Right")
+        t.wait_for_text("Setup the FrontDoor part")
+        t.keys("Enter")
+        t.wait_for_text("Aka-Matching")
+        t.keys("Up")                                  # Description -> User-Access
+        t.wait_for_text("Allow only single Users access", row=25)
+        t.wait_for_text("Unused", row=8)
+
+        # First record: typed in lower case, users 0 and 2 allowed.
+        t.keys("Enter")
+        t.text("test.echo")
+        t.keys("Enter")
+        rows = t.wait_for_text("Hanna Vogt", row=12)
+        self.assertIn("Sysop", rows[13])
+        t.keys("Escape")                              # the user window ignores ESC
+        time.sleep(0.3)                               # a lone ESC, not the start of a sequence
+        t.keys("Space", "Down", "Down", "Space")
+        t.wait_for(lambda r: r[13][72:73] == "\u25a0", what="mark of user 2")
+        t.keys("F10")
+        t.wait_for(lambda r: "Hanna Vogt" not in r[11], what="user window closed")
+        self.assertIn("TEST.ECHO", t.row(8))
+
+        # Second record: cleared, becomes "Unused" without a user window.
+        t.keys("Down", "Enter", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "Enter")
+        t.wait_for_text("Unused", row=9)
+        t.keys("Tab")                                 # back to the form's first field
+        t.wait_for_text("What to use as Area-Name", row=25)
+        t.keys("F10")                                 # keep: the main loop saves
+        t.wait_for_text("Setup the FrontDoor part", row=25)
+        t.keys("Escape")
+        t.wait_for(lambda r: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
+                   what="program end")
+        self.assertEqual(t.tmux("display-message", "-p", "-t", "t", "#{pane_dead_status}").strip(), "0")
+
+        with open(os.path.join(self.app, "MENDRIX.CFG"), "rb") as f:
+            cfg = f.read()
+        self.assertEqual(len(cfg), 777052)
+        self.assertEqual((cfg[808], struct.unpack_from("<I", cfg, 810)[0]), (6, 14584))
+        r0, r1, r2 = (self.record(cfg, i) for i in range(3))
+        self.assertEqual(struct.unpack_from("<I", r0, 8)[0], 0b101)
+        self.assertEqual(r0[12:22], b"TEST.ECHO\0")
+        self.assertEqual(r0[:8], bytes(8))
+        self.assertEqual(struct.unpack_from("<I", r1, 8)[0], 0)
+        self.assertEqual(r1[12:19], b"Unused\0")
+        self.assertEqual(r2[12:19], b"Unused\0")
+
+
+if __name__ == "__main__":
+    unittest.main()
