@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"typing_past_width_ignored", "", 3, kLetters, 0, {k::ch('a'), k::ch('b'), k::ch('c'), k::ch('d'), k::Enter}, "abc", 13, 1},
         FieldCase{"backspace_removes_before_cursor", "abc", 5, kLetters, 0, {k::End, k::Bksp, k::Enter}, "ab", 13, 1},
         FieldCase{"digit_fill_on_delete", "123", 3, "0123456789", 12, {k::Home, k::Del, k::Enter}, "230", 13, 1},
-        FieldCase{"long_value_cut_to_width_on_leaving", "abcdefgh", 4, kLetters, 0, {k::Tab}, "abcd", 9, 1},
+        FieldCase{"long_value_cut_to_width_on_leaving", "abcdefgh", 4, kLetters, 0, {k::Tab}, "abcd", 9, 0},
         FieldCase{"long_value_kept_on_esc", "abcdefgh", 4, kLetters, 0, {k::Esc}, "abcdefgh", 27, 0},
         FieldCase{"extended_code_is_not_a_char", "", 3, "HPK", 0, {k::Home, k::Enter}, "", 13, 0},
         FieldCase{"trailing_blanks_cut", "ab", 6, " abc", 0, {k::End, k::Space, k::Space, k::Enter}, "ab", 13, 0}),

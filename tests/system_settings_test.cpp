@@ -40,7 +40,7 @@ TEST_F(SystemForm, DrawsWindowLabelsAndValues) {
     EXPECT_EQ(row_text(10, 20, 40), "\xDA" + std::string(38, '\xC4') + "\xBF");
     EXPECT_EQ(row_text(12, 23, 9), "Name    :");
     EXPECT_EQ(attr_at(12, 23), attr_of(0, 7));
-    EXPECT_EQ(row_text(12, 33, 10), "Joe\xB0Sysop");  // edited field shows the fill pattern
+    EXPECT_EQ(row_text(12, 33, 10), "Joe\xB0Sysop\xB0");  // edited field shows the fill pattern
     EXPECT_EQ(attr_at(12, 33), attr_of(15, 1));
     EXPECT_EQ(row_text(14, 23, 11), "Loglevel: 2");
     EXPECT_EQ(row_text(14, 46, 8), "Sound: Y");

@@ -169,8 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MenuFixture, EscEndsAndRightErasesPulldown) {
     EXPECT_EQ(run({k::Right, k::Esc}), 27);
     EXPECT_EQ(last_key, 27);
-    // The General pull-down is gone: desktop pattern in its place.
-    EXPECT_EQ(row_text(3, 3, 21), std::string(21, '\xB0'));
+    // The General pull-down is gone: desktop pattern where the Mailer one
+    // does not cover it.
+    EXPECT_EQ(row_text(3, 3, 10), std::string(10, '\xB0'));
+    EXPECT_EQ(row_text(9, 5, 19), std::string(19, '\xB0'));
+    EXPECT_EQ(attr_at(9, 5), attr_of(1, 7));
     EXPECT_EQ(attr_at(3, 3), attr_of(1, 7));
     EXPECT_EQ(row_text(3, 14, 11), " FrontDoor ");
 }
