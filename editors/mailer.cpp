@@ -235,7 +235,9 @@ uint8_t read_mailer_users() {
     // A file shorter than the image leaves no names of an earlier file behind.
     std::array<uint8_t, kMailerSetupSize> fresh{};
     (void)std::fread(fresh.data(), 1, fresh.size(), fp);
+    const bool failed = std::ferror(fp) != 0;
     std::fclose(fp);
+    if (failed) return 1;   // unreadable (a directory, say): keep the last names
     mailer_setup_image = fresh;
     return 0;
 }

@@ -81,6 +81,7 @@ struct MailerUsers : ::testing::Test {
 TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
     dir.write("FD.SYS", mailer_file("Intermail "));
     dir.write("setup.fd", mailer_file("Frontdoor "));   // names match without regard to case
+    fs::create_directories(dir.path + "/sub/FD.SYS");
     struct Case {
         const char* what;
         uint16_t bits;
@@ -97,6 +98,7 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD"},
         {"no mailer named: nothing read", 0, "FD", dir.path + "\\", 1, "OLD"},
         {"directory without the file", 2, "IM", dir.path + "\\none\\", 1, "OLD"},
+        {"a directory in place of the file", 2, "IM", dir.path + "\\sub\\", 1, "OLD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
