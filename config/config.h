@@ -48,7 +48,9 @@ enum class Walk { Found, Missing, Damaged, NoFile };
 // records start at `records_start`.  Missing: the walk reached the end of the
 // file; `append_at` is where the new section goes.  Damaged: the chain cannot
 // be followed (a next_header that does not move forward, a header cut short
-// inside the file...).  NoFile: MENDRIX.CFG cannot be opened.
+// inside the file...).  NoFile: MENDRIX.CFG cannot be opened.  For sections
+// 7 to 9 a found section must also hold its 255 records inside the file.
+// Damaged is reported through report_error before the call returns.
 Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at = nullptr);
 
 // Appends section `number` (header with its fixed next_header, 255 zero
@@ -65,7 +67,8 @@ struct Patch {
 };
 // Writes the patches into the file as one crash-safe replacement; bytes not
 // covered stay exactly as they were.  False on failure (a message has been
-// shown, the old file is intact).
+// shown, the old file is intact); also refused for a file whose chain cannot
+// be followed and for a patch that would reach past the end of the file.
 bool write_patches(const std::vector<Patch>& patches);
 bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
 
