@@ -139,11 +139,7 @@ public:
         append_cap("sgr0");
         append_cap("cnorm");
         append_cap("rmcup");
-        static const char nl[] = "\r\n";
-        if (g_restore.seq_len + 2 < sizeof g_restore.seq) {
-            std::memcpy(g_restore.seq + g_restore.seq_len, nl, 2);
-            g_restore.seq_len += 2;
-        }
+        if (g_restore.seq_len + 1 < sizeof g_restore.seq) g_restore.seq[g_restore.seq_len++] = '\r';
         g_restore.active = 1;
         g_live = this;
         static bool registered = false;
