@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds mendrix and starts it on a demo set-up in ./demo: the made-up
+# FastEcho directory is ./demo/fe, and MENDRIX.CFG is made and kept in ./demo
+# (next to the link ./demo/mendrix).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target mendrix make_demo
+mkdir -p demo
+./build/make_demo demo/fe
+ln -sfn ../build/mendrix demo/mendrix
+FE="$PWD/demo/fe" FD="$PWD/demo/fe/" exec ./demo/mendrix
