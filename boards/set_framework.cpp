@@ -633,3 +633,76 @@ uint8_t choose_set_kind() {
 }
 
 }  // namespace mx
+
+// ---- 32-flag fields ----------------------------------------------------
+
+namespace mx::sets {
+
+ui::Field flags32_field(const char* label, int row, int col, int area, const char* help) {
+    return ui::Field{.label = label, .row = row, .col = col, .width = area, .kind = ui::Kind::Custom,
+                     .help = help};
+}
+
+std::string flags32_buffer(const FlagStates& s) {
+    std::string b(32, '0');
+    for (std::size_t k = 0; k < 32; ++k) b[k] = static_cast<char>('0' + std::min<uint8_t>(s[k], 2));
+    return b;
+}
+
+FlagStates flags32_states(const std::string& buffer) {
+    FlagStates s{};
+    for (std::size_t k = 0; k < 32 && k < buffer.size(); ++k)
+        s[k] = buffer[k] == '1' ? 1 : (buffer[k] == '2' ? 2 : 0);
+    return s;
+}
+
+void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode mode) {
+    const int row = f.value_row(i), col = f.value_col(i);
+    ui::set_colours(text, back);
+    ui::clear_cells(row, col, f.fields[static_cast<std::size_t>(i)].width);
+    const FlagStates s = flags32_states(f.values[static_cast<std::size_t>(i)]);
+    for (int k = 0; k < 32; ++k) {
+        const uint8_t st = s[static_cast<std::size_t>(k)];
+        const bool off = st == 2 && mode == FlagMode::ThreeStates;
+        ui::put_text_at(row, col + k, off ? ui::colour::NormalText : text,
+                        off ? ui::colour::NormalBack : back, std::string(1, flag_char(k, st)));
+    }
+}
+
+uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
+    CellScreen& s = screen();
+    const bool was_shown = s.cursor_visible;
+    ui::hide_cursor();
+    if (mode == FlagMode::ThreeStates) draw_flags32(f, i, ui::colour::Edit, ui::colour::EditBack, mode);
+    std::string& v = f.values[static_cast<std::size_t>(i)];
+    v.resize(32, '0');
+    uint8_t result = ui::endkey::Next;
+    for (;;) {
+        const uint8_t k = read_flag_key();
+        if (k >= 1 && k <= 32) {
+            char& c = v[k - 1u];
+            if (mode == FlagMode::ThreeStates)
+                c = c == '0' ? '1' : (c == '1' ? '2' : '0');
+            else
+                c = c == '0' ? '1' : '0';
+            modified_flag = 1;
+            draw_flags32(f, i, ui::colour::Edit, ui::colour::EditBack, mode);
+            continue;
+        }
+        result = k == kFlagBack ? ui::endkey::Prev : ui::endkey::Next;
+        break;
+    }
+    s.cursor_visible = was_shown;
+    last_key = result;
+    return result;
+}
+
+void draw_in_area(const ui::Form& f, int i, int area, int shown, uint8_t text, uint8_t back) {
+    const std::string& v = f.values[static_cast<std::size_t>(i)];
+    ui::set_colours(text, back);
+    ui::clear_cells(f.value_row(i), f.value_col(i), area);
+    ui::put_text_at(f.value_row(i), f.value_col(i), text, back,
+                    v.substr(0, std::min(v.size(), static_cast<std::size_t>(shown))));
+}
+
+}  // namespace mx::sets

@@ -225,3 +225,34 @@ void load_bits(ui::Form& f, const SetView& r, F fld, BitFields bits);
 uint8_t yes_bits(const ui::Form& f, BitFields bits);
 
 }  // namespace mx::sets
+
+// ---- 32-flag fields (ProBoard, WME) -------------------------------------
+
+namespace mx::sets {
+
+// A 32-flag field is a Custom field whose edit buffer holds one state
+// character per flag, '0' (does not matter), '1' (must have) or '2' (must
+// not have), flag "A" first.  The board's form routes its `custom` and
+// `draw` hooks for these fields to run_flags32 and draw_flags32.
+enum class FlagMode : uint8_t {
+    ThreeStates,   // a key steps 0, 1, 2, 0; state 2 shown black on light grey
+    TwoStates,     // a key steps 0 to 1 and 1 or 2 to 0; state 2 shown like 1
+};
+
+// `area`: the width of the painted value area; the 32 characters always run
+// over 32 columns from the value column.
+ui::Field flags32_field(const char* label, int row, int col, int area, const char* help);
+std::string flags32_buffer(const FlagStates& s);
+FlagStates flags32_states(const std::string& buffer);
+void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode mode);
+// Reads flag keys until another key: Shift-Tab/Up give endkey::Prev, any
+// other key (Esc and F10 included) endkey::Next.  Every flag key sets
+// modified_flag.
+uint8_t run_flags32(ui::Form& f, int i, FlagMode mode);
+
+// Draws field i's value over a painted area of `area` cells, the text up
+// to `shown` characters (for fields typed wider or narrower than their
+// area).
+void draw_in_area(const ui::Form& f, int i, int area, int shown, uint8_t text, uint8_t back);
+
+}  // namespace mx::sets

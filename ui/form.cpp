@@ -36,6 +36,7 @@ std::string Form::shown(int i) const {
 }
 
 void Form::draw_value(int i, uint8_t text, uint8_t back) const {
+    if (draw && draw(*this, i, text, back)) return;
     const Field& fd = fields[static_cast<std::size_t>(i)];
     set_colours(text, back);
     clear_cells(value_row(i), value_col(i), fd.width);

@@ -71,6 +71,9 @@ struct Form {
     std::function<bool(const Form&, int index)> check;
     // Draws fixed text inside the window after the frame.
     std::function<void(Form&)> decorate;
+    // Draws a field's value itself (a value area other than the field's
+    // width, per-character colours); returns false to use the plain drawing.
+    std::function<bool(const Form&, int index, uint8_t text, uint8_t back)> draw;
 
     int current = 0;
 
