@@ -1,0 +1,391 @@
+// The Remote Access set editor: a group set and an area set edited and saved,
+// compared byte by byte with records built here from the layout; the checks
+// that hold the cursor; moves; codes beyond the list and long texts.
+#include <gtest/gtest.h>
+
+#include "boards/boards.h"
+#include "sets_fixture.h"
+
+namespace mx {
+namespace {
+
+using namespace test;
+
+struct RaSets : SetsTest {
+    Bytes file;
+    void SetUp() override {
+        SetsTest::SetUp();
+        file = layout_file(9);
+    }
+    void put_group(int slot, const Bytes& rec) {
+        std::copy(rec.begin(), rec.end(), file.begin() + group_at(slot));
+    }
+    void put_area(int slot, const Bytes& rec) {
+        std::copy(rec.begin(), rec.end(), file.begin() + area_at(slot));
+    }
+    Bytes group_in_file(int slot) const { return slice(read_cfg(), group_at(slot), kGroupBytes); }
+    Bytes area_in_file(int slot) const { return slice(read_cfg(), area_at(slot), kAreaBytes); }
+    // Index of the first snapshot whose help line starts with `help`.
+    long first_help(const std::string& help) const {
+        for (std::size_t i = 0; i < h.term.snapshots.size(); ++i)
+            if (help_on(h.term.snapshots[i], help.size()) == help) return static_cast<long>(i);
+        return -1;
+    }
+    void tab(int n) {
+        for (int i = 0; i < n; ++i) h.term.push(k::Tab);
+    }
+};
+
+void fill(Bytes& r, std::size_t at, std::initializer_list<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), r.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// A group set as other editors might have left it.
+Bytes stored_group() {
+    Bytes r(kGroupBytes, 0);
+    put_str(r, 0, "Old");
+    r[60] = 9;                 // days_rcvd
+    r[61] = 8;                 // days_old
+    put_le(r, 62, 1000, 2);    // max_msgs
+    r[64] = 0x29;              // option_bits: Echoinfo and the SuperBBS bits 0x08, 0x20
+    r[65] = 0x01;              // common_bits
+    put_le(r, 66, 10, 2);
+    fill(r, 68, {0x00, 0x01, 0x40, 0x00});   // read_flags_on
+    fill(r, 72, {0x00, 0x02, 0x00, 0x10});   // read_flags_off
+    put_le(r, 86, 0x1234, 2);                // goto_level
+    fill(r, 88, {1, 2, 3, 4});               // goto_flags_on
+    r[105] = 0x77;                           // unnamed bytes between the fields
+    r[112] = 3;                              // sbbs_status
+    for (int g = 0; g < 4; ++g) put_le(r, 116 + 2 * static_cast<std::size_t>(g), static_cast<uint32_t>(g + 1), 2);
+    put_str(r, 124, "ALIAS.TXT");
+    put_str(r, 183, "Sysop Name");
+    put_le(r, 264, 9, 2);
+    r[266] = 2;                // name_option
+    r[267] = 1;                // echomail_tag_option
+    r[268] = 21;               // min_age
+    r[270] = r[272] = r[273] = 0x5A;
+    r[271] = 'C';              // sbbs_group
+    r[274] = 5;                // reserved byte of the ProBoard view
+    r[276 + 1] = 1;            // FastEcho group B
+    r[276 + 30] = 1;           // a byte past the 26 groups
+    put_le(r, 532, 1, 2);
+    r[1000] = 0xAA;            // reserved tail
+    return r;
+}
+
+TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
+    const Bytes before = stored_group();
+    put_group(0, before);
+    write_cfg(file);
+
+    h.keys({k::Enter});                                    // slot 1
+    h.type("My Group Set").keys({k::Tab});                 // 1
+    h.keys({k::Space, k::Tab});                            // 2 Areatag
+    h.type("100").keys({k::Tab});                          // 3
+    h.type("xo-x").keys({k::Tab});                         // 4 read A
+    h.keys({k::Tab});                                      // 5 read B kept
+    h.type("oooooooo").keys({k::Tab});                     // 6 read C
+    h.type("xxxxxxxx").keys({k::Tab});                     // 7 read D
+    h.type("64000").keys({k::Tab});                        // 8
+    h.type("x").keys({k::Tab, k::Tab, k::Tab});            // 9-11
+    h.type("-------o").keys({k::Tab});                     // 12 write D
+    h.type("300").keys({k::Tab, k::Tab, k::Tab, k::Tab});  // 13-16
+    h.type("o").keys({k::Tab});                            // 17 sysop D
+    h.keys({k::Space, k::Space, k::Tab});                  // 18 Newsgroup
+    h.keys({k::Space, k::Space, k::Space, k::Tab});        // 19 Read-Only
+    h.keys({k::Space, k::Tab});                            // 20 Aliases only
+    h.type("255").keys({k::Tab});                          // 21 days old
+    h.type("30").keys({k::Tab});                           // 22 days rcvd
+    h.type("65535").keys({k::Tab});                        // 23
+    h.type("n").keys({k::Tab});                            // 24 Echoinfo
+    h.type("y").keys({k::Tab});                            // 25 Combined
+    h.type("y").keys({k::Tab});                            // 26 Attaches
+    h.keys({k::Tab});                                      // 27 SoftCRs N
+    h.type("y").keys({k::Tab});                            // 28 Deletes
+    h.type("18").keys({k::Tab});                           // 29 Age
+    h.type("7").keys({k::Tab});                            // 30 Group
+    h.type("65535").keys({k::Tab});                        // 31
+    h.type("2").keys({k::Tab});                            // 32
+    h.type("0").keys({k::Tab});                            // 33
+    h.keys({k::Tab});                                      // 34 AllGroups Y
+    h.type("y").keys({k::Tab});                            // 35 FE-Origin
+    h.type("1000").keys({k::Tab});                         // 36
+    h.type("5").keys({k::Tab});                            // 37
+    h.keys({k::Space, k::Down, k::Down, k::Space, k::Tab}); // 38: A and C
+    h.keys({k::F10});                                      // back on field 1
+    EXPECT_EQ(edit_ra_sets(), 1);
+    EXPECT_EQ(h.term.remaining(), 0u);
+
+    Bytes want = before;
+    std::fill(want.begin(), want.begin() + 60, 0);
+    put_str(want, 0, "My Group Set");
+    want[60] = 30;
+    want[61] = 255;
+    put_le(want, 62, 65535, 2);
+    want[64] = 0x02 | 0x04 | 0x40;       // 0x08 and 0x20 cleared with Echoinfo
+    want[65] = 0x03;
+    put_le(want, 66, 100, 2);
+    fill(want, 68, {0x09, 0x01, 0x00, 0xFF});
+    fill(want, 72, {0x02, 0x02, 0xFF, 0x00});
+    put_le(want, 76, 64000, 2);
+    fill(want, 78, {0x01, 0, 0, 0});
+    fill(want, 82, {0, 0, 0, 0x80});
+    put_le(want, 92, 300, 2);
+    fill(want, 94, {0, 0, 0, 0});
+    fill(want, 98, {0, 0, 0, 0x01});
+    want[114] = 1;
+    put_le(want, 116, 7, 2);
+    put_le(want, 118, 65535, 2);
+    put_le(want, 120, 2, 2);
+    put_le(want, 122, 0, 2);
+    put_le(want, 264, 5, 2);
+    want[268] = 18;
+    want[269] = 3;
+    want[275] = 1;
+    want[276 + 0] = 1;
+    want[276 + 2] = 1;
+    put_le(want, 532, 1000, 2);
+    want[534] = 2;
+    const Bytes got = group_in_file(0);
+    for (std::size_t i = 0; i < kGroupBytes; ++i)
+        EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+    EXPECT_EQ(read_cfg().size(), cfg::kFileSize);
+}
+
+Bytes stored_area() {
+    Bytes r(kAreaBytes, 0);
+    put_str(r, 0, "OLD.TAG");
+    put_le(r, 50, 20, 2);       // days_rcvd
+    r[56] = 0x20;               // option_bits: a SuperBBS bit only
+    r[57] = 0x02;               // common_bits: FE-Origin
+    fill(r, 78, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11});   // reserved
+    r[104] = 2;                 // sbbs_status
+    r[114] = 1;                 // name_option
+    put_str(r, 116, "Moderator");
+    r[194] = 2;                 // echomail_tag_option
+    r[255] = 'Z';               // sbbs_group
+    r[256] = 7;                 // area_status beyond the list
+    r[259] = 3;                 // reserved byte
+    r[400] = 0xBB;
+    return r;
+}
+
+TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
+    set_kind = 1;
+    const Bytes before = stored_area();
+    put_area(1, before);
+    write_cfg(file);
+
+    h.keys({k::Down, k::Enter});                           // slot 2
+    h.type("comp.lang.c").keys({k::Tab});                  // 1 upper case
+    h.keys({k::Tab});                                      // 2
+    h.type("5").keys({k::Tab});                            // 3
+    h.type("x").keys({k::Tab, k::Tab, k::Tab, k::Tab});    // 4-7
+    h.type("6").keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab});   // 8-12
+    h.type("7").keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab});   // 13-17
+    h.keys({k::Tab});                                      // 18
+    h.keys({k::Space, k::Tab});                            // 19: "#7" -> Pvt/Pub
+    h.keys({k::Space, k::Space, k::Tab});                  // 20 Pick an alias
+    h.type("300").keys({k::Tab});                          // 21: held
+    h.keys({k::Esc, k::ch('y')});                          // stored anyway
+    EXPECT_EQ(edit_ra_sets(), 1);
+    EXPECT_EQ(h.term.remaining(), 0u);
+
+    // The status field showed the stored code as a number.
+    const long at_status = first_help("Status of area");
+    ASSERT_GE(at_status, 0);
+    EXPECT_EQ(text_on(at_key(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
+    // "300" held the cursor on "Days old :".
+    const long at_esc = static_cast<long>(h.term.snapshots.size()) - 2;
+    EXPECT_EQ(help_on(at_key(static_cast<std::size_t>(at_esc)), 21), "Days to keep messages");
+
+    Bytes want = before;
+    std::fill(want.begin(), want.begin() + 50, 0);
+    put_str(want, 0, "COMP.LANG.C");
+    put_le(want, 52, 300 % 256, 2);
+    want[56] = 0x00;                   // written whole: 0x20 cleared
+    want[57] = 0x02;
+    put_le(want, 58, 5, 2);
+    fill(want, 60, {0x01, 0, 0, 0});
+    put_le(want, 68, 6, 2);
+    put_le(want, 84, 7, 2);
+    want[256] = 0;
+    want[260] = 2;
+    const Bytes got = area_in_file(1);
+    for (std::size_t i = 0; i < kAreaBytes; ++i)
+        EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+}
+
+// ---- Checks that hold the cursor -----------------------------------------
+
+struct HoldCase {
+    const char* name;
+    int field;           // 1-based
+    std::vector<Key> keys;
+    bool held;
+    const char* help;    // help line of the field
+};
+
+std::ostream& operator<<(std::ostream& o, const HoldCase& c) { return o << c.name; }
+
+std::vector<Key> typed(const std::string& s) {
+    std::vector<Key> v;
+    for (char c : s) v.push_back(k::ch(c));
+    return v;
+}
+
+const char* kReadHelp = "Security level needed to read in an area";
+const char* kDaysOldHelp = "Days to keep messages";
+const char* kMaxHelp = "Maximum number of messages to keep";
+
+const HoldCase kHolds[] = {
+    {"empty comment", 1, {}, true, "Your comment for this setting"},
+    {"read security 64001", 3, typed("64001"), true, kReadHelp},
+    {"read security 64000", 3, typed("64000"), false, kReadHelp},
+    {"write security 64001", 8, typed("64001"), true, "Security level needed to write into an area"},
+    {"sysop security 99999", 13, typed("99999"), true, "Security level needed for Sysop-Access"},
+    {"days old 256", 21, typed("256"), true, kDaysOldHelp},
+    {"days old 255", 21, typed("255"), false, kDaysOldHelp},
+    {"days rcvd 256", 22, typed("256"), true, "Days to keep received messages"},
+    {"max msgs 65536", 23, typed("65536"), true, kMaxHelp},
+    {"max msgs 65535", 23, typed("65535"), false, kMaxHelp},
+    {"empty yes/no", 24, {k::Del}, true, "Append Echomail-Info to messages (Origin etc...) ?"},
+    {"age 99", 29, typed("99"), false, "How old must users be to get access to this area(s) ?"},
+    {"group 65536", 30, typed("65536"), true, "To which primary group do these areas belong ?"},
+    {"alt group 3 65536", 33, typed("65536"), true, "To which alternate group 3 do these areas belong ?"},
+    {"start at 65536", 36, typed("65536"), true, "Startingnumber for Messages.RA"},
+    {"net reply 65536", 37, typed("65536"), true, "Boardnumber for Netmail-Replies"},
+};
+
+class RaHold : public RaSets, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(RaHold, FailingValuesKeepTheCursor) {
+    const HoldCase& c = GetParam();
+    Bytes r(kGroupBytes, 0);
+    put_str(r, 0, "Set");
+    r[64] = 0x01;   // Echoinfo Y, so that deleting it empties the field
+    put_group(0, r);
+    write_cfg(file);
+    h.keys({k::Enter});
+    if (c.field == 1) h.keys({k::Bksp, k::Bksp, k::Bksp});
+    tab(c.field - 1);
+    for (const Key& key : c.keys) h.term.push(key);
+    h.keys({k::Tab});
+    if (c.held) h.keys({k::F10});   // does not end the form on a failing value
+    h.keys({k::Esc, k::ch('n')});
+    EXPECT_EQ(edit_ra_sets(), 2);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    const std::size_t at_esc = h.term.snapshots.size() - 2;
+    const std::string help = help_on(at_key(at_esc), std::strlen(c.help));
+    if (c.held) {
+        EXPECT_EQ(help, c.help);
+    } else {
+        EXPECT_NE(help, c.help);
+    }
+    EXPECT_EQ(group_in_file(0), r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RaHold, ::testing::ValuesIn(kHolds));
+
+// ---- Moves, codes, long texts ---------------------------------------------
+
+TEST_F(RaSets, NewGroupSetWalksAllFieldsAndWraps) {
+    write_cfg(file);
+    h.keys({k::Enter, k::Tab});   // empty comment: held
+    h.type("New").keys({k::Tab});
+    tab(36);                      // fields 2 .. 37
+    h.keys({k::Tab});             // leaves the picker: field 1 again
+    h.keys({k::Esc, k::ch('y')});
+    EXPECT_EQ(edit_ra_sets(), 1);
+    EXPECT_GE(first_help("This setting is valid for the these FE-groups"), 0);
+    EXPECT_EQ(help_on(at_key(h.term.snapshots.size() - 2), 29), "Your comment for this setting");
+    EXPECT_EQ(sets::current_set().text(sets::F::name), "New");
+}
+
+TEST_F(RaSets, AreaSetWrapsBetweenNetReplyAndTag) {
+    set_kind = 1;
+    Bytes r(kAreaBytes, 0);
+    put_str(r, 0, "ECHO");
+    put_area(0, r);
+    write_cfg(file);
+    h.keys({k::Enter, k::Up, k::Down, k::Esc});
+    EXPECT_EQ(edit_ra_sets(), 2);
+    EXPECT_EQ(help_on(at_key(2), 31), "Boardnumber for Netmail-Replies");
+    EXPECT_EQ(help_on(at_key(3), 43), "For which area shall this setting be used ?");
+    EXPECT_EQ(text_on(at_key(1), 3, 5, 8), "AreaTag:");
+    EXPECT_EQ(first_help("This setting is valid"), -1);
+    EXPECT_NE(text_on(at_key(1), 20, 30, 20), "Valid for FE-Groups:");
+}
+
+TEST_F(RaSets, GroupsOnlyToggledAndEscAsksToSave) {
+    Bytes r(kGroupBytes, 0);
+    put_str(r, 0, "Grp");
+    put_group(0, r);
+    write_cfg(file);
+    // Up from field 1 enters the picker; Esc there leaves it to field 1.
+    h.keys({k::Enter, k::Up, k::Space, k::Esc, k::Esc, k::ch('y')});
+    EXPECT_EQ(edit_ra_sets(), 1);
+    Bytes want = r;
+    want[276] = 1;
+    EXPECT_EQ(group_in_file(0), want);
+    // The value shows the chosen letters once back in field 1.
+    EXPECT_EQ(at_key(4).ch(20, 51), 'A');
+}
+
+TEST_F(RaSets, PickerShiftTabGoesToNetReply) {
+    Bytes r(kGroupBytes, 0);
+    put_str(r, 0, "Grp");
+    put_group(0, r);
+    write_cfg(file);
+    h.keys({k::Enter, k::Up, k::ShiftTab, k::Esc});
+    EXPECT_EQ(edit_ra_sets(), 2);
+    EXPECT_EQ(help_on(at_key(3), 31), "Boardnumber for Netmail-Replies");
+}
+
+TEST_F(RaSets, ScreenShowsStoredValues) {
+    Bytes r = stored_group();
+    r[269] = 4;   // No reply
+    put_group(0, r);
+    write_cfg(file);
+    h.keys({k::Enter, k::Esc});
+    EXPECT_EQ(edit_ra_sets(), 2);
+    const CellScreen& s = at_key(1);
+    EXPECT_EQ(s.ch(2, 2), 0xD5);
+    EXPECT_EQ(s.ch(23, 78), 0xBE);
+    EXPECT_EQ(text_on(s, 3, 5, 25), "Comment for this set: Old");
+    EXPECT_EQ(text_on(s, 8, 5, 17), "B-Flag : XO------");
+    EXPECT_EQ(text_on(s, 9, 5, 17), "C-Flag : ------X-");
+    EXPECT_EQ(text_on(s, 10, 5, 17), "D-Flag : ----O---");
+    EXPECT_EQ(text_on(s, 7, 30, 19), "Status   : No reply");
+    EXPECT_EQ(text_on(s, 9, 41, 1), "8");
+    EXPECT_EQ(text_on(s, 12, 41, 1), "Y");
+    EXPECT_EQ(text_on(s, 17, 41, 2), "21");
+    EXPECT_EQ(s.ch(20, 51), 'B');
+    EXPECT_EQ(s.attr(3, 5), attr_of(0, 7));
+    EXPECT_EQ(s.attr(4, 27), attr_of(11, 1));
+}
+
+TEST_F(RaSets, LongCommentKeptUnlessChanged) {
+    Bytes r(kGroupBytes, 0);
+    const std::string long_comment = "Comment written elsewhere, longer than fifty cells, 59 ch";
+    ASSERT_GT(long_comment.size(), 50u);
+    put_str(r, 0, long_comment);
+    put_group(0, r);
+    write_cfg(file);
+    h.keys({k::Enter, k::Tab, k::F10});
+    EXPECT_EQ(edit_ra_sets(), 1);
+    EXPECT_EQ(slice(group_in_file(0), 0, static_cast<uint32_t>(long_comment.size())),
+              Bytes(long_comment.begin(), long_comment.end()));
+    EXPECT_EQ(text_on(at_key(2), 3, 27, 50), long_comment.substr(0, 50));
+
+    // A change to the shown part keeps what the field shows.
+    h.keys({k::Enter, k::Home, k::Del, k::Tab, k::F10});
+    EXPECT_EQ(edit_ra_sets(), 1);
+    const Bytes got = group_in_file(0);
+    std::string cut = long_comment.substr(1, 49);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    EXPECT_EQ(ui::field_text(got.data(), 60), cut);
+}
+
+}  // namespace
+}  // namespace mx
