@@ -121,6 +121,20 @@ class Tmux:
                 raise TmuxError("timed out waiting for %s; screen:\n%s" % (what, "\n".join(rows)))
             time.sleep(0.05)
 
+    def exit_status(self, timeout=10.0):
+        """Waits until the pane's program has ended and returns its exit
+        status.  tmux can mark a pane dead (its terminal closed) a moment
+        before it has collected the status, so both are waited for."""
+        deadline = time.monotonic() + timeout
+        while True:
+            out = self.tmux("display-message", "-p", "-t", "t", "#{pane_dead}:#{pane_dead_status}").strip()
+            dead, _, status = out.partition(":")
+            if dead == "1" and status != "":
+                return int(status)
+            if time.monotonic() > deadline:
+                raise TmuxError("program did not end (%s); screen:\n%s" % (out, self.screen_text()))
+            time.sleep(0.05)
+
     def wait_for_text(self, text, row=None, timeout=10.0):
         if row is None:
             return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
