@@ -123,14 +123,17 @@ class Tmux:
 
     def exit_status(self, timeout=10.0):
         """Waits until the pane's program has ended and returns its exit
-        status.  tmux can mark a pane dead (its terminal closed) a moment
+        status (minus the signal number when a signal ended it).  tmux can mark a pane dead (its terminal closed) a moment
         before it has collected the status, so both are waited for."""
         deadline = time.monotonic() + timeout
         while True:
-            out = self.tmux("display-message", "-p", "-t", "t", "#{pane_dead}:#{pane_dead_status}").strip()
-            dead, _, status = out.partition(":")
+            out = self.tmux("display-message", "-p", "-t", "t",
+                            "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}").strip()
+            dead, status, sig = (out.split(":") + ["", ""])[:3]
             if dead == "1" and status != "":
                 return int(status)
+            if dead == "1" and sig not in ("", "0"):
+                return -int(sig)      # ended by a signal
             if time.monotonic() > deadline:
                 raise TmuxError("program did not end (%s); screen:\n%s" % (out, self.screen_text()))
             time.sleep(0.05)
