@@ -92,6 +92,9 @@ class MendrixInTmux(unittest.TestCase):
     def assert_title(self, rows):
         self.assertEqual(rows[12], "\u2591" * 10 + TITLE + "\u2591" * 12)
 
+    def cursor_shown(self):
+        return self.term.tmux("display-message", "-p", "-t", "t", "#{cursor_flag}").strip()
+
     def assert_colours(self):
         # Desktop blue (PC 1) on light grey (PC 7) and the prompt in black on
         # light grey; the terminal numbers blue 4 and red 1, so a red SGR
@@ -128,6 +131,7 @@ class MendrixInTmux(unittest.TestCase):
             send()
             expected += keys
             self.assertEqual(self.wait_logged(len(expected)), expected)
+        self.assertEqual(self.cursor_shown(), "0", "start-up hides the cursor")
         # None of these keys answers the prompt.
         self.assertTrue(t.row(25).startswith(PROMPT))
         self.assertFalse(os.path.exists(self.cfg))
@@ -137,6 +141,7 @@ class MendrixInTmux(unittest.TestCase):
         self.assertEqual(self.logged()[-1], "chr 27")
         self.assertFalse(os.path.exists(self.cfg), "ESC creates no file")
         self.assert_terminal_given_back()
+        self.assertEqual(self.cursor_shown(), "1", "cursor shown again")
 
     def test_space_creates_config_and_esc_leaves(self):
         t = self.start()
