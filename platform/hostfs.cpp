@@ -124,7 +124,7 @@ std::string resolve(const std::string& dos_path) {
 
     std::string out;
     std::size_t i = 0;
-    if (!p.empty() && (p[0] == '\\' || p[0] == '/')) out = "/";
+    if (!p.empty() && (p[0] == '\\' || p[0] == '/')) out.push_back('/');
     bool matching = true;
     while (i < p.size()) {
         std::size_t j = i;
@@ -141,7 +141,7 @@ std::string resolve(const std::string& dos_path) {
         }
         out = base + comp;
     }
-    if (out.empty() && !dos_path.empty()) out = ".";
+    if (out.empty() && !dos_path.empty()) out.push_back('.');
     return out;
 }
 
