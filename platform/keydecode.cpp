@@ -92,7 +92,8 @@ void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
 void KeyDecoder::finish_csi(uint8_t f, std::vector<Key>& out) {
     Key k;
     if (params_overflow_) return;
-    if (f == '~') {
+    // '~' forms; rxvt marks Ctrl with '^' and Ctrl-Shift with '@' instead.
+    if (f == '~' || ((f == '^' || f == '@') && !params_.empty())) {
         switch (first_number(params_)) {
             case 1: case 7: out.push_back(Key::ext(scan::Home)); break;
             case 2: out.push_back(Key::ext(scan::Insert)); break;
@@ -156,6 +157,10 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
         case State::Csi:
             if (params_.empty() && b == '[' && !params_overflow_) {
                 state_ = State::LinuxF;                 // linux console F1..F5: ESC [ [ A..E
+            } else if (b == '$' && !params_.empty()) {
+                // rxvt ends shifted keys with '$' instead of '~'.
+                state_ = State::Ground;
+                finish_csi('~', out);
             } else if (is_param(b)) {
                 if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
                 else params_overflow_ = true;

@@ -49,6 +49,8 @@ const std::vector<Case>& cases() {
         {"home/end tilde", "\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {X(71), X(79), X(71), X(79)}},
         {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X(82), X(83), X(73), X(81)}},
         {"ctrl-delete", "\x1b[3;5~", {X(83)}},
+        {"rxvt shifted keys end in $", "\x1b[2$\x1b[8$a", {X(82), X(79), P('a')}},
+        {"rxvt ctrl keys end in ^ or @", "\x1b[3^\x1b[5@b", {X(83), X(73), P('b')}},
         {"shift-tab", "\x1b[Z", {X(15)}},
         // function keys in their various forms
         {"F1 F2 SS3", "\x1bOP\x1bOQ", {X(59), X(60)}},
