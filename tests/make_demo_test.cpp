@@ -1,0 +1,91 @@
+// The demo maker writes files in the formats mendrix reads.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+uint32_t le(const std::vector<uint8_t>& b, std::size_t at, int width) {
+    uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) v = v << 8 | (at + i < b.size() ? b[at + i] : 0);
+    return v;
+}
+std::string text_at(const std::vector<uint8_t>& b, std::size_t at, std::size_t width) {
+    std::string s;
+    for (std::size_t i = at; i < at + width && i < b.size() && b[i] != 0; ++i) s.push_back(static_cast<char>(b[i]));
+    return s;
+}
+
+class MakeDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mx_demo_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        std::string cmd = std::string(MAKE_DEMO_BIN) + " " + root + "/a/fe >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        cfg = slurp(root + "/a/fe/FASTECHO.CFG");
+        fd = slurp(root + "/a/fe/SETUP.FD");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    std::string root;
+    std::vector<uint8_t> cfg, fd;
+};
+
+TEST_F(MakeDemoTest, FastEchoHeaderAndRecordLayout) {
+    ASSERT_GE(cfg.size(), 4644u);
+    EXPECT_EQ(le(cfg, 0, 2), 6u);              // revision
+    EXPECT_EQ(le(cfg, 3818, 2) & 3, 1u);       // FrontDoor
+    const uint32_t nodes = le(cfg, 6, 2), areas = le(cfg, 8, 2);
+    EXPECT_GT(areas, 15u);                     // more than one list page
+    const uint32_t size = 4644 + le(cfg, 4640, 4) + nodes * le(cfg, 4638, 2) + areas * le(cfg, 4630, 2);
+    EXPECT_EQ(cfg.size(), size);
+}
+
+TEST_F(MakeDemoTest, ExtensionBlocksChainToTheGroupNames) {
+    const std::size_t end = 4644 + le(cfg, 4640, 4);
+    std::size_t pos = 4644;
+    std::vector<uint32_t> types;
+    std::size_t groups_at = 0;
+    while (pos + 6 <= end) {
+        types.push_back(le(cfg, pos, 2));
+        if (types.back() == 12) groups_at = pos + 6;
+        pos += 6 + le(cfg, pos + 2, 4);
+    }
+    EXPECT_EQ(pos, end);                       // blocks fill the extension area exactly
+    ASSERT_NE(groups_at, 0u);
+    EXPECT_GE(types.size(), 2u);               // another block precedes the names
+    EXPECT_EQ(text_at(cfg, groups_at + 0 * 36, 36), "Fidonet backbone");
+    EXPECT_EQ(text_at(cfg, groups_at + 1 * 36, 36), "Local areas");
+    int named = 0;
+    for (int g = 0; g < 26; ++g) {
+        std::string n = text_at(cfg, groups_at + g * 36, 36);
+        EXPECT_LT(n.size(), 36u);
+        named += !n.empty();
+    }
+    EXPECT_GT(named, 3);
+    EXPECT_LT(named, 26);                      // some groups are empty
+}
+
+TEST_F(MakeDemoTest, MailerFileHoldsTenUsers) {
+    ASSERT_EQ(fd.size(), 14699u);
+    for (int i = 0; i < 10; ++i) {
+        std::string n = text_at(fd, 10069 + 45 * i, 45);
+        EXPECT_FALSE(n.empty()) << i;
+        EXPECT_LT(n.size(), 45u);
+    }
+    EXPECT_EQ(text_at(fd, 10069, 45), "Hanna Vogt");
+}
+
+}  // namespace
