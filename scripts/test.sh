@@ -7,13 +7,20 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh </dev/null
 jobs="$(nproc 2>/dev/null || echo 2)"
 
+# Both builds are tested even when the first one has failures; the script
+# fails at the end if either did.
+status=0
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" </dev/null
+ctest --test-dir build --output-on-failure -j"$jobs" </dev/null || status=1
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMENDRIX_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" </dev/null
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" </dev/null || status=1
+if [ "$status" -ne 0 ]; then
+  echo "tests FAILED" >&2
+  exit 1
+fi
 echo "all tests passed"
