@@ -148,10 +148,13 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
                 static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
                 out.push_back(Key::ext(kAlt[b - '0']));
                 state_ = State::Ground;
-            } else if (b >= 0x80) {
-                start_utf8(b, State::AltUtf8);          // Alt + non-ASCII character
             } else {
-                state_ = State::Ground;                 // Alt + other key: no such key here
+                // The program has no Alt keys besides Alt-0/1/2: ESC followed at
+                // once by another key (fast typing, pasted input, a busy
+                // terminal) is that ESC and then the key.
+                out.push_back(Key::plain(keys::Esc));
+                state_ = State::Ground;
+                ground(b, out);
             }
             return;
         case State::Csi:
@@ -188,7 +191,6 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
             }
             return;
         case State::Utf8:
-        case State::AltUtf8:
             if (b < lo_ || b > hi_) {
                 ground(b, out);                         // incomplete character: dropped
                 return;
@@ -197,7 +199,7 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
             lo_ = 0x80;
             hi_ = 0xBF;
             if (--need_ == 0) {
-                if (state_ == State::Utf8) emit_char(cp_, out);
+                emit_char(cp_, out);
                 state_ = State::Ground;
             }
             return;

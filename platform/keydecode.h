@@ -34,7 +34,7 @@ public:
     void flush(std::vector<Key>& out);
 
 private:
-    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8 };
+    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8 };
     void ground(uint8_t b, std::vector<Key>& out);
     void finish_csi(uint8_t final_byte, std::vector<Key>& out);
     void finish_ss3(uint8_t final_byte, std::vector<Key>& out);
