@@ -77,7 +77,8 @@ def main():
             t.wait_for_text("The listformat", row=25)
             t.text("%a %d")
             t.keys("F10")
-            t.wait_for_text("Text-Files")
+            # Back in the menu bar: its help line replaces the form's.
+            t.wait_for_text("Define the look of the textfiles", row=25)
 
             with open(cfg_path, "rb") as f:
                 data = f.read()
@@ -95,7 +96,7 @@ def main():
             t.keys("Enter")
             t.wait_for_text("Unused", row=8)
             t.keys("Escape")
-            t.wait_for_text("Text-Files")
+            t.wait_for_text("Define the look of the textfiles", row=25)
             with open(cfg_path, "rb") as f:
                 rec = f.read()[START:START + RECORD]
             assert rec == b"Unused" + bytes(RECORD - 6), rec[:80]

@@ -77,9 +77,7 @@ class MenusInTmux(unittest.TestCase):
         t.keys("F10")
         t.wait_for(lambda rows: "Name    :" not in rows[11], what="form closed")
         t.keys("Escape")
-        pane = lambda fmt: t.tmux("display-message", "-p", "-t", "t", fmt).strip()
-        t.wait_for(lambda rows: pane("#{pane_dead}") == "1", what="mendrix to end")
-        self.assertEqual(pane("#{pane_dead_status}"), "0")
+        self.assertEqual(t.exit_status(), 0)
 
         with open(os.path.join(self.dir, "MENDRIX.CFG"), "rb") as f:
             cfg = f.read()

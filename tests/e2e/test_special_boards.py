@@ -78,9 +78,7 @@ class SpecialBoardsInTmux(unittest.TestCase):
         t.keys("F10")                                 # keep: the main loop saves
         t.wait_for_text("Setup the FrontDoor part", row=25)
         t.keys("Escape")
-        t.wait_for(lambda r: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
-                   what="program end")
-        self.assertEqual(t.tmux("display-message", "-p", "-t", "t", "#{pane_dead_status}").strip(), "0")
+        self.assertEqual(t.exit_status(), 0)
 
         with open(os.path.join(self.app, "MENDRIX.CFG"), "rb") as f:
             cfg = f.read()
