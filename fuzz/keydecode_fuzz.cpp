@@ -1,0 +1,48 @@
+// The terminal input decoder: any byte stream, arriving in any pieces with
+// escape-delay timeouts in between, gives keys of the PC key model only.
+// Byte 0 of the input sets where the timeouts fall; the same bytes fed
+// without timeouts must decode exactly as decode_keys does.
+#include <algorithm>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/keydecode.h"
+
+using namespace mx;
+
+namespace {
+bool valid(const Key& k) {
+    if (!k.extended) return k.code != 0;
+    static const uint8_t known[] = {scan::ShiftTab, scan::F1,   scan::F2,    scan::F10,   scan::Home,
+                                    scan::Up,       scan::PgUp, scan::Left,  scan::Right, scan::End,
+                                    scan::Down,     scan::PgDn, scan::Insert, scan::Delete};
+    return std::find(std::begin(known), std::end(known), k.code) != std::end(known);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned every = data[0] == 0 ? 0 : data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    KeyDecoder d;
+    std::vector<Key> timed;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        d.feed(static_cast<uint8_t>(bytes[i]), timed);
+        if (every && (i + 1) % every == 0 && d.pending()) d.flush(timed);
+    }
+    d.flush(timed);
+    FUZZ_CHECK(!d.pending());
+    for (const Key& k : timed) FUZZ_CHECK(valid(k));
+
+    // Without timeouts: one byte at a time or all at once, the same keys.
+    KeyDecoder one;
+    std::vector<Key> bytewise;
+    for (char c : bytes) one.feed(static_cast<uint8_t>(c), bytewise);
+    one.flush(bytewise);
+    const std::vector<Key> whole = decode_keys(bytes);
+    FUZZ_CHECK(bytewise == whole);
+    for (const Key& k : whole) FUZZ_CHECK(valid(k));
+    // Never more keys than bytes (a lone ESC is one byte, one key).
+    FUZZ_CHECK(whole.size() <= bytes.size());
+    return 0;
+}

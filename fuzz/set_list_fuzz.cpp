@@ -1,0 +1,14 @@
+// The set list (sections 8 and 9) with its repairs, driven by list keys.
+#include "boards/set_framework.h"
+#include "fuzz/list_common.h"
+
+using namespace mx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const fuzz::ConfigInput in = fuzz::decode_config_input(data, size);
+    set_kind = (in.flags >> 1) & 1;
+    sets::list_top = 1;
+    sets::list_row = 0;
+    fuzz::run_list_on(in, set_kind == 0 ? 8 : 9, [] { sets::run_set_list(); });
+    return 0;
+}
