@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
+#include "editors/plain_copy.h"
 #include "platform/hostfs.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -35,6 +36,11 @@ std::string AreaListRecord::text(Text f) const {
 void AreaListRecord::set_text(Text f, const std::string& s) {
     if (f.at >= kSize) return;
     ui::put_field_text(&bytes[f.at], std::min(f.size, kSize - f.at), s);
+}
+
+void AreaListRecord::copy_text(Text f, const std::string& s) {
+    if (f.at >= kSize) return;
+    editors::copy_plain(&bytes[f.at], std::min(f.size, kSize - f.at), s);
 }
 
 uint16_t AreaListRecord::u16(std::size_t at) const {
@@ -282,7 +288,7 @@ void fill_values(ui::Form& f, const AreaListRecord& r) {
 }
 
 void store_values(const ui::Form& f, AreaListRecord& r) {
-    for (const TextField& t : kTextFields) r.set_text(t.stored, f.values[static_cast<std::size_t>(t.index)]);
+    for (const TextField& t : kTextFields) r.copy_text(t.stored, f.values[static_cast<std::size_t>(t.index)]);
     r.set_list_sort(static_cast<uint8_t>(f.codes[kSortField]));
     for (int s = 0; s < 4; ++s) {
         const unsigned long v = ui::decimal_value(f.values[static_cast<std::size_t>(kFirstSecurity + s)]);

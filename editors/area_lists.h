@@ -42,6 +42,9 @@ public:
     std::string text(Text f) const;
     // At most size-1 characters, NULs to the end of the field.
     void set_text(Text f, const std::string& s);
+    // The text and its NUL; the bytes after the NUL keep what was there
+    // (how the form writes a definition back).
+    void copy_text(Text f, const std::string& s);
 
     uint16_t include_flags() const { return u16(kIncludeFlagsAt); }
     void set_include_flags(uint16_t v) { set_u16(kIncludeFlagsAt, v); }

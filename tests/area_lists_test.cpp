@@ -447,8 +447,33 @@ TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreCut) {
     EXPECT_EQ(w.text(R::kComment), std::string(55, 'c'));
     EXPECT_EQ(w.text(R::kPath), std::string(55, 'P'));
     EXPECT_EQ(w.text(R::kListFormat), std::string(68, 'f'));
-    EXPECT_EQ(w.bytes[R::kComment.at + 59], 0);
-    EXPECT_EQ(w.bytes[R::kListFormat.at + 79], 0);
+    // Each cut text ends with its NUL; the stored bytes after it stay.
+    EXPECT_EQ(w.bytes[R::kComment.at + 55], 0);
+    EXPECT_EQ(w.bytes[R::kComment.at + 59], 'c');
+    EXPECT_EQ(w.bytes[R::kListFormat.at + 68], 0);
+    EXPECT_EQ(w.bytes[R::kListFormat.at + 79], 'f');
+}
+
+TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
+    Bytes f = layout_file(9);
+    R r = named("Old comment");
+    r.set_text(R::kGroupText, "-- old group text --");
+    for (std::size_t b = R::kComment.at + 12; b < R::kComment.at + 60; ++b) r.bytes[b] = 'x';
+    put_record(f, 0, r);
+    write_cfg(f);
+    h.keys({k::Enter}).type("New").keys({k::Enter, k::Enter, k::Enter, k::Tab});
+    h.keys({k::Enter, k::Enter}).type("==").keys({k::F10});
+    edit_area_lists();
+    const R w = record_in(read_cfg(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w.bytes[R::kComment.at]), 14),
+              std::string("New\0comment\0xx", 14));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w.bytes[R::kGroupText.at]), 21),
+              std::string("==\0old group text --\0", 21));
+    for (std::size_t b = R::kComment.at + 12; b < R::kComment.at + 60; ++b) EXPECT_EQ(w.bytes[b], 'x') << b;
+    // Fields left as they were come back byte for byte.
+    EXPECT_EQ(w.text(R::kPath), "C:\\AREAS.LST");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w.bytes[R::kPath.at]), 60),
+              std::string(reinterpret_cast<const char*>(&r.bytes[R::kPath.at]), 60));
 }
 
 TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
