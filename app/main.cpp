@@ -2,6 +2,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstring>
 
 #include "app/startup.h"
@@ -14,5 +15,8 @@ int main(int argc, char** argv) {
     // over ssh), the UTF-8 variant of the C locale is used instead.
     std::setlocale(LC_ALL, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    // Past a file-size limit a write fails with an error that the store
+    // reports (the old file stays), instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     return mx::run_mendrix(argv[0], [] { return mx::make_curses_terminal(); });
 }

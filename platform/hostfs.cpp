@@ -176,6 +176,13 @@ bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes
     }
     struct stat st;
     const bool had_file = ::stat(path.c_str(), &st) == 0;
+    // A file without any write permission is one the operator made read-only:
+    // renaming a new file over it would need only the directory's rights (and
+    // root passes every check), so it is refused here.
+    if (had_file && (st.st_mode & 0222) == 0) {
+        if (error) *error = "the file is read-only";
+        return false;
+    }
     const mode_t mode = had_file ? static_cast<mode_t>(st.st_mode & 07777) : default_mode();
     const std::string dir = dir_of(path);
     const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);

@@ -25,8 +25,9 @@ bool read_all(const std::string& dos_path, std::vector<uint8_t>& out);
 // Replaces a file as a whole: writes a complete new file in the same
 // directory, flushes it to disk, then renames it over the old one, so that a
 // crash leaves either the old or the new file.  Where the directory does not
-// allow a new file, the file is rewritten in place.  On failure the old file
-// is left as it was and `error` holds the system's reason.
+// allow a new file, the file is rewritten in place.  A file without write
+// permission bits is read-only and is not replaced.  On failure the old file
+// is left as it was and `error` holds the reason.
 bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes,
                   std::string* error = nullptr);
 
