@@ -28,7 +28,7 @@ Writer::Writer(std::size_t buffer_size)
     : buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
 
 Writer::~Writer() {
-  if (fd_ >= 0) ::close(fd_);
+  if (owner_ && fd_ >= 0) ::close(fd_);
 }
 
 bool Writer::create(const std::string& name) {
@@ -39,12 +39,21 @@ bool Writer::create(const std::string& name) {
     run_failure().raise("create", name, errno);
     return false;
   }
+  owner_ = true;
   return true;
+}
+
+void Writer::attach(const Writer& owner, off_t offset) {
+  name_ = owner.name_;
+  fd_ = owner.fd_;
+  owner_ = false;
+  position_ = offset;
+  failed_ = owner.fd_ < 0;
 }
 
 bool Writer::write_out(const std::uint8_t* data, std::size_t size) {
   while (size > 0 && !failed_) {
-    const ssize_t n = ::write(fd_, data, size);
+    const ssize_t n = ::pwrite(fd_, data, size, position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
@@ -67,7 +76,7 @@ bool Writer::flush() {
 
 bool Writer::close() {
   bool ok = flush();
-  if (fd_ >= 0) {
+  if (owner_ && fd_ >= 0) {
     if (::close(fd_) != 0 && ok) {
       failed_ = true;
       run_failure().raise("write", name_, errno);
@@ -82,46 +91,12 @@ bool Writer::rewind() {
   used_ = 0;
   position_ = 0;
   if (failed_) return false;
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+  if (::ftruncate(fd_, 0) != 0) {
     failed_ = true;
     run_failure().raise("write", name_, errno);
     return false;
   }
   return true;
-}
-
-RunReader::RunReader(int fd, const std::string* name, off_t offset, std::uint64_t count,
-                     std::size_t record_size, std::size_t buffer_size)
-    : fd_(fd),
-      name_(name),
-      offset_(offset),
-      remaining_(count),
-      record_size_(record_size),
-      buffer_records_(buffer_size / record_size > 0 ? buffer_size / record_size : 1),
-      buffer_(new std::uint8_t[buffer_records_ * record_size]) {
-  refill();
-}
-
-void RunReader::refill() {
-  current_ = end_ = nullptr;
-  if (remaining_ == 0 || run_failure().raised()) return;
-  const std::uint64_t records = remaining_ < buffer_records_ ? remaining_ : buffer_records_;
-  const std::size_t size = static_cast<std::size_t>(records) * record_size_;
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd_, buffer_.get() + got, size - got, offset_ + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A run always holds what was written to it; a short read is an error.
-      run_failure().raise("read", *name_, n < 0 ? errno : EIO);
-      return;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  offset_ += static_cast<off_t>(size);
-  remaining_ -= records;
-  current_ = buffer_.get();
-  end_ = current_ + size;
 }
 
 }  // namespace tolvar

@@ -30,8 +30,9 @@ class Failure {
 
 Failure& run_failure();
 
-// Sequential writer with its own buffer. Errors go to run_failure(); after
-// one, further output is dropped.
+// Buffered writer of consecutive bytes from a given file offset, so that
+// several writers can fill disjoint parts of one file. Errors go to
+// run_failure(); after one, further output is dropped.
 class Writer {
  public:
   explicit Writer(std::size_t buffer_size);
@@ -39,8 +40,11 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Creates (or truncates) `name`, open for reading and writing.
+  // Creates (or truncates) `name`, open for reading and writing; the writer
+  // owns the descriptor.
   bool create(const std::string& name);
+  // Writes into a file another writer owns, from `offset` on.
+  void attach(const Writer& owner, off_t offset);
   void put(const std::uint8_t* data, std::size_t size) {
     if (used_ + size > capacity_) {
       flush();
@@ -68,34 +72,9 @@ class Writer {
   std::size_t used_ = 0;
   off_t position_ = 0;
   int fd_ = -1;
+  bool owner_ = false;
   bool failed_ = false;
   std::string name_;
-};
-
-// Reads `count` fixed-length records from `offset` of an open file.
-class RunReader {
- public:
-  RunReader(int fd, const std::string* name, off_t offset, std::uint64_t count,
-            std::size_t record_size, std::size_t buffer_size);
-  // Current record, or nullptr at the end of the run (or after an error).
-  const std::uint8_t* current() const { return current_; }
-  void advance() {
-    current_ += record_size_;
-    if (current_ == end_) refill();
-  }
-
- private:
-  void refill();
-
-  int fd_;
-  const std::string* name_;
-  off_t offset_;
-  std::uint64_t remaining_;
-  std::size_t record_size_;
-  std::size_t buffer_records_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  const std::uint8_t* current_ = nullptr;
-  const std::uint8_t* end_ = nullptr;
 };
 
 }  // namespace tolvar

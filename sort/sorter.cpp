@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,8 +27,10 @@ constexpr char kInputName[] = "tolvar.in";
 // five work-file threads consume at their own pace.
 constexpr std::size_t kBlockRecords = 4096;
 constexpr std::size_t kRingSlots = 4;
-constexpr std::size_t kSortMemory = 8 << 20;   // per work file
-constexpr std::size_t kMergeMemory = 8 << 20;  // per work file
+constexpr std::size_t kSortMemory = 32 << 20;  // all sort buffers together
+constexpr std::size_t kMergeMemory = 6 << 20;  // run buffers of one work file's merge
+constexpr unsigned kMaxSortThreads = 8;
+constexpr std::size_t kAllWorkRecordsSize = 8 + 64 + 66 + 8 + 64;
 
 // Blocks of input records, written by one reader and read by every work
 // file thread; a slot is reused once all of them are done with it.
@@ -145,7 +148,8 @@ void read_input(int fd, Ring& ring) {
   }
 }
 
-void sort_work_file(WorkFile& work, Ring& ring) {
+// Feeds one work file from the ring until the input ends.
+void fill_work_file(WorkFile& work, Ring& ring) {
   std::size_t records = 0;
   for (std::uint64_t seq = 0;; ++seq) {
     const std::uint8_t* block = ring.acquire(seq, records);
@@ -157,7 +161,15 @@ void sort_work_file(WorkFile& work, Ring& ring) {
       return;
     }
   }
-  work.finish();
+  work.end_input();
+}
+
+// Runs `task(k)` for every work file, each on its own thread.
+template <class Task>
+void for_each_work_file(Task task) {
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kWorkFileCount; ++k) threads.emplace_back(task, k);
+  for (std::thread& t : threads) t.join();
 }
 
 void remove_file(const std::string& name) { ::unlink(name.c_str()); }
@@ -204,17 +216,31 @@ int run_sort() {
   }
 
   {
-    Ring ring(kWorkFileCount);
+    // Sorting full buffers is the bulk of the work: it gets the cores.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned sort_threads = std::min(cores, kMaxSortThreads);
+    const std::size_t buffers = kWorkFileCount + sort_threads;  // one filling per work file
+    SortPool pool(buffers, kSortMemory / buffers, static_cast<int>(sort_threads));
     std::vector<std::unique_ptr<WorkFile>> work;
-    std::vector<std::thread> threads;
     for (int k = 0; k < kWorkFileCount; ++k) {
-      work.push_back(std::make_unique<WorkFile>(k, kSortMemory, kMergeMemory));
-      threads.emplace_back(sort_work_file, std::ref(*work.back()), std::ref(ring));
+      // The merges run side by side: cores go by the bytes each one moves.
+      MergeSettings merge;
+      merge.memory = kMergeMemory;
+      merge.partitions = static_cast<int>(std::max<std::size_t>(1, cores * kWorkRecordSize[k] / kAllWorkRecordsSize));
+      work.push_back(std::make_unique<WorkFile>(k, pool, merge));
     }
-    read_input(input, ring);
-    for (std::thread& t : threads) t.join();
+    {
+      Ring ring(kWorkFileCount);
+      std::thread reader(read_input, input, std::ref(ring));
+      for_each_work_file([&](int k) { fill_work_file(*work[k], ring); });
+      reader.join();
+    }
+    ::close(input);
+    // The merges need the memory of the sort buffers.
+    pool.wait_idle();
+    pool.release_free_buffers();
+    if (!run_failure().raised()) for_each_work_file([&](int k) { work[k]->finish(); });
   }
-  ::close(input);
 
   if (!run_failure().raised() && publish_files()) return 0;
   for (int k = 0; k < kWorkFileCount; ++k) {

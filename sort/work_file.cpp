@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "records.hpp"
@@ -10,18 +11,20 @@
 namespace tolvar {
 namespace {
 
-constexpr std::size_t kRunWriterBuffer = 1 << 20;
-constexpr std::size_t kWorkWriterBuffer = 1 << 20;
-constexpr std::size_t kResultWriterBuffer = 256 << 10;
+constexpr std::size_t kRunWriterBuffer = 128 << 10;
+constexpr std::size_t kWorkWriterBuffer = 256 << 10;
+constexpr std::size_t kResultWriterBuffer = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
-constexpr std::size_t kMinRunBuffer = 64 << 10;
+constexpr std::size_t kMinRunBuffer = 4 << 10;
 
 // Up to 8 bytes of `record` from `offset`, big-endian, zero-filled on the
 // right, so that integer order equals byte order.
 std::uint64_t load_key(const std::uint8_t* record, std::size_t offset, std::size_t size) {
   const std::size_t n = std::min<std::size_t>(8, size - offset);
+  std::uint8_t bytes[8] = {};
+  std::memcpy(bytes, record + offset, n);
   std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) key = (key << 8) | (i < n ? record[offset + i] : 0u);
+  for (std::uint8_t b : bytes) key = (key << 8) | b;  // compiles to a byte swap
   return key;
 }
 
@@ -32,6 +35,56 @@ void store_be64(std::uint8_t* out, std::uint64_t v) {
   }
 }
 
+// A sort buffer seen as records of one length: 8-byte records as
+// big-endian integers sorted as such; longer ones as bytes followed by an
+// entry per record holding a key prefix.
+struct BufferView {
+  std::size_t size;
+  unsigned char* bytes;
+  std::size_t buffer_bytes;
+
+  std::size_t capacity() const {
+    return size == 8 ? buffer_bytes / 8 : (buffer_bytes - 8) / (size + sizeof(WorkFile::Entry));
+  }
+  std::uint64_t* keys() const { return reinterpret_cast<std::uint64_t*>(bytes); }
+  std::uint8_t* records() const { return bytes; }
+  WorkFile::Entry* entries() const {
+    const std::size_t offset = (capacity() * size + 7) / 8 * 8;
+    return reinterpret_cast<WorkFile::Entry*>(bytes + offset);
+  }
+
+  void put(std::size_t i, const std::uint8_t* input, int file) const {
+    if (size == 8) {
+      std::uint8_t record[8];
+      make_work_record(file, input, record);
+      keys()[i] = load_key(record, 0, 8);
+    } else {
+      std::uint8_t* record = records() + i * size;
+      make_work_record(file, input, record);
+      entries()[i] = WorkFile::Entry{load_key(record, 0, size), static_cast<std::uint32_t>(i)};
+    }
+  }
+  void sort(std::size_t fill) const {
+    if (size == 8) {
+      std::sort(keys(), keys() + fill);
+    } else {
+      sort_entries(entries(), entries() + fill, records(), size, 0);
+    }
+  }
+  template <class Out>
+  void emit(std::size_t fill, Out& out) const {
+    if (size == 8) {
+      std::uint8_t record[8];
+      for (std::size_t i = 0; i < fill; ++i) {
+        store_be64(record, keys()[i]);
+        out.put(record);
+      }
+    } else {
+      for (std::size_t i = 0; i < fill; ++i) out.put(records() + std::size_t{entries()[i].index} * size);
+    }
+  }
+};
+
 // Takes records in ascending order and writes each distinct one, and its
 // reference when a result file is given.
 class Output {
@@ -40,7 +93,8 @@ class Output {
       : size_(size), records_(records), references_(references) {}
 
   void put(const std::uint8_t* record) {
-    if (count_ > 0 && std::memcmp(last_, record, size_) == 0) return;
+    // Records come in order: only a repeat of the last one is a duplicate.
+    if (count_ > 0 && record[size_ - 1] == last_[size_ - 1] && std::memcmp(last_, record, size_) == 0) return;
     std::memcpy(last_, record, size_);
     records_->put(record, size_);
     if (references_ != nullptr) references_->put(record + size_ - kReferenceSize, kReferenceSize);
@@ -57,16 +111,26 @@ class Output {
 };
 
 // k-way merge with a tree of losers: one comparison per level per record.
-void merge(std::vector<RunReader>& sources, std::size_t size, Output& out) {
+// Each source's first 8 bytes are kept as an integer, which decides most
+// comparisons without touching the records.
+template <class Out>
+void merge(std::vector<RunReader>& sources, std::size_t size, Out& out) {
   const std::size_t k = sources.size();
-  std::vector<std::uint32_t> tree(k);  // [0] winner, [1..k) losers
+  if (k == 0) return;
+  std::vector<std::uint64_t> keys(k);
+  auto load = [&](std::size_t i) {
+    if (sources[i].current() != nullptr) keys[i] = load_key(sources[i].current(), 0, size);
+  };
+  for (std::size_t i = 0; i < k; ++i) load(i);
   auto beats = [&](std::uint32_t a, std::uint32_t b) {
     const std::uint8_t* x = sources[a].current();
     const std::uint8_t* y = sources[b].current();
     if (x == nullptr) return false;
     if (y == nullptr) return true;
-    return std::memcmp(x, y, size) < 0;
+    if (keys[a] != keys[b]) return keys[a] < keys[b];
+    return size > 8 && std::memcmp(x + 8, y + 8, size - 8) < 0;
   };
+  std::vector<std::uint32_t> tree(k);  // [0] winner, [1..k) losers
   auto build = [&](auto& self, std::size_t node) -> std::uint32_t {
     if (node >= k) return static_cast<std::uint32_t>(node - k);
     std::uint32_t a = self(self, 2 * node);
@@ -82,6 +146,7 @@ void merge(std::vector<RunReader>& sources, std::size_t size, Output& out) {
     if (record == nullptr) break;  // every source is exhausted
     out.put(record);
     sources[winner].advance();
+    load(winner);
     for (std::size_t node = (winner + k) / 2; node >= 1; node /= 2) {
       if (beats(tree[node], winner)) std::swap(tree[node], winner);
     }
@@ -89,12 +154,130 @@ void merge(std::vector<RunReader>& sources, std::size_t size, Output& out) {
   }
 }
 
+bool read_at(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      run_failure().raise("read", file.name(), n < 0 ? errno : EIO);
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Moves `bytes` bytes of `file` from `from` down to `to` (to < from).
+void move_down(Writer& file, off_t from, off_t to, std::uint64_t bytes) {
+  std::vector<std::uint8_t> chunk(1 << 20);
+  Writer out(1 << 20);
+  out.attach(file, to);
+  while (bytes > 0 && !run_failure().raised()) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
+    if (!read_at(file, chunk.data(), n, from)) return;
+    out.put(chunk.data(), n);
+    out.flush();
+    from += static_cast<off_t>(n);
+    bytes -= n;
+  }
+}
+
 }  // namespace
+
+// ---- sort pool --------------------------------------------------------------
+
+SortPool::SortPool(std::size_t buffer_count, std::size_t buffer_bytes, int threads)
+    : buffer_bytes_(buffer_bytes) {
+  for (std::size_t i = 0; i < buffer_count; ++i) {
+    buffers_.emplace_back(new unsigned char[buffer_bytes]);
+    free_.push_back(buffers_.back().get());
+  }
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { work(i); });
+}
+
+SortPool::~SortPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+unsigned char* SortPool::take() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return !free_.empty(); });
+  unsigned char* buffer = free_.back();
+  free_.pop_back();
+  return buffer;
+}
+
+void SortPool::give_back(unsigned char* buffer) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(buffer);
+  }
+  changed_.notify_all();
+}
+
+void SortPool::run(std::function<void(int)> task) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  changed_.notify_all();
+}
+
+void SortPool::wait_idle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+}
+
+void SortPool::release_free_buffers() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (unsigned char* buffer : free_) {
+    for (auto& owned : buffers_) {
+      if (owned.get() == buffer) owned.reset();
+    }
+  }
+  free_.clear();
+}
+
+void SortPool::work(int thread) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) return;
+    std::function<void(int)> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    ++busy_;
+    lock.unlock();
+    task(thread);
+    lock.lock();
+    --busy_;
+    changed_.notify_all();
+  }
+}
+
+// ---- in-memory sort -----------------------------------------------------------
 
 void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
                   std::size_t size, std::size_t offset) {
-  std::sort(begin, end, [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
   const std::size_t next = offset + 8;
+  // Text fields share long prefixes and runs of trailing spaces: while all
+  // keys are equal there is nothing to sort, only the next bytes to load.
+  const bool all_equal =
+      std::all_of(begin, end, [&](const WorkFile::Entry& e) { return e.key == begin->key; });
+  if (all_equal) {
+    if (next >= size) return;
+    for (WorkFile::Entry* e = begin; e != end; ++e) {
+      e->key = load_key(records + std::size_t{e->index} * size, next, size);
+    }
+    sort_entries(begin, end, records, size, next);
+    return;
+  }
+  std::sort(begin, end, [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
   if (next >= size) return;  // the keys covered the whole record
   // Records with equal keys are ordered by their next 8 bytes.
   for (WorkFile::Entry* group = begin; group != end;) {
@@ -110,6 +293,8 @@ void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8
   }
 }
 
+// ---- work file ------------------------------------------------------------------
+
 std::string WorkFile::work_name(int file) {
   return "tolvar." + std::to_string(file + 1) + "$$";
 }
@@ -118,56 +303,84 @@ std::string WorkFile::result_name(int file) {
   return "tolvar.$$" + std::to_string(file + 1);
 }
 
-WorkFile::WorkFile(int file, std::size_t sort_memory, std::size_t merge_memory)
-    : file_(file), size_(kWorkRecordSize[file]), merge_memory_(merge_memory) {
-  if (size_ == 8) {
-    capacity_ = sort_memory / sizeof(std::uint64_t);
-    keys_.resize(capacity_);
-  } else {
-    capacity_ = sort_memory / (size_ + sizeof(Entry));
-    records_.resize(capacity_ * size_);
-    entries_.resize(capacity_);
-  }
+WorkFile::WorkFile(int file, SortPool& pool, const MergeSettings& merge)
+    : file_(file),
+      size_(kWorkRecordSize[file]),
+      pool_(pool),
+      merge_(merge),
+      capacity_(BufferView{size_, nullptr, pool.buffer_bytes()}.capacity()),
+      run_files_(static_cast<std::size_t>(pool.threads())) {}
+
+WorkFile::~WorkFile() {
+  wait_for_runs();
+  if (buffer_ != nullptr) pool_.give_back(buffer_);
 }
 
 void WorkFile::add(const std::uint8_t* input, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {
-    if (fill_ == capacity_) {
-      spill();
+    if (buffer_ == nullptr) {
+      buffer_ = pool_.take();
+      fill_ = 0;
+    }
+    BufferView{size_, buffer_, pool_.buffer_bytes()}.put(fill_, input, file_);
+    if (++fill_ == capacity_) {
+      hand_over_buffer();
       if (run_failure().raised()) return;
     }
-    if (size_ == 8) {
-      std::uint8_t record[8];
-      make_work_record(file_, input, record);
-      keys_[fill_] = load_key(record, 0, 8);
+  }
+}
+
+void WorkFile::end_input() {
+  if (handed_over_ > 0 && buffer_ != nullptr) {
+    if (fill_ > 0) {
+      hand_over_buffer();
     } else {
-      std::uint8_t* record = records_.data() + fill_ * size_;
-      make_work_record(file_, input, record);
-      entries_[fill_] = Entry{load_key(record, 0, size_), static_cast<std::uint32_t>(fill_)};
+      pool_.give_back(buffer_);
+      buffer_ = nullptr;
     }
-    ++fill_;
   }
 }
 
-void WorkFile::sort_buffer() {
-  if (size_ == 8) {
-    std::sort(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(fill_));
-  } else {
-    sort_entries(entries_.data(), entries_.data() + fill_, records_.data(), size_, 0);
+void WorkFile::hand_over_buffer() {
+  {
+    std::lock_guard<std::mutex> lock(runs_mutex_);
+    ++pending_runs_;
   }
+  ++handed_over_;
+  unsigned char* buffer = buffer_;
+  const std::size_t fill = fill_;
+  buffer_ = nullptr;
+  fill_ = 0;
+  pool_.run([this, buffer, fill](int thread) { write_run(thread, buffer, fill); });
 }
 
-template <class Out>
-void WorkFile::emit_buffer(Out& out) {
-  if (size_ == 8) {
-    std::uint8_t record[8];
-    for (std::size_t i = 0; i < fill_; ++i) {
-      store_be64(record, keys_[i]);
-      out.put(record);
-    }
-  } else {
-    for (std::size_t i = 0; i < fill_; ++i) out.put(records_.data() + std::size_t{entries_[i].index} * size_);
+// On pool thread `thread`: sorts a full buffer and appends it to the run
+// file of that thread, which only this thread touches until the merge.
+void WorkFile::write_run(int thread, unsigned char* buffer, std::size_t fill) {
+  std::unique_ptr<Writer>& file = run_files_[static_cast<std::size_t>(thread)];
+  const bool ready =
+      !run_failure().raised() && (file || open_run_file(file, work_name(file_) + ".run" + std::to_string(thread)));
+  Run run;
+  if (ready) {
+    const BufferView view{size_, buffer, pool_.buffer_bytes()};
+    view.sort(fill);
+    RunBuilder builder(size_, *file);
+    view.emit(fill, builder);
+    file->flush();
+    run = builder.run();
   }
+  pool_.give_back(buffer);
+  {
+    std::lock_guard<std::mutex> lock(runs_mutex_);
+    if (ready) run_list_.push_back(std::move(run));
+    --pending_runs_;
+  }
+  runs_changed_.notify_all();
+}
+
+void WorkFile::wait_for_runs() {
+  std::unique_lock<std::mutex> lock(runs_mutex_);
+  runs_changed_.wait(lock, [&] { return pending_runs_ == 0; });
 }
 
 bool WorkFile::open_run_file(std::unique_ptr<Writer>& writer, const std::string& name) {
@@ -180,77 +393,130 @@ bool WorkFile::open_run_file(std::unique_ptr<Writer>& writer, const std::string&
   return true;
 }
 
-void WorkFile::spill() {
-  if (!runs_ && !open_run_file(runs_, work_name(file_) + ".run")) return;
-  sort_buffer();
-  Output out(size_, runs_.get(), nullptr);
-  const off_t offset = runs_->position();
-  emit_buffer(out);
-  runs_->flush();
-  run_list_.push_back(Run{offset, out.count()});
-  fill_ = 0;
-}
-
-void WorkFile::release_buffer() {
-  std::vector<std::uint64_t>().swap(keys_);
-  std::vector<std::uint8_t>().swap(records_);
-  std::vector<Entry>().swap(entries_);
-}
-
-void WorkFile::finish() {
-  if (run_failure().raised()) return;
-  Writer work(kWorkWriterBuffer);
-  Writer result(kResultWriterBuffer);
-  auto open_outputs = [&] {
-    return work.create(temporary_name(work_name(file_))) &&
-           result.create(temporary_name(result_name(file_)));
-  };
-
-  if (run_list_.empty()) {
-    if (!open_outputs()) return;
-    sort_buffer();
-    Output out(size_, &work, &result);
-    emit_buffer(out);
-    release_buffer();
-  } else {
-    if (fill_ > 0) spill();
-    release_buffer();
-    const std::size_t max_fan_in = std::max<std::size_t>(2, merge_memory_ / kMinRunBuffer);
-    auto readers_for = [&](std::size_t first, std::size_t count, Writer& from) {
-      const std::size_t buffer = std::max(merge_memory_ / count, kMinRunBuffer);
+// Merges groups of runs into longer runs, alternating between two run
+// files, until one merge can take them all.
+void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
+  for (int pass = 0; run_list_.size() > max_fan_in && !run_failure().raised(); ++pass) {
+    std::unique_ptr<Writer>& target = merged_runs_[pass % 2];
+    if (!open_run_file(target, work_name(file_) + ".merged" + std::to_string(pass % 2))) return;
+    std::vector<Run> merged;
+    for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
+      const std::size_t count = std::min(max_fan_in, run_list_.size() - first);
+      const std::size_t buffer = std::max(merge_.memory / count, kMinRunBuffer);
       std::vector<RunReader> readers;
       readers.reserve(count);
       for (std::size_t i = first; i < first + count; ++i) {
-        readers.emplace_back(from.fd(), &from.name(), run_list_[i].offset, run_list_[i].count, size_, buffer);
+        readers.emplace_back(run_list_[i], size_, 0, run_list_[i].count, buffer);
       }
-      return readers;
-    };
-    // Too many runs for one merge: merge groups of them into fewer, longer
-    // runs, alternating between two run files.
-    while (run_list_.size() > max_fan_in && !run_failure().raised()) {
-      if (!open_run_file(spare_runs_, work_name(file_) + ".run2")) return;
-      std::vector<Run> merged;
-      for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
-        const std::size_t count = std::min(max_fan_in, run_list_.size() - first);
-        std::vector<RunReader> readers = readers_for(first, count, *runs_);
-        Output out(size_, spare_runs_.get(), nullptr);
-        const off_t offset = spare_runs_->position();
-        merge(readers, size_, out);
-        spare_runs_->flush();
-        merged.push_back(Run{offset, out.count()});
-      }
-      run_list_.swap(merged);
-      runs_.swap(spare_runs_);
+      RunBuilder builder(size_, *target);
+      merge(readers, size_, builder);
+      target->flush();
+      merged.push_back(builder.run());
     }
-    if (run_failure().raised() || !open_outputs()) return;
-    std::vector<RunReader> readers = readers_for(0, run_list_.size(), *runs_);
-    Output out(size_, &work, &result);
+    run_list_.swap(merged);
+  }
+}
+
+// The final merge, cut by key into partitions that run in parallel. Each
+// partition writes at the place its records would take without duplicates;
+// the gaps that refused duplicates leave are closed afterwards.
+void WorkFile::merge_partitions(Writer& work, Writer& result) {
+  const std::size_t runs = run_list_.size();
+  std::uint64_t total = 0;
+  for (const Run& r : run_list_) total += r.count;
+  const std::size_t parts = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(total / std::max<std::uint64_t>(merge_.min_partition_records, 1), 1,
+                                static_cast<std::uint64_t>(std::max(merge_.partitions, 1))));
+
+  // Splitters: quantiles of the restart records, which sample every run.
+  std::vector<std::string> samples;
+  for (std::size_t r = 0; r < runs && parts > 1; ++r) {
+    for (const RestartPoint& point : run_list_[r].restarts) samples.push_back(point.record);
+  }
+  std::sort(samples.begin(), samples.end());
+  // bounds[p * runs + r]: first record of run r in partition p.
+  std::vector<std::uint64_t> bounds((parts + 1) * runs, 0);
+  for (std::size_t r = 0; r < runs; ++r) bounds[parts * runs + r] = run_list_[r].count;
+  for (std::size_t p = 1; p < parts && !samples.empty(); ++p) {
+    const std::string& splitter = samples[p * samples.size() / parts];
+    for (std::size_t r = 0; r < runs; ++r) bounds[p * runs + r] = lower_bound(run_list_[r], size_, splitter);
+  }
+  if (run_failure().raised()) return;
+
+  std::vector<std::uint64_t> first(parts + 1, 0);  // records before partition p
+  for (std::size_t p = 0; p <= parts; ++p) {
+    for (std::size_t r = 0; r < runs; ++r) first[p] += bounds[p * runs + r];
+  }
+  std::vector<std::uint64_t> written(parts, 0);
+  const std::size_t buffer = std::max(merge_.memory / (parts * std::max<std::size_t>(runs, 1)), kMinRunBuffer);
+  auto merge_part = [&](std::size_t p) {
+    std::vector<RunReader> readers;
+    readers.reserve(runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+      const std::uint64_t begin = bounds[p * runs + r], end = bounds[(p + 1) * runs + r];
+      if (begin == end) continue;
+      readers.emplace_back(run_list_[r], size_, begin, end - begin, buffer);
+    }
+    Writer work_part(kWorkWriterBuffer);
+    Writer result_part(kResultWriterBuffer);
+    work_part.attach(work, static_cast<off_t>(first[p] * size_));
+    result_part.attach(result, static_cast<off_t>(first[p] * kReferenceSize));
+    Output out(size_, &work_part, &result_part);
     merge(readers, size_, out);
+    work_part.flush();
+    result_part.flush();
+    written[p] = out.count();
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t p = 1; p < parts; ++p) threads.emplace_back(merge_part, p);
+  merge_part(0);
+  for (std::thread& t : threads) t.join();
+
+  std::uint64_t end = written[0];
+  for (std::size_t p = 1; p < parts; ++p) {
+    if (end != first[p]) {
+      move_down(work, static_cast<off_t>(first[p] * size_), static_cast<off_t>(end * size_), written[p] * size_);
+      move_down(result, static_cast<off_t>(first[p] * kReferenceSize), static_cast<off_t>(end * kReferenceSize),
+                written[p] * kReferenceSize);
+    }
+    end += written[p];
+  }
+  if (end != first[parts] && !run_failure().raised()) {
+    if (::ftruncate(work.fd(), static_cast<off_t>(end * size_)) != 0) run_failure().raise("write", work.name(), errno);
+    if (::ftruncate(result.fd(), static_cast<off_t>(end * kReferenceSize)) != 0) {
+      run_failure().raise("write", result.name(), errno);
+    }
+  }
+}
+
+void WorkFile::finish() {
+  wait_for_runs();
+  if (run_failure().raised()) return;
+  Writer work(kWorkWriterBuffer);
+  Writer result(kResultWriterBuffer);
+  if (!work.create(temporary_name(work_name(file_))) || !result.create(temporary_name(result_name(file_)))) return;
+
+  if (handed_over_ == 0) {
+    // Everything is in the buffer (or there was no input at all).
+    if (buffer_ != nullptr) {
+      const BufferView view{size_, buffer_, pool_.buffer_bytes()};
+      view.sort(fill_);
+      Output out(size_, &work, &result);
+      view.emit(fill_, out);
+      pool_.give_back(buffer_);
+      buffer_ = nullptr;
+    }
+  } else {
+    const std::size_t max_fan_in = std::max<std::size_t>(2, merge_.memory / kMinRunBuffer / std::max(merge_.partitions, 1));
+    merge_runs_into_fewer(max_fan_in);
+    if (!run_failure().raised()) merge_partitions(work, result);
+    run_list_.clear();
+    run_files_.clear();
+    merged_runs_[0].reset();
+    merged_runs_[1].reset();
   }
   work.close();
   result.close();
-  runs_.reset();
-  spare_runs_.reset();
 }
 
 }  // namespace tolvar

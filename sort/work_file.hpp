@@ -6,34 +6,87 @@
 // The result file holds the last four bytes (the reference) of each of them,
 // in the same order.
 //
-// Records are collected in a fixed-size buffer; a full buffer is sorted and
-// written as a sorted run to one temporary run file, which is unlinked at
-// once so that it disappears with the process. When the input ends, the runs
-// are merged (in more than one pass only when there are very many of them),
-// and the last pass writes the work file and the result file together,
-// dropping duplicates. Input that fits in the buffer goes straight from
-// memory to the two files.
+// Records are collected in fixed-size buffers from a shared SortPool; a full
+// buffer is sorted by a pool thread and appended as a sorted run (see
+// runs.hpp) to that thread's temporary run file of this work file (threads appending to one
+// file would wait for each other). Run files are unlinked at once, so they
+// disappear with the process. When the input ends, the runs are merged:
+// the key range is cut into partitions merged by parallel threads, each
+// writing its share of the work file and the result file in the same pass
+// and dropping duplicates. (Very many runs are first merged into fewer.)
+// Input that fits in one buffer goes straight from memory to the two files.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.hpp"
+#include "runs.hpp"
 
 namespace tolvar {
 
+// A fixed set of sort buffers shared by the work files, and the threads
+// that sort and write full ones. Bounds the memory of the input phase.
+class SortPool {
+ public:
+  SortPool(std::size_t buffer_count, std::size_t buffer_bytes, int threads);
+  ~SortPool();
+
+  std::size_t buffer_bytes() const { return buffer_bytes_; }
+  // Waits for a free buffer. Each work file holds at most one at a time.
+  unsigned char* take();
+  void give_back(unsigned char* buffer);
+  int threads() const { return static_cast<int>(threads_.size()); }
+  // Queues a task; it is called with the number of the pool thread.
+  void run(std::function<void(int)> task);
+  // Waits until every queued task is done.
+  void wait_idle();
+  // Returns the memory of the buffers not in use; no more take() after it.
+  void release_free_buffers();
+
+ private:
+  void work(int thread);
+
+  std::size_t buffer_bytes_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<unsigned char[]>> buffers_;
+  std::vector<unsigned char*> free_;
+  std::deque<std::function<void(int)>> tasks_;
+  std::size_t busy_ = 0;  // tasks taken and not finished
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+struct MergeSettings {
+  std::size_t memory = 8 << 20;  // read buffers of all runs together
+  int partitions = 1;            // threads of the final merge at most
+  std::uint64_t min_partition_records = 1 << 16;  // fewer: not worth a thread
+};
+
 class WorkFile {
  public:
-  // `file` is 0-based. `sort_memory` bounds the record buffer, `merge_memory`
-  // the read buffers of the merge.
-  WorkFile(int file, std::size_t sort_memory, std::size_t merge_memory);
+  // `file` is 0-based.
+  WorkFile(int file, SortPool& pool, const MergeSettings& merge);
+  ~WorkFile();
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
 
   // Adds the work records of `count` consecutive input records.
   void add(const std::uint8_t* input, std::size_t count);
+  // No more input: a partly filled buffer goes to the pool too, unless it
+  // holds everything.
+  void end_input();
   // Writes the work file and the result file under their temporary names.
+  // Call when the pool is idle.
   void finish();
 
   // "tolvar.1$$" ... "tolvar.5$$" and "tolvar.$$1" ... "tolvar.$$5".
@@ -47,31 +100,28 @@ class WorkFile {
   };
 
  private:
-  struct Run {
-    off_t offset;
-    std::uint64_t count;
-  };
-
-  void sort_buffer();
-  template <class Out> void emit_buffer(Out& out);
-  void spill();
+  void hand_over_buffer();
+  void write_run(int thread, unsigned char* buffer, std::size_t fill);
+  void wait_for_runs();
   bool open_run_file(std::unique_ptr<Writer>& writer, const std::string& name);
-  void release_buffer();
+  void merge_runs_into_fewer(std::size_t max_fan_in);
+  void merge_partitions(Writer& work, Writer& result);
 
   int file_;
   std::size_t size_;  // record length
-  std::size_t merge_memory_;
-  std::size_t capacity_;  // records in the buffer
+  SortPool& pool_;
+  MergeSettings merge_;
+  std::size_t capacity_;  // records per buffer
+  unsigned char* buffer_ = nullptr;
   std::size_t fill_ = 0;
-  // 8-byte records are kept as big-endian integers and sorted as such;
-  // longer ones as bytes plus an entry per record holding a key prefix.
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint8_t> records_;
-  std::vector<Entry> entries_;
 
-  std::unique_ptr<Writer> runs_;
-  std::unique_ptr<Writer> spare_runs_;
+  std::vector<std::unique_ptr<Writer>> run_files_;  // one per pool thread
+  std::unique_ptr<Writer> merged_runs_[2];           // for merges in passes
+  std::mutex runs_mutex_;
+  std::condition_variable runs_changed_;
   std::vector<Run> run_list_;
+  std::size_t handed_over_ = 0;   // buffers given to the pool
+  std::size_t pending_runs_ = 0;  // of them, not yet written
 };
 
 // Sorts entries of fixed-length records by the whole record, bytes compared

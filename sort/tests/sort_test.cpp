@@ -357,31 +357,44 @@ TEST(RandomInput, ProgramMatchesModel) {
   }
 }
 
-// With tiny buffers the same input goes through sorted runs and merges
-// (one merge, or several passes when the fan-in is small).
+// With tiny buffers the same input goes through sorted runs and merges:
+// one merge, several passes when the fan-in is small, and a final merge cut
+// into partitions (duplicates across runs leave gaps to close).
 struct Budget {
-  std::size_t sort_memory;
-  std::size_t merge_memory;
+  std::size_t records;
+  std::size_t buffer_bytes;
+  std::size_t buffers;
+  int threads;
+  tolvar::MergeSettings merge;
 };
 
 void PrintTo(const Budget& b, std::ostream* os) {
-  *os << "sort " << b.sort_memory << " B, merge " << b.merge_memory << " B";
+  *os << b.records << " records, " << b.buffers << " buffers of " << b.buffer_bytes << " B, merge " << b.merge.memory << " B in "
+      << b.merge.partitions << " partitions";
 }
 
 class ExternalMerge : public ::testing::TestWithParam<Budget> {};
 
 TEST_P(ExternalMerge, WorkFileMatchesModel) {
-  const std::string input = random_input(7, 3000);
+  const Budget& budget = GetParam();
+  const std::string input = random_input(7, budget.records);
   const Model model = model_of(input);
   std::string padded = input;
   padded.resize((input.size() + 171) / 172 * 172, ' ');
   TempDir dir;
   const fs::path previous = fs::current_path();
   fs::current_path(dir.path());
-  for (int k = 0; k < 5; ++k) {
-    tolvar::WorkFile work(k, GetParam().sort_memory, GetParam().merge_memory);
-    work.add(reinterpret_cast<const std::uint8_t*>(padded.data()), padded.size() / 172);
-    work.finish();
+  {
+    tolvar::SortPool pool(budget.buffers, budget.buffer_bytes, budget.threads);
+    std::vector<std::unique_ptr<tolvar::WorkFile>> work;
+    for (int k = 0; k < 5; ++k) {
+      work.push_back(std::make_unique<tolvar::WorkFile>(k, pool, budget.merge));
+      work.back()->add(reinterpret_cast<const std::uint8_t*>(padded.data()), padded.size() / 172);
+      work.back()->end_input();
+    }
+    pool.wait_idle();
+    pool.release_free_buffers();
+    for (auto& w : work) w->finish();
   }
   fs::current_path(previous);
   ASSERT_FALSE(tolvar::run_failure().raised()) << tolvar::run_failure().message();
@@ -395,9 +408,14 @@ TEST_P(ExternalMerge, WorkFileMatchesModel) {
   EXPECT_EQ(dir.names(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Budgets, ExternalMerge,
-                         ::testing::Values(Budget{4096, 8 << 20},     // many runs, one merge
-                                           Budget{2048, 128 << 10})); // fan-in 2: many passes
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, ExternalMerge,
+    // Each work file may keep one buffer until it finishes: at least six.
+    ::testing::Values(Budget{3000, 4096, 6, 1, {8 << 20, 1, 1 << 16}},    // many runs, one merge
+                      Budget{3000, 2048, 7, 2, {16 << 10, 1, 1 << 16}},   // fan-in 2: many passes
+                      Budget{3000, 4096, 8, 3, {8 << 20, 4, 100}},        // four partitions
+                      Budget{12000, 192 << 10, 6, 2, {8 << 20, 4, 100}},  // runs past restart points
+                      Budget{3000, 1 << 20, 6, 1, {8 << 20, 4, 100}}));   // all in one buffer
 
 // ---- failures -------------------------------------------------------------
 

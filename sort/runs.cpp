@@ -1,0 +1,141 @@
+#include "runs.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tolvar {
+namespace {
+
+std::size_t text_size(std::size_t size) { return size - kReferenceSize; }
+
+}  // namespace
+
+RunBuilder::RunBuilder(std::size_t size, Writer& file) : size_(size), file_(file) {
+  run_.file = &file;
+  run_.end = file.position();
+}
+
+void RunBuilder::put(const std::uint8_t* record) {
+  const bool restart = run_.count % kRestartInterval == 0;
+  if (run_.count > 0 && std::memcmp(last_, record, size_) == 0) return;
+  if (restart) {
+    run_.restarts.push_back(
+        RestartPoint{run_.count, file_.position(), std::string(reinterpret_cast<const char*>(record), size_)});
+  }
+  if (size_ == 8) {
+    file_.put(record, size_);
+  } else {
+    std::size_t shared = 0;
+    if (!restart) {
+      while (shared < size_ && last_[shared] == record[shared]) ++shared;
+    }
+    std::size_t text_end = text_size(size_);
+    while (text_end > 0 && record[text_end - 1] == ' ') --text_end;
+    std::uint8_t coded[kMaxWorkRecordSize + 2];
+    std::size_t n = 0;
+    coded[n++] = static_cast<std::uint8_t>(shared);
+    coded[n++] = static_cast<std::uint8_t>(text_end);
+    if (shared < text_end) {
+      std::memcpy(coded + n, record + shared, text_end - shared);
+      n += text_end - shared;
+    }
+    const std::size_t tail = std::max(shared, text_size(size_));
+    std::memcpy(coded + n, record + tail, size_ - tail);
+    n += size_ - tail;
+    file_.put(coded, n);
+  }
+  std::memcpy(last_, record, size_);
+  ++run_.count;
+  run_.end = file_.position();
+}
+
+RunReader::RunReader(const Run& run, std::size_t size, std::uint64_t first, std::uint64_t count,
+                     std::size_t buffer_size)
+    : file_(*run.file),
+      size_(size),
+      end_(run.end),
+      capacity_(std::max(buffer_size, 4 * (kMaxWorkRecordSize + 2))) {
+  buffer_.reset(new std::uint8_t[capacity_]);
+  if (count == 0 || first >= run.count) return;
+  // Start at the last restart point at or before `first`.
+  auto after = std::upper_bound(run.restarts.begin(), run.restarts.end(), first,
+                                [](std::uint64_t i, const RestartPoint& r) { return i < r.index; });
+  const RestartPoint& start = *(after - 1);
+  offset_ = start.offset;
+  remaining_ = first - start.index + 1;
+  decode();
+  while (remaining_ > 1) advance();
+  remaining_ = std::min(count, run.count - first);
+  if (run_failure().raised()) remaining_ = 0;
+}
+
+bool RunReader::ensure(std::size_t bytes) {
+  if (filled_ - begin_ >= bytes) return true;
+  std::memmove(buffer_.get(), buffer_.get() + begin_, filled_ - begin_);
+  filled_ -= begin_;
+  begin_ = 0;
+  while (filled_ < bytes && offset_ < end_) {
+    const std::size_t want = static_cast<std::size_t>(std::min<off_t>(end_ - offset_, static_cast<off_t>(capacity_ - filled_)));
+    const ssize_t n = ::pread(file_.fd(), buffer_.get() + filled_, want, offset_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      run_failure().raise("read", file_.name(), n < 0 ? errno : EIO);
+      return false;
+    }
+    filled_ += static_cast<std::size_t>(n);
+    offset_ += n;
+  }
+  return filled_ - begin_ >= bytes;
+}
+
+void RunReader::decode() {
+  const std::size_t text = text_size(size_);
+  bool ok;
+  if (size_ == 8) {
+    ok = ensure(8);
+    if (ok) std::memcpy(record_, buffer_.get() + begin_, 8);
+    begin_ += ok ? 8 : 0;
+  } else {
+    ok = ensure(2);
+    const std::size_t shared = ok ? buffer_[begin_] : 0;
+    const std::size_t text_end = ok ? buffer_[begin_ + 1] : 0;
+    ok = ok && shared <= size_ && text_end <= text;
+    const std::size_t literal = shared < text_end ? text_end - shared : 0;
+    const std::size_t tail = std::max(shared, text);
+    ok = ok && ensure(2 + literal + (size_ - tail));
+    if (ok) {
+      const std::uint8_t* p = buffer_.get() + begin_ + 2;
+      std::memcpy(record_ + shared, p, literal);
+      for (std::size_t i = std::max(shared, text_end); i < text; ++i) record_[i] = ' ';
+      std::memcpy(record_ + tail, p + literal, size_ - tail);
+      begin_ += 2 + literal + (size_ - tail);
+    }
+  }
+  if (!ok) {
+    // A run holds what was written to it: anything else is an error.
+    run_failure().raise("read", file_.name(), EIO);
+    remaining_ = 0;
+  }
+}
+
+std::uint64_t lower_bound(const Run& run, std::size_t size, const std::string& key) {
+  if (run.count == 0) return 0;
+  auto below = [&](const std::uint8_t* record) { return std::memcmp(record, key.data(), size) < 0; };
+  // The last restart point below the key, then record by record.
+  auto after = std::partition_point(run.restarts.begin(), run.restarts.end(), [&](const RestartPoint& r) {
+    return below(reinterpret_cast<const std::uint8_t*>(r.record.data()));
+  });
+  if (after == run.restarts.begin()) return 0;
+  std::uint64_t index = (after - 1)->index;
+  RunReader reader(run, size, index, run.count - index, 4096);
+  while (reader.current() != nullptr && below(reader.current())) {
+    reader.advance();
+    ++index;
+  }
+  return index;
+}
+
+}  // namespace tolvar

@@ -1,0 +1,86 @@
+// Sorted runs: the temporary files of the external merge sort.
+//
+// A run holds distinct records in ascending order. Records longer than 8
+// bytes are stored front-coded, since sorted text fields share prefixes and
+// end in spaces: a byte `shared` (bytes equal to the previous record), a
+// byte `text_end` (the text part, all but the 4-byte reference, without its
+// trailing spaces), the bytes from `shared` to `text_end`, then the bytes of
+// the reference not shared. Every kRestartInterval records the coding
+// restarts with nothing shared; these restart points, kept in memory with
+// their records, let a merge start reading in the middle of a run.
+// 8-byte records are stored as they are.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files.hpp"
+#include "records.hpp"
+
+namespace tolvar {
+
+inline constexpr std::uint64_t kRestartInterval = 1024;
+
+struct RestartPoint {
+  std::uint64_t index;  // record number in the run
+  off_t offset;         // file offset of its coding
+  std::string record;
+};
+
+struct Run {
+  const Writer* file = nullptr;
+  off_t end = 0;  // file offset after the last record
+  std::uint64_t count = 0;
+  std::vector<RestartPoint> restarts;  // the first at record 0
+};
+
+// Appends records given in ascending order to a run file, dropping repeats.
+class RunBuilder {
+ public:
+  RunBuilder(std::size_t size, Writer& file);
+  void put(const std::uint8_t* record);
+  // The run as written so far (the writer may still hold part of it).
+  const Run& run() const { return run_; }
+
+ private:
+  std::size_t size_;
+  Writer& file_;
+  Run run_;
+  std::uint8_t last_[kMaxWorkRecordSize] = {};
+};
+
+// Reads records [first, first + count) of a run.
+class RunReader {
+ public:
+  RunReader(const Run& run, std::size_t size, std::uint64_t first, std::uint64_t count, std::size_t buffer_size);
+  // Current record, or nullptr at the end (or after an error).
+  const std::uint8_t* current() const { return remaining_ > 0 ? record_ : nullptr; }
+  void advance() {
+    if (--remaining_ > 0) decode();
+  }
+
+ private:
+  void decode();
+  bool ensure(std::size_t bytes);
+
+  const Writer& file_;
+  std::size_t size_;
+  off_t offset_ = 0;  // of the next byte to read
+  off_t end_;
+  std::uint64_t remaining_ = 0;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;  // unread bytes in the buffer: [begin_, filled_)
+  std::size_t filled_ = 0;
+  std::uint8_t record_[kMaxWorkRecordSize] = {};
+};
+
+// Number of the first record of `run` that is not below `key`.
+std::uint64_t lower_bound(const Run& run, std::size_t size, const std::string& key);
+
+}  // namespace tolvar
