@@ -253,6 +253,7 @@ bool find_or_append(uint8_t number, uint32_t& records_start, bool& appended) {
 
 // The list's name table and drawing.
 struct SetList {
+    static constexpr int kRowWidth = 59;
     std::vector<std::string> names;
     uint32_t record_size = 0;
 
@@ -262,8 +263,11 @@ struct SetList {
         const uint8_t text = cur ? ui::colour::PickText : ui::colour::Value;
         const uint8_t back = cur ? ui::colour::PickBack : ui::colour::ValueBack;
         ui::set_colours(text, back);
-        ui::clear_cells(8 + r, 11, 59);
-        if (slot < names.size()) ui::put_text_at(8 + r, 11, text, back, names[slot]);
+        ui::clear_cells(8 + r, 11, kRowWidth);
+        // A name fills at most the cleared row: a 60-character comment
+        // would leave its last character behind when the row is redrawn.
+        if (slot < names.size())
+            ui::put_text_at(8 + r, 11, text, back, names[slot].substr(0, static_cast<std::size_t>(kRowWidth)));
     }
     void draw_all() const {
         for (int r = 0; r < kListRows; ++r) draw_row(r);

@@ -191,6 +191,19 @@ TEST_F(SetListTest, DrawsFifteenRowsInTheWindow) {
     EXPECT_EQ(s.attr(24, 9), 0x07);               // shadow below
 }
 
+TEST_F(SetsTest, ListRowsNeverKeepPartsOfALongerName) {
+    Bytes f = layout_file(9);
+    put_str(f, group_at(0), std::string(60, 'g'));   // a full comment field
+    put_str(f, group_at(1), "Short");
+    write_cfg(f);
+    for (int i = 0; i < 15; ++i) h.term.push(k::Down);   // the 15th scrolls slot 1 away
+    h.keys({k::Esc});
+    sets::run_set_list();
+    EXPECT_EQ(text_on(at_key(0), 8, 11, 59), std::string(59, 'g'));
+    EXPECT_EQ(at_key(0).ch(8, 70), ' ');
+    EXPECT_EQ(text_on(at_key(15), 8, 11, 60), "Short" + std::string(55, ' '));
+}
+
 struct ScrollCase {
     const char* name;
     std::vector<Key> keys;   // before Enter
