@@ -34,7 +34,7 @@ class MenusInTmux(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def test_walk_menus_about_and_system_settings(self):
-        t = self.term = Tmux("exec ./mendrix", env={"FE": self.fe}, cwd=self.dir).start()
+        t = self.term = Tmux("exec ./mendrix", env={"FE": self.fe}, cwd=self.dir, record_status=True).start()
         t.wait_for_text("press SPACE to create", row=25)
         t.keys("Space")
         t.wait_for_text("Show general information about Tolvar-/Brisko-Setup", row=25)

@@ -44,7 +44,7 @@ class SpecialBoardsInTmux(unittest.TestCase):
 
     def test_named_board_with_two_users_and_a_cleared_board(self):
         env = {"FE": self.fe, "FD": self.fe + "/"}
-        t = self.term = Tmux("exec ./mendrix", env=env, cwd=self.app).start()
+        t = self.term = Tmux("exec ./mendrix", env=env, cwd=self.app, record_status=True).start()
         t.wait_for_text("press SPACE to create")
         t.keys("Space")
         t.wait_for_text(" General ")

@@ -15,8 +15,14 @@ class TmuxError(AssertionError):
 
 
 class Tmux:
-    def __init__(self, command, width=80, height=25, env=None, cwd=None, term="tmux-256color"):
+    def __init__(self, command, width=80, height=25, env=None, cwd=None, term="tmux-256color",
+                 record_status=False):
+        """record_status: run the command under a shell that writes its exit
+        status to a file, so exit_status() does not depend on tmux collecting
+        it (tmux sometimes marks a pane dead without ever giving a status)."""
         self.command = command
+        self.record_status = record_status
+        self.status_path = None
         self.width, self.height = width, height
         self.env = dict(env or {})
         self.cwd = cwd
@@ -50,6 +56,11 @@ class Tmux:
         if self.cwd:
             inner = "cd %s && %s" % (shlex.quote(self.cwd), inner)
         shell = "env %s LANG=C.UTF-8 sh -c %s" % (exports, shlex.quote(inner))
+        if self.record_status:
+            fd, self.status_path = tempfile.mkstemp(prefix="mx-status-")
+            os.close(fd)
+            os.unlink(self.status_path)
+            shell = "%s; echo $? > %s" % (shell, shlex.quote(self.status_path))
         self.tmux("new-session", "-d", "-s", "t", "-x", str(self.width), "-y", str(self.height), shell)
         self.started = True
         return self
@@ -58,6 +69,11 @@ class Tmux:
         if self.started:
             self.tmux("kill-server", check=False)
             self.started = False
+        if self.status_path:
+            try:
+                os.unlink(self.status_path)
+            except OSError:
+                pass
         if self._conf:
             try:
                 os.unlink(self._conf)
@@ -126,6 +142,18 @@ class Tmux:
         status (minus the signal number when a signal ended it).  tmux can mark a pane dead (its terminal closed) a moment
         before it has collected the status, so both are waited for."""
         deadline = time.monotonic() + timeout
+        while self.status_path:
+            try:
+                with open(self.status_path) as f:
+                    text = f.read().strip()
+                if text:
+                    code = int(text)
+                    return -(code - 128) if code > 128 else code
+            except FileNotFoundError:
+                pass
+            if time.monotonic() > deadline:
+                raise TmuxError("program did not end; screen:\n%s" % self.screen_text())
+            time.sleep(0.05)
         while True:
             out = self.tmux("display-message", "-p", "-t", "t",
                             "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}").strip()
