@@ -79,24 +79,15 @@ ui::Form pb_form(uint8_t kind) {
         fs.push_back(sets::groups_field("Valid for FE-Groups:", 21, 5, 26,
                                         "This setting is valid for the these FE-groups: (SPACE to toggle)"));
 
-    f.custom = [](ui::Form& form, int i) { return sets::run_flags32(form, i, kMode); };
-    f.draw = [](const ui::Form& form, int i, uint8_t text, uint8_t back) {
-        if (form.fields[static_cast<std::size_t>(i)].kind != ui::Kind::Custom) return false;
-        sets::draw_flags32(form, i, text, back, kMode);
-        return true;
-    };
+    sets::use_flags32(f, kMode);
     return f;
 }
 
 constexpr std::pair<int, uint8_t> kCommonBits[] = {{kAllGroups, 0x01}, {kFeOrigin, 0x02}};
 
-struct FlagPair {
-    int field;
-    F on, off;
-};
-constexpr FlagPair kFlagFields[] = {{kReadFlags, F::read_flags_on, F::read_flags_off},
-                                    {kWriteFlags, F::write_flags_on, F::write_flags_off},
-                                    {kSysopFlags, F::sysop_flags_on, F::sysop_flags_off}};
+constexpr sets::FlagField kFlagFields[] = {{kReadFlags, F::read_flags_on, F::read_flags_off},
+                                           {kWriteFlags, F::write_flags_on, F::write_flags_off},
+                                           {kSysopFlags, F::sysop_flags_on, F::sysop_flags_off}};
 
 void pb_load(ui::Form& f, const sets::SetView& r) {
     f.values[kName] = r.text(F::name);
@@ -106,8 +97,7 @@ void pb_load(ui::Form& f, const sets::SetView& r) {
     sets::load_number(f, kReadLevel, r, F::read_level);
     sets::load_number(f, kWriteLevel, r, F::write_level);
     sets::load_number(f, kSysopLevel, r, F::sysop_level);
-    for (const FlagPair& p : kFlagFields)
-        f.values[static_cast<std::size_t>(p.field)] = sets::flags32_buffer(sets::flag_states(r, p.on, p.off));
+    sets::load_flags32(f, kFlagFields, r);
     sets::load_bits(f, r, F::common_bits, kCommonBits);
     sets::load_code(f, kEchoTag, r, F::echomail_tag_option);
     sets::load_code(f, kQwkName, r, F::name_option);
@@ -140,8 +130,7 @@ void pb_store(const ui::Form& f, sets::SetView& r) {
     sets::store_code(f, kEchoTag, r, F::echomail_tag_option);
     sets::store_code(f, kQwkName, r, F::name_option);
     r.set_byte(F::common_bits, sets::yes_bits(f, kCommonBits));
-    for (const FlagPair& p : kFlagFields)
-        sets::store_flag_states(sets::flags32_states(f.values[static_cast<std::size_t>(p.field)]), r, p.on, p.off);
+    sets::store_flags32(f, kFlagFields, r);
     // ProBoard has no age limit: the age and the reserved byte after the
     // SuperBBS group are always written 0.
     r.set_byte(F::min_age, 0);

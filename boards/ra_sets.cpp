@@ -29,28 +29,19 @@ const std::vector<const char*> kTypes = {"Normal", "Internet", "Newsgroup"};
 const std::vector<const char*> kStatuses = {"Pvt/Pub", "Private", "Public", "Read-Only", "No reply"};
 const std::vector<const char*> kUserNames = {"Real names only", "Aliases only", "Pick an alias"};
 
-struct FlagBlock {
-    int first_row;
-    const char* help[4];
-};
-constexpr FlagBlock kReadBlock{7, {"A-Flag setting a user needs for reading, use X, O and SPACE",
-                                   "B-Flag setting a user needs for reading, use X, O and SPACE",
-                                   "C-Flag setting a user needs for reading, use X, O and SPACE",
-                                   "D-Flag setting a user needs for reading, use X, O and SPACE"}};
-constexpr FlagBlock kWriteBlock{13, {"A-Flag setting a user needs for writing, use X, O and SPACE",
-                                     "B-Flag setting a user needs for writing, use X, O and SPACE",
-                                     "C-Flag setting a user needs for writing, use X, O and SPACE",
-                                     "D-Flag setting a user needs for writing, use X, O and SPACE"}};
-constexpr FlagBlock kSysopBlock{
-    19, {"A-Flag setting a user needs for sysop access, use X, O and SPACE",
-         "B-Flag setting a user needs for sysop access, use X, O and SPACE",
-         "C-Flag setting a user needs for sysop access, use X, O and SPACE",
-         "D-Flag setting a user needs for sysop access, use X, O and SPACE"}};
-
-void add_flags(std::vector<ui::Field>& fs, const FlagBlock& b) {
-    static const char* const kLabels[4] = {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"};
-    for (int s = 0; s < 4; ++s) fs.push_back(sets::flag_set_field(kLabels[s], b.first_row + s, 5, b.help[s]));
-}
+constexpr sets::FlagSetBlock kReadBlock{7, 5, {"A-Flag setting a user needs for reading, use X, O and SPACE",
+                                              "B-Flag setting a user needs for reading, use X, O and SPACE",
+                                              "C-Flag setting a user needs for reading, use X, O and SPACE",
+                                              "D-Flag setting a user needs for reading, use X, O and SPACE"}};
+constexpr sets::FlagSetBlock kWriteBlock{13, 5, {"A-Flag setting a user needs for writing, use X, O and SPACE",
+                                                "B-Flag setting a user needs for writing, use X, O and SPACE",
+                                                "C-Flag setting a user needs for writing, use X, O and SPACE",
+                                                "D-Flag setting a user needs for writing, use X, O and SPACE"}};
+constexpr sets::FlagSetBlock kSysopBlock{
+    19, 5, {"A-Flag setting a user needs for sysop access, use X, O and SPACE",
+            "B-Flag setting a user needs for sysop access, use X, O and SPACE",
+            "C-Flag setting a user needs for sysop access, use X, O and SPACE",
+            "D-Flag setting a user needs for sysop access, use X, O and SPACE"}};
 
 ui::Form ra_form(uint8_t kind) {
     using sets::number_field;
@@ -70,12 +61,12 @@ ui::Form ra_form(uint8_t kind) {
     fs.push_back(option_field("Description to use  :", 4, 5, 11, kDescriptions,
                               "What shall be used as description in RA ? Use SPACE to toggle"));
     fs.push_back(number_field("Read Security  :", 6, 5, 5, 64000, "Security level needed to read in an area"));
-    add_flags(fs, kReadBlock);
+    sets::add_flag_sets(fs, kReadBlock);
     fs.push_back(number_field("Write Security :", 12, 5, 5, 64000,
                               "Security level needed to write into an area"));
-    add_flags(fs, kWriteBlock);
+    sets::add_flag_sets(fs, kWriteBlock);
     fs.push_back(number_field("Sysop Security :", 18, 5, 5, 64000, "Security level needed for Sysop-Access"));
-    add_flags(fs, kSysopBlock);
+    sets::add_flag_sets(fs, kSysopBlock);
     // "Newsgroup" and "Read-Only" are nine characters: the value areas are
     // nine wide so that a shorter text covers them completely.
     fs.push_back(option_field("Type     :", 6, 30, 9, kTypes,
@@ -110,16 +101,17 @@ ui::Form ra_form(uint8_t kind) {
 constexpr std::pair<int, uint8_t> kOptionBits[] = {
     {kEchoinfo, 0x01}, {kCombined, 0x02}, {kAttaches, 0x04}, {kSoftCrs, 0x10}, {kDeletes, 0x40}};
 constexpr std::pair<int, uint8_t> kCommonBits[] = {{kAllGroups, 0x01}, {kFeOrigin, 0x02}};
+constexpr sets::FlagField kFlagSets[] = {{kReadFlags, F::read_flags_on, F::read_flags_off},
+                                         {kWriteFlags, F::write_flags_on, F::write_flags_off},
+                                         {kSysopFlags, F::sysop_flags_on, F::sysop_flags_off}};
 
 void ra_load(ui::Form& f, const sets::SetView& r) {
     f.values[kName] = r.text(F::name);
     sets::load_code(f, kDescription, r, F::description_source);
     sets::load_number(f, kReadLevel, r, F::read_level);
-    sets::load_flag_sets(f, kReadFlags, r, F::read_flags_on, F::read_flags_off);
     sets::load_number(f, kWriteLevel, r, F::write_level);
-    sets::load_flag_sets(f, kWriteFlags, r, F::write_flags_on, F::write_flags_off);
     sets::load_number(f, kSysopLevel, r, F::sysop_level);
-    sets::load_flag_sets(f, kSysopFlags, r, F::sysop_flags_on, F::sysop_flags_off);
+    sets::load_flag_sets(f, kFlagSets, r);
     sets::load_code(f, kType, r, F::ra_type);
     sets::load_code(f, kStatus, r, F::area_status);
     sets::load_code(f, kUsers, r, F::user_names);
@@ -159,9 +151,7 @@ void ra_store(const ui::Form& f, sets::SetView& r) {
     // (option bits 0x08 and 0x20 of the SuperBBS view) become 0.
     r.set_byte(F::option_bits, sets::yes_bits(f, kOptionBits));
     r.set_byte(F::common_bits, sets::yes_bits(f, kCommonBits));
-    sets::store_flag_sets(f, kReadFlags, r, F::read_flags_on, F::read_flags_off);
-    sets::store_flag_sets(f, kWriteFlags, r, F::write_flags_on, F::write_flags_off);
-    sets::store_flag_sets(f, kSysopFlags, r, F::sysop_flags_on, F::sysop_flags_off);
+    sets::store_flag_sets(f, kFlagSets, r);
 }
 
 const sets::Board kRemoteAccess{.top = 2, .bottom = 23, .build = ra_form, .load = ra_load, .store = ra_store};

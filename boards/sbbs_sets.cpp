@@ -33,28 +33,19 @@ const std::vector<const char*> kStatuses = {"Public", "ReadOnly", "Both", "Priva
 const std::vector<const char*> kUserNameTexts = {"No alias", "Aliases only", "Ask Alias", "Alias/Name"};
 const std::vector<const char*> kReplyStatuses = {"Normal", "Net/Norm", "Net only", "No reply"};
 
-struct FlagBlock {
-    int row, col;
-    const char* help[4];
-};
-constexpr FlagBlock kReadBlock{16, 5, {"A-Flag setting a user needs for reading, use X, - and SPACE",
-                                       "B-Flag setting a user needs for reading, use X, - and SPACE",
-                                       "C-Flag setting a user needs for reading, use X, - and SPACE",
-                                       "D-Flag setting a user needs for reading, use X, - and SPACE"}};
-constexpr FlagBlock kWriteBlock{16, 32, {"A-Flag setting a user needs for writing, use X, - and SPACE",
-                                         "B-Flag setting a user needs for writing, use X, - and SPACE",
-                                         "C-Flag setting a user needs for writing, use X, - and SPACE",
-                                         "D-Flag setting a user needs for writing, use X, - and SPACE"}};
-constexpr FlagBlock kSysopBlock{
+constexpr sets::FlagSetBlock kReadBlock{16, 5, {"A-Flag setting a user needs for reading, use X, - and SPACE",
+                                               "B-Flag setting a user needs for reading, use X, - and SPACE",
+                                               "C-Flag setting a user needs for reading, use X, - and SPACE",
+                                               "D-Flag setting a user needs for reading, use X, - and SPACE"}};
+constexpr sets::FlagSetBlock kWriteBlock{16, 32, {"A-Flag setting a user needs for writing, use X, - and SPACE",
+                                                 "B-Flag setting a user needs for writing, use X, - and SPACE",
+                                                 "C-Flag setting a user needs for writing, use X, - and SPACE",
+                                                 "D-Flag setting a user needs for writing, use X, - and SPACE"}};
+constexpr sets::FlagSetBlock kSysopBlock{
     16, 55, {"A-Flag setting a user needs for sysop access, use X, - and SPACE",
              "B-Flag setting a user needs for sysop access, use X, - and SPACE",
              "C-Flag setting a user needs for sysop access, use X, - and SPACE",
              "D-Flag setting a user needs for sysop access, use X, - and SPACE"}};
-
-void add_flags(std::vector<ui::Field>& fs, const FlagBlock& b) {
-    static const char* const kLabels[4] = {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"};
-    for (int s = 0; s < 4; ++s) fs.push_back(sets::flag_set_field(kLabels[s], b.row + s, b.col, b.help[s]));
-}
 
 // Yes/no fields: an empty value counts as "N", nothing holds the cursor.
 ui::Field yes_no(const char* label, int row, int col, const char* help) {
@@ -96,11 +87,11 @@ ui::Form sbbs_form(uint8_t kind) {
     fs.push_back(group);
     fs.push_back(yes_no("Force Mail chk :", 13, 44, "Always use these areas in the mail check"));
     fs.push_back(number_field("Read Security  :", 15, 5, 5, -1, "Security level required to read in an area"));
-    add_flags(fs, kReadBlock);
+    sets::add_flag_sets(fs, kReadBlock);
     fs.push_back(number_field("Write Security :", 15, 32, 5, -1, "Security level needed to write into an area"));
-    add_flags(fs, kWriteBlock);
+    sets::add_flag_sets(fs, kWriteBlock);
     fs.push_back(number_field("Sysop Security :", 15, 55, 5, -1, "Security level needed for Sysop-Access"));
-    add_flags(fs, kSysopBlock);
+    sets::add_flag_sets(fs, kSysopBlock);
     if (kind == 0) fs.push_back(sets::groups_field("Valid for FE-Groups:", 21, 5, 26, nullptr));
 
     f.draw = [](const ui::Form& form, int i, uint8_t text, uint8_t back) {
@@ -115,6 +106,9 @@ ui::Form sbbs_form(uint8_t kind) {
 constexpr std::pair<int, uint8_t> kOptionBits[] = {
     {kCombined, 0x01}, {kDefaultComb, 0x02}, {kAllowDelete, 0x04}, {kTaglines, 0x08},
     {kTemplate, 0x10}, {kEightBit, 0x20},    {kForceMail, 0x40}};
+constexpr sets::FlagField kFlagSets[] = {{kReadFlags, F::read_flags_on, F::read_flags_off},
+                                         {kWriteFlags, F::write_flags_on, F::write_flags_off},
+                                         {kSysopFlags, F::sysop_flags_on, F::sysop_flags_off}};
 
 void sbbs_load(ui::Form& f, const sets::SetView& r) {
     f.values[kName] = r.text(F::name);
@@ -129,11 +123,9 @@ void sbbs_load(ui::Form& f, const sets::SetView& r) {
     const uint8_t g = r.byte(F::sbbs_group);
     f.values[kGroup] = g ? std::string(1, static_cast<char>(g)) : std::string();
     sets::load_number(f, kReadLevel, r, F::read_level);
-    sets::load_flag_sets(f, kReadFlags, r, F::read_flags_on, F::read_flags_off);
     sets::load_number(f, kWriteLevel, r, F::write_level);
-    sets::load_flag_sets(f, kWriteFlags, r, F::write_flags_on, F::write_flags_off);
     sets::load_number(f, kSysopLevel, r, F::sysop_level);
-    sets::load_flag_sets(f, kSysopFlags, r, F::sysop_flags_on, F::sysop_flags_off);
+    sets::load_flag_sets(f, kFlagSets, r);
 }
 
 void sbbs_store(const ui::Form& f, sets::SetView& r) {
@@ -151,9 +143,7 @@ void sbbs_store(const ui::Form& f, sets::SetView& r) {
     r.set_byte(F::sbbs_group, g.empty() ? 0 : static_cast<uint8_t>(g[0]));
     // Written whole: the bits of the Remote Access view are rewritten too.
     r.set_byte(F::option_bits, sets::yes_bits(f, kOptionBits));
-    sets::store_flag_sets(f, kReadFlags, r, F::read_flags_on, F::read_flags_off);
-    sets::store_flag_sets(f, kWriteFlags, r, F::write_flags_on, F::write_flags_off);
-    sets::store_flag_sets(f, kSysopFlags, r, F::sysop_flags_on, F::sysop_flags_off);
+    sets::store_flag_sets(f, kFlagSets, r);
 }
 
 const sets::Board kSuperBbs{.top = 3, .bottom = 22, .build = sbbs_form, .load = sbbs_load, .store = sbbs_store};

@@ -491,20 +491,29 @@ void flag_set_bits(const std::string& v, uint8_t& on, uint8_t& off) {
     }
 }
 
-void load_flag_sets(ui::Form& f, int first, const SetView& r, F on, F off) {
-    for (std::size_t s = 0; s < 4; ++s)
-        f.values[static_cast<std::size_t>(first) + s] = flag_set_text(r.byte(on, s), r.byte(off, s));
+void load_flag_sets(ui::Form& f, FlagFields flags, const SetView& r) {
+    for (const FlagField& p : flags)
+        for (std::size_t s = 0; s < 4; ++s)
+            f.values[static_cast<std::size_t>(p.field) + s] = flag_set_text(r.byte(p.on, s), r.byte(p.off, s));
 }
 
-void store_flag_sets(const ui::Form& f, int first, SetView& r, F on, F off) {
-    r.clear(on);
-    r.clear(off);
-    for (std::size_t s = 0; s < 4; ++s) {
-        uint8_t b_on = 0, b_off = 0;
-        flag_set_bits(f.values[static_cast<std::size_t>(first) + s], b_on, b_off);
-        r.set_byte(on, b_on, s);
-        r.set_byte(off, b_off, s);
+void store_flag_sets(const ui::Form& f, FlagFields flags, SetView& r) {
+    for (const FlagField& p : flags) {
+        r.clear(p.on);
+        r.clear(p.off);
+        for (std::size_t s = 0; s < 4; ++s) {
+            uint8_t b_on = 0, b_off = 0;
+            flag_set_bits(f.values[static_cast<std::size_t>(p.field) + s], b_on, b_off);
+            r.set_byte(p.on, b_on, s);
+            r.set_byte(p.off, b_off, s);
+        }
     }
+}
+
+void add_flag_sets(std::vector<ui::Field>& fields, const FlagSetBlock& block) {
+    static const char* const kLabels[4] = {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"};
+    for (int s = 0; s < 4; ++s)
+        fields.push_back(flag_set_field(kLabels[s], block.row + s, block.col, block.help[s]));
 }
 
 FlagStates flag_states(const SetView& r, F on, F off) {
@@ -699,6 +708,27 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
     s.cursor_visible = was_shown;
     last_key = result;
     return result;
+}
+
+void use_flags32(ui::Form& f, FlagMode mode) {
+    f.custom = [mode](ui::Form& form, int i) { return run_flags32(form, i, mode); };
+    f.draw = [mode, other = f.draw](const ui::Form& form, int i, uint8_t text, uint8_t back) {
+        if (form.fields[static_cast<std::size_t>(i)].kind == ui::Kind::Custom) {
+            draw_flags32(form, i, text, back, mode);
+            return true;
+        }
+        return other ? other(form, i, text, back) : false;
+    };
+}
+
+void load_flags32(ui::Form& f, FlagFields flags, const SetView& r) {
+    for (const FlagField& p : flags)
+        f.values[static_cast<std::size_t>(p.field)] = flags32_buffer(flag_states(r, p.on, p.off));
+}
+
+void store_flags32(const ui::Form& f, FlagFields flags, SetView& r) {
+    for (const FlagField& p : flags)
+        store_flag_states(flags32_states(f.values[static_cast<std::size_t>(p.field)]), r, p.on, p.off);
 }
 
 void draw_in_area(const ui::Form& f, int i, int area, int shown, uint8_t text, uint8_t back) {

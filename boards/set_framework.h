@@ -186,10 +186,25 @@ bool write_current_record();
 std::string flag_set_text(uint8_t on, uint8_t off);
 // Back into the two bytes (others than X and O leave a flag clear).
 void flag_set_bits(const std::string& v, uint8_t& on, uint8_t& off);
-// Four flag sets A-D of an on/off field pair into four edit buffers from
-// `first`, and back (both fields cleared first).
-void load_flag_sets(ui::Form& f, int first, const SetView& r, F on, F off);
-void store_flag_sets(const ui::Form& f, int first, SetView& r, F on, F off);
+// A flags field of the record and the form field that shows it: from
+// `field` on four A-D flag sets (Remote Access, SuperBBS) or one 32-flag
+// field (ProBoard, WME).  `off` is F::count where the form leaves the
+// flags-off part alone.
+struct FlagField {
+    int field;
+    F on, off;
+};
+using FlagFields = std::span<const FlagField>;
+// Each pair into four A-D edit buffers from its field, and back (both
+// record fields cleared first).
+void load_flag_sets(ui::Form& f, FlagFields flags, const SetView& r);
+void store_flag_sets(const ui::Form& f, FlagFields flags, SetView& r);
+// "A-Flag :" to "D-Flag :" on four rows from `row`, one help text each.
+struct FlagSetBlock {
+    int row, col;
+    const char* help[4];
+};
+void add_flag_sets(std::vector<ui::Field>& fields, const FlagSetBlock& block);
 
 // 32 flags "A".."Z", "1".."6": states 0 (does not matter), 1 (on), 2 (off).
 using FlagStates = std::array<uint8_t, 32>;
@@ -249,6 +264,12 @@ void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode
 // other key (Esc and F10 included) endkey::Next.  Every flag key sets
 // modified_flag.
 uint8_t run_flags32(ui::Form& f, int i, FlagMode mode);
+// Routes the form's Custom fields to run_flags32 and draw_flags32; a draw
+// hook set before still draws the other fields.
+void use_flags32(ui::Form& f, FlagMode mode);
+// Each flags field into the edit buffer of its 32-flag field, and back.
+void load_flags32(ui::Form& f, FlagFields flags, const SetView& r);
+void store_flags32(const ui::Form& f, FlagFields flags, SetView& r);
 
 // Draws field i's value over a painted area of `area` cells, the text up
 // to `shown` characters (for fields typed wider or narrower than their

@@ -34,14 +34,11 @@ constexpr sets::FlagMode kMode = sets::FlagMode::TwoStates;
 
 bool wme_draw(const ui::Form& f, int i, uint8_t text, uint8_t back) {
     const ui::Field& fd = f.fields[static_cast<std::size_t>(i)];
-    switch (fd.kind) {
-    case ui::Kind::Custom: sets::draw_flags32(f, i, text, back, kMode); return true;
-    case ui::Kind::Groups:
+    if (fd.kind == ui::Kind::Groups) {
         // The form's first drawing paints the area; after the picker the
         // value is redrawn over 26 blanks.
         sets::draw_in_area(f, i, f.current == i ? 26 : kGroupsArea, 26, text, back);
         return true;
-    default: break;
     }
     if (i == kName && fd.width > kCommentArea) {
         sets::draw_in_area(f, i, kCommentArea, fd.width, text, back);
@@ -96,23 +93,27 @@ ui::Form wme_form(uint8_t kind) {
             return form.codes[kUseAlias] == kUseAliasFile ? kAliasFile : kScanIn;
         return -1;
     };
-    f.custom = [](ui::Form& form, int i) { return sets::run_flags32(form, i, kMode); };
     f.draw = wme_draw;
+    sets::use_flags32(f, kMode);
     return f;
 }
 
-struct FlagPair {
-    int field;
-    F on, off;
-};
-// The flags-off fields belong to area sets only; group sets keep theirs.
-constexpr FlagPair kFlagFields[] = {{kFlagsRead, F::read_flags_on, F::read_flags_off},
-                                    {kFlagsWrite, F::write_flags_on, F::write_flags_off},
-                                    {kFlagsArea, F::sysop_flags_on, F::sysop_flags_off},
-                                    {kFlagsGoto, F::goto_flags_on, F::count}};
+// A group set shows and writes only the flags-on fields and keeps its
+// flags-off fields; an area set also shows and rewrites the flags-off
+// fields (it has no GOTO flags: that field is shown and not stored).
+constexpr sets::FlagField kGroupFlags[] = {{kFlagsRead, F::read_flags_on, F::count},
+                                           {kFlagsWrite, F::write_flags_on, F::count},
+                                           {kFlagsArea, F::sysop_flags_on, F::count},
+                                           {kFlagsGoto, F::goto_flags_on, F::count}};
+constexpr sets::FlagField kAreaFlags[] = {{kFlagsRead, F::read_flags_on, F::read_flags_off},
+                                          {kFlagsWrite, F::write_flags_on, F::write_flags_off},
+                                          {kFlagsArea, F::sysop_flags_on, F::sysop_flags_off},
+                                          {kFlagsGoto, F::goto_flags_on, F::count}};
+sets::FlagFields flag_fields(const sets::SetView& r) {
+    return r.is_group() ? sets::FlagFields(kGroupFlags) : sets::FlagFields(kAreaFlags);
+}
 
 void wme_load(ui::Form& f, const sets::SetView& r) {
-    const bool group = r.is_group();
     f.values[kName] = r.text(F::name);
     sets::load_code(f, kEchoTag, r, F::description_source);
     f.values[kModerator] = r.text(F::area_sysop);
@@ -125,9 +126,7 @@ void wme_load(ui::Form& f, const sets::SetView& r) {
     sets::load_number(f, kSecWrite, r, F::write_level);
     sets::load_number(f, kSecArea, r, F::sysop_level);
     sets::load_number(f, kSecGoto, r, F::goto_level);
-    for (const FlagPair& p : kFlagFields)
-        f.values[static_cast<std::size_t>(p.field)] =
-            sets::flags32_buffer(sets::flag_states(r, p.on, group ? F::count : p.off));
+    sets::load_flags32(f, flag_fields(r), r);
     sets::load_number(f, kStartAt, r, F::start_number);
 }
 
@@ -143,9 +142,7 @@ void wme_store(const ui::Form& f, sets::SetView& r) {
     sets::store_code(f, kKinds, r, F::area_status);
     sets::store_code(f, kUseAlias, r, F::user_names);
     sets::store_code(f, kScanIn, r, F::name_option);
-    for (const FlagPair& p : kFlagFields)
-        sets::store_flag_states(sets::flags32_states(f.values[static_cast<std::size_t>(p.field)]), r, p.on,
-                                group ? F::count : p.off);
+    sets::store_flags32(f, flag_fields(r), r);
     if (group) {
         r.set_text(F::alias_file, f.values[kAliasFile]);
         sets::store_number(f, kSecGoto, r, F::goto_level);
