@@ -330,6 +330,52 @@ TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
     EXPECT_EQ(fs::file_size(cfg_file()), 0u);
 }
 
+// The dispatch of the main loop: About writes nothing, System-Settings
+// always writes sections 1 to 6 (even left with ESC and nothing changed),
+// and W M E, reached with PgDn, opens its board step.
+TEST_F(StartupFlow, MainLoopSavesOnlyAfterEditorsThatAskForIt) {
+    fastecho(6);
+    auto file = [this] {
+        std::ifstream in(cfg_file(), std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+    };
+    // Create the file, open About and close it with an arrow key, leave.
+    for (const Key& key : {k::Space, k::Enter, k::Down, k::Esc}) term_.push(key);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(term_.remaining(), 0u);
+    const std::vector<uint8_t> created = file();
+    ASSERT_EQ(created.size(), 777052u);
+    EXPECT_EQ(created[6], 0);
+
+    // System-Settings left at once with ESC: the file is written all the same.
+    term_.snapshots.clear();
+    for (const Key& key : {k::Down, k::Enter, k::Esc, k::Esc}) term_.push(key);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(term_.remaining(), 0u);
+    const std::vector<uint8_t> saved = file();
+    ASSERT_EQ(saved.size(), 777052u);
+    EXPECT_EQ(saved[6], 1);
+    EXPECT_EQ(saved[7], 20);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&saved[814 + 12])), "Unused");
+    EXPECT_TRUE(std::equal(saved.begin() + 14584, saved.end(), created.begin() + 14584));
+
+    // BBSystems, PgDn onto W M E, Enter: its board step shows the chooser;
+    // ESC there does nothing and the menu bar comes back on the same entry.
+    current_menu = 1;
+    current_item = 1;
+    term_.snapshots.clear();
+    for (const Key& key : {k::Right, k::Right, k::PgDn, k::Enter, k::Esc, k::Esc}) term_.push(key);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(term_.remaining(), 0u);
+    ASSERT_EQ(term_.snapshots.size(), 6u);
+    screen() = term_.snapshots[4];
+    EXPECT_EQ(test::row_text(12, 27, 16), "General settings");
+    screen() = term_.snapshots[5];
+    EXPECT_EQ(test::row_text(7, 23, 15), " W M E         ");
+    EXPECT_EQ(test::attr_at(7, 23), test::attr_of(15, 1));
+    EXPECT_EQ(file(), saved);
+}
+
 TEST_F(StartupFlow, TerminalIsGivenBackWhenTheScriptRunsOut) {
     fastecho(6);
     EXPECT_THROW(run_mendrix(argv0().c_str(), [this] { return std::make_unique<BorrowedTerminal>(term_); }),
