@@ -11,6 +11,8 @@ need_cmd make make
 need_cmd pkg-config pkg-config
 need_cmd tmux tmux
 need_cmd python3 python3
+need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
+compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
 if command -v pkg-config >/dev/null 2>&1; then
   pkg-config --exists ncursesw || missing+=(libncurses-dev)
   pkg-config --exists sqlite3 || missing+=(libsqlite3-dev)

@@ -19,6 +19,7 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" </dev/null || status=1
+FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh </dev/null || status=1
 if [ "$status" -ne 0 ]; then
   echo "tests FAILED" >&2
   exit 1

@@ -181,6 +181,8 @@ class KillDuringWrites(Fixture):
             # Spread the moments over the write: some before it starts,
             # most inside it, some after it.
             delay = span * i / max(ROUNDS - 1, 1) + rng.uniform(0, span / ROUNDS)
+            if i == ROUNDS - 1:
+                delay = span * 4 + 0.2     # surely after the write, however slow the machine
             t.keys("F10")
             time.sleep(delay)
             os.kill(pid, signal.SIGSTOP)
