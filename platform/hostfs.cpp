@@ -5,8 +5,12 @@
 //  * A drive letter at the start ("C:") is dropped.  What follows is absolute
 //    when it starts with a separator ("C:\FE" -> "/FE"), otherwise relative
 //    to the current directory ("C:FE" -> "FE").
-//  * Bytes above 0x7F are code page 437 text and are looked up as their
-//    UTF-8 spelling, which is how such names are stored on the host.
+//  * A component that is valid UTF-8 (every ASCII name, and the names that
+//    come from the host itself: the FE directory, the program's own path)
+//    is looked up as it stands.  Other bytes above 0x7F are code page 437
+//    text and are looked up as their UTF-8 spelling, which is how such
+//    names are stored on the host; a UTF-8 component that matches nothing
+//    is tried that way too.
 //  * Each component that does not exist under its exact name is matched
 //    against the directory's entries without regard to ASCII case; the first
 //    match in name order wins.  From the first component that matches
@@ -23,6 +27,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -57,6 +62,39 @@ bool find_nocase(const std::string& dir, const std::string& name, std::string& f
     ::closedir(d);
     if (hits.empty()) return false;
     found = *std::min_element(hits.begin(), hits.end());
+    return true;
+}
+
+// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool valid_utf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i++]);
+        int need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b < 0x80) {
+            need = 0;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            need = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2;
+            if (b == 0xE0) lo = 0xA0;   // overlong
+            if (b == 0xED) hi = 0x9F;   // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        for (int k = 0; k < need; ++k, ++i) {
+            if (i >= s.size()) return false;
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c < lo || c > hi) return false;
+            lo = 0x80;
+            hi = 0xBF;
+        }
+    }
     return true;
 }
 
@@ -129,15 +167,32 @@ std::string resolve(const std::string& dos_path) {
     while (i < p.size()) {
         std::size_t j = i;
         while (j < p.size() && p[j] != '\\' && p[j] != '/') ++j;
-        std::string comp = cp437::to_utf8(p.substr(i, j - i));
+        const std::string raw = p.substr(i, j - i);
         i = j + 1;
-        if (comp.empty()) continue;
+        if (raw.empty()) continue;
+        // Spellings to look for, the preferred one first.
+        std::vector<std::string> spellings;
+        if (valid_utf8(raw)) spellings.push_back(raw);
+        if (std::string cp = cp437::to_utf8(raw); spellings.empty() || cp != raw)
+            spellings.push_back(std::move(cp));
+        std::string comp = spellings.front();
         std::string base = out;
         if (!base.empty() && base.back() != '/') base += '/';
-        if (matching && comp != "." && comp != ".." && !exists_exact(base + comp)) {
-            std::string found;
-            if (find_nocase(base.empty() ? "." : base, comp, found)) comp = found;
-            else matching = false;
+        if (matching && comp != "." && comp != "..") {
+            bool hit = false;
+            for (const std::string& sp : spellings)
+                if (!hit && exists_exact(base + sp)) {
+                    comp = sp;
+                    hit = true;
+                }
+            for (const std::string& sp : spellings) {
+                std::string found;
+                if (!hit && find_nocase(base.empty() ? "." : base, sp, found)) {
+                    comp = found;
+                    hit = true;
+                }
+            }
+            if (!hit) matching = false;
         }
         out = base + comp;
     }

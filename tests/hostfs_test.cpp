@@ -92,6 +92,24 @@ TEST_F(HostFsTest, CodePageNamesMatchUtf8Names) {
     EXPECT_EQ(hostfs::resolve("GR\x81\xe1" "E.TXT"), "Grüße.txt");   // ü and ß in code page 437
 }
 
+// Directories named by the host (FE, the program's own path) arrive in the
+// host's UTF-8; they are found as they stand, and new files are made in them.
+TEST_F(HostFsTest, HostUtf8NamesAreFoundAsTheyStand) {
+    put("Prüfung/fe/FASTECHO.CFG", "x");
+    put("Grüße.txt", "u");
+    struct { const char* in; const char* out; } t[] = {
+        {"Prüfung\\fe\\FASTECHO.CFG", "Prüfung/fe/FASTECHO.CFG"},
+        {"PRüFUNG\\FE\\fastecho.cfg", "Prüfung/fe/FASTECHO.CFG"},
+        {"Prüfung\\MENDRIX.CFG", "Prüfung/MENDRIX.CFG"},          // new file in that directory
+        {"Gr\x81\xe1" "e.txt", "Grüße.txt"},                        // code page 437 spelling still found
+        {"Neu\x81.txt", "Neu\xc3\xbc.txt"},                          // a new code page name is made as UTF-8
+    };
+    for (auto& c : t) EXPECT_EQ(hostfs::resolve(c.in), c.out) << c.in;
+    EXPECT_TRUE(hostfs::exists(dos("Prüfung/fe/FASTECHO.CFG")));
+    ASSERT_TRUE(hostfs::replace_file("Prüfung\\MENDRIX.CFG", {1, 2, 3}));
+    EXPECT_EQ(get("Prüfung/MENDRIX.CFG"), "\1\2\3");
+}
+
 TEST_F(HostFsTest, OpenAndReadAllGoThroughTheMapping) {
     put("Dir/Data.Bin", std::string("\0\1\2", 3));
     std::vector<uint8_t> got;
