@@ -1,5 +1,6 @@
 // The System-Settings form: operator's name, log level, sound and log file.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/globals.h"
@@ -75,7 +76,9 @@ uint8_t edit_system_settings() {
     if (done == 1) {
         put31(&cfg::section1[kNameAt], f.values[0]);
         put31(&cfg::section3[kLogNameAt], f.values[3]);
-        cfg::section3[kLogLevelAt] = static_cast<uint8_t>(ui::decimal_value(f.values[1]));
+        // Signed, so that a stored byte the form never touched comes back as it was.
+        cfg::section3[kLogLevelAt] =
+            static_cast<uint8_t>(std::strtol(f.values[1].c_str(), nullptr, 10));
         cfg::section3[kSoundAt] = f.values[2].find('Y') != std::string::npos ? 1 : 0;
         put31(&cfg::section3[kKeptTextAt], kept);
     }

@@ -90,6 +90,13 @@ TEST_F(SystemForm, SoundYesIsStoredAsOne) {
     EXPECT_EQ(cfg::section3[0], 1);
 }
 
+TEST_F(SystemForm, OddStoredLoglevelSurvivesAKeep) {
+    cfg::section3[1] = 200;   // shown as -56
+    h.keys({k::F10});
+    run();
+    EXPECT_EQ(cfg::section3[1], 200);
+}
+
 TEST_F(SystemForm, LoglevelAcceptsOnlyZeroToFour) {
     h.keys({k::Tab}).type("79").keys({k::F10});
     run();
