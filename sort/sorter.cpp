@@ -1,6 +1,7 @@
 #include "sorter.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,43 +27,49 @@ constexpr char kInputName[] = "tolvar.in";
 // Input is read in blocks of this many records into a small ring that the
 // five work-file threads consume at their own pace.
 constexpr std::size_t kBlockRecords = 4096;
-constexpr std::size_t kRingSlots = 4;
+constexpr std::size_t kRingSlots = 8;
+constexpr unsigned kMaxReaders = 3;
 constexpr std::size_t kSortMemory = 32 << 20;  // all sort buffers together
 constexpr std::size_t kMergeMemory = 6 << 20;  // run buffers of one work file's merge
 constexpr unsigned kMaxSortThreads = 8;
 constexpr std::size_t kAllWorkRecordsSize = 8 + 64 + 66 + 8 + 64;
 
-// Blocks of input records, written by one reader and read by every work
-// file thread; a slot is reused once all of them are done with it.
+// Blocks of input records, read by a few reader threads (block `seq` into
+// slot seq % kRingSlots) and read by every work file thread; a slot is
+// reused for the block kRingSlots further on once all of them are done.
 class Ring {
  public:
   explicit Ring(int consumers) : consumers_(consumers) {
-    for (Slot& s : slots_) s.data.reset(new std::uint8_t[kBlockRecords * kInputRecordSize]);
+    for (std::size_t i = 0; i < kRingSlots; ++i) {
+      slots_[i].data.reset(new std::uint8_t[kBlockRecords * kInputRecordSize]);
+      slots_[i].free_for = i;
+    }
   }
 
-  // Reader: waits until the slot of block `seq` is free; nullptr on abort.
-  std::uint8_t* slot_for(std::uint64_t seq) {
+  // Reader: claims the next block and waits until its slot is free; nullptr
+  // once the input has ended before it, or on abort.
+  std::uint8_t* claim(std::uint64_t& seq) {
     std::unique_lock<std::mutex> lock(mutex_);
+    seq = next_++;
     Slot& s = slots_[seq % kRingSlots];
-    changed_.wait(lock, [&] { return aborted_ || s.pending == 0; });
-    return aborted_ ? nullptr : s.data.get();
+    changed_.wait(lock, [&] { return aborted_ || seq >= blocks_ || s.free_for == seq; });
+    return aborted_ || seq >= blocks_ ? nullptr : s.data.get();
   }
   void publish(std::uint64_t seq, std::size_t records) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       Slot& s = slots_[seq % kRingSlots];
-      s.seq = seq;
+      s.holds = seq;
       s.records = records;
       s.pending = consumers_;
     }
     changed_.notify_all();
   }
-  // Reader: there are `blocks` blocks in all.
+  // Reader: the input ends before block `blocks`.
   void close(std::uint64_t blocks) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      closed_ = true;
-      blocks_ = blocks;
+      blocks_ = std::min(blocks_, blocks);
     }
     changed_.notify_all();
   }
@@ -78,10 +85,8 @@ class Ring {
   const std::uint8_t* acquire(std::uint64_t seq, std::size_t& records) {
     std::unique_lock<std::mutex> lock(mutex_);
     Slot& s = slots_[seq % kRingSlots];
-    changed_.wait(lock, [&] {
-      return aborted_ || (s.pending > 0 && s.seq == seq) || (closed_ && seq >= blocks_);
-    });
-    if (aborted_ || s.pending == 0 || s.seq != seq) return nullptr;
+    changed_.wait(lock, [&] { return aborted_ || seq >= blocks_ || (s.pending > 0 && s.holds == seq); });
+    if (aborted_ || seq >= blocks_) return nullptr;
     records = s.records;
     return s.data.get();
   }
@@ -89,7 +94,9 @@ class Ring {
     bool freed;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      freed = --slots_[seq % kRingSlots].pending == 0;
+      Slot& s = slots_[seq % kRingSlots];
+      freed = --s.pending == 0;
+      if (freed) s.free_for = seq + kRingSlots;
     }
     if (freed) changed_.notify_all();
   }
@@ -97,7 +104,8 @@ class Ring {
  private:
   struct Slot {
     std::unique_ptr<std::uint8_t[]> data;
-    std::uint64_t seq = 0;
+    std::uint64_t free_for = 0;  // the block that may be read into it next
+    std::uint64_t holds = 0;     // the block in it while pending > 0
     std::size_t records = 0;
     int pending = 0;  // consumers that have not released it yet
   };
@@ -106,16 +114,18 @@ class Ring {
   std::mutex mutex_;
   std::condition_variable changed_;
   Slot slots_[kRingSlots];
-  bool closed_ = false;
+  std::uint64_t next_ = 0;  // next block to claim
   bool aborted_ = false;
-  std::uint64_t blocks_ = 0;
+  std::uint64_t blocks_ = UINT64_MAX;
 };
 
-// Fills `buffer` with up to `size` bytes; returns the count, or -1 on error.
-ssize_t read_full(int fd, std::uint8_t* buffer, std::size_t size) {
+// Fills `buffer` with up to `size` bytes from `offset` (or, when `offset` is
+// negative, from the current position); returns the count, or -1 on error.
+ssize_t read_full(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, buffer + got, size - got);
+    const ssize_t n = offset < 0 ? ::read(fd, buffer + got, size - got)
+                                 : ::pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
@@ -124,14 +134,18 @@ ssize_t read_full(int fd, std::uint8_t* buffer, std::size_t size) {
   return static_cast<ssize_t>(got);
 }
 
-// Reads the input once, block by block, into the ring. A short last record
-// is completed with spaces.
-void read_input(int fd, Ring& ring) {
-  for (std::uint64_t seq = 0;; ++seq) {
-    std::uint8_t* block = ring.slot_for(seq);
+// One of the reader threads: reads the blocks it claims into the ring.
+// Copying out of the page cache is a large share of the input phase, so a
+// regular file is read by several of them at once at the blocks' offsets.
+// A short last record is completed with spaces.
+void read_input(int fd, bool positional, Ring& ring) {
+  const std::size_t capacity = kBlockRecords * kInputRecordSize;
+  for (;;) {
+    std::uint64_t seq = 0;
+    std::uint8_t* block = ring.claim(seq);
     if (block == nullptr) return;
-    const std::size_t capacity = kBlockRecords * kInputRecordSize;
-    const ssize_t got = read_full(fd, block, capacity);
+    const off_t offset = positional ? static_cast<off_t>(seq * capacity) : -1;
+    const ssize_t got = read_full(fd, block, capacity, offset);
     if (got < 0) {
       run_failure().raise("read", kInputName, errno);
       ring.abort();
@@ -170,6 +184,14 @@ void for_each_work_file(Task task) {
   std::vector<std::thread> threads;
   for (int k = 0; k < kWorkFileCount; ++k) threads.emplace_back(task, k);
   for (std::thread& t : threads) t.join();
+}
+
+// Cores this process may run on (fewer than the machine's under taskset or
+// a container's CPU set).
+unsigned usable_cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void remove_file(const std::string& name) { ::unlink(name.c_str()); }
@@ -217,7 +239,7 @@ int run_sort() {
 
   {
     // Sorting full buffers is the bulk of the work: it gets the cores.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usable_cores();
     const unsigned sort_threads = std::min(cores, kMaxSortThreads);
     const std::size_t buffers = kWorkFileCount + sort_threads;  // one filling per work file
     SortPool pool(buffers, kSortMemory / buffers, static_cast<int>(sort_threads));
@@ -231,9 +253,13 @@ int run_sort() {
     }
     {
       Ring ring(kWorkFileCount);
-      std::thread reader(read_input, input, std::ref(ring));
+      // Only a regular file can be read at offsets; anything else in order.
+      const bool positional = S_ISREG(st.st_mode);
+      const unsigned readers = positional ? std::clamp(cores / 4, 1u, kMaxReaders) : 1;
+      std::vector<std::thread> reader_threads;
+      for (unsigned i = 0; i < readers; ++i) reader_threads.emplace_back(read_input, input, positional, std::ref(ring));
       for_each_work_file([&](int k) { fill_work_file(*work[k], ring); });
-      reader.join();
+      for (std::thread& t : reader_threads) t.join();
     }
     ::close(input);
     // The merges need the memory of the sort buffers.

@@ -342,9 +342,11 @@ std::string random_input(unsigned seed, std::size_t count) {
 }
 
 TEST(RandomInput, ProgramMatchesModel) {
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::string input = random_input(seed, 3000);
+  // The larger input spans several input blocks, read by parallel readers.
+  const std::pair<unsigned, std::size_t> cases[] = {{1, 3000}, {2, 3000}, {3, 3000}, {4, 30000}};
+  for (const auto& [seed, count] : cases) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(count) + " records");
+    const std::string input = random_input(seed, count);
     const Model model = model_of(input);
     TempDir dir;
     dir.write("tolvar.in", input);
