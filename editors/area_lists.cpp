@@ -74,14 +74,6 @@ static_assert(kRecordSize == cfg::kAreaListSize);
 
 constexpr const char* kUnused = "Unused";
 
-// Tabs, carriage returns and other bytes below 32 in a help file show as
-// blanks rather than as their code page glyphs.
-std::string printable(std::string s) {
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 32) c = ' ';
-    return s;
-}
-
 // ---- The list ------------------------------------------------------------
 
 constexpr int kListTop = 7, kListLeft = 8, kListWidth = 65;
@@ -336,8 +328,9 @@ bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out
             closed = data[start] == kBoxBottom;
             if (wanted) {
                 const std::size_t len = std::min(end - start, kHelpLineLimit);
-                out.lines.push_back(printable(
-                    std::string(reinterpret_cast<const char*>(&data[start]), len)));
+                // Every byte is drawn as its code page 437 glyph, control
+                // codes included; none reaches the terminal as a control.
+                out.lines.emplace_back(reinterpret_cast<const char*>(&data[start]), len);
                 // Lines below the screen show nothing; stop collecting them.
                 if (top + static_cast<int>(out.lines.size()) > CellScreen::kRows + 1) break;
             }

@@ -612,9 +612,10 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"open_block_swallows_the_next", head(2, 2, 2) + "ab\n" + head(1, 5, 5) + "cd\n" +
                                                       kBottom + "\n",
                  1, false, {}},
-        HelpCase{"control_bytes_blank", head(1, 2, 2) + std::string("a\tb\0c\x1B", 6) + "\n" +
+        // Control bytes stay in the cells; the terminal shows their glyphs.
+        HelpCase{"control_bytes_as_glyphs", head(1, 2, 2) + std::string("a\tb\0c\x1B", 6) + "\n" +
                                              kBottom + "\n",
-                 1, true, {{2, 2, "a b c ."}}},
+                 1, true, {{2, 2, std::string("a\tb\0c\x1B.", 7)}}},
         HelpCase{"after_a_damaged_block", head(3, 2, 2) + std::string(3000, 'z') + "\n" + kBottom +
                                               "\n" + head(1, 9, 9) + "ok\n" + kBottom + "\n",
                  1, true, {{9, 9, "ok."}}},

@@ -140,10 +140,7 @@ class HostileBytes(unittest.TestCase):
         t.keys("Tab", "Tab")
         t.wait_for_text("The listformat", row=25)
         t.keys("F1")
-        # The help loader shows bytes below 32 of a text file as blanks (tabs,
-        # carriage returns); either way the printable rest is there.
-        t.wait_for(lambda rows: any("]2;PWNED" in r and ("H \u2190]2;" in r or "H ]2;" in r) for r in rows),
-                   what="the help box")
+        t.wait_for(lambda rows: any("H\u2190]2;PWNED" in r for r in rows), what="the help box")
         t.keys("Down")
         t.wait_for(lambda rows: not any(("H" + GLYPHS[:8]) in r for r in rows), what="help box closed")
         t.text("%a")                          # the field must not stay empty
