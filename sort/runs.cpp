@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +11,20 @@ namespace tolvar {
 namespace {
 
 std::size_t text_size(std::size_t size) { return size - kReferenceSize; }
+
+constexpr std::uint64_t kSpaces = 0x2020202020202020;
+
+// Number of trailing spaces of `text` (at most `size`), a word at a time.
+std::size_t trailing_spaces(const std::uint8_t* text, std::size_t size) {
+  std::size_t end = size;
+  while (end >= 8) {
+    const std::uint64_t x = load64(text + end - 8) ^ kSpaces;
+    if (x != 0) return size - (end - 8 + static_cast<std::size_t>(last_byte(x)) + 1);
+    end -= 8;
+  }
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return size - end;
+}
 
 }  // namespace
 
@@ -20,7 +35,9 @@ RunBuilder::RunBuilder(std::size_t size, Writer& file) : size_(size), file_(file
 
 void RunBuilder::put(const std::uint8_t* record) {
   const bool restart = run_.count % kRestartInterval == 0;
-  if (run_.count > 0 && std::memcmp(last_, record, size_) == 0) return;
+  // Bytes equal to the previous record; all of them for a repeat.
+  const std::size_t common = run_.count > 0 ? common_prefix(last_, record, size_) : 0;
+  if (common == size_) return;
   if (restart) {
     run_.restarts.push_back(
         RestartPoint{run_.count, file_.position(), std::string(reinterpret_cast<const char*>(record), size_)});
@@ -28,12 +45,8 @@ void RunBuilder::put(const std::uint8_t* record) {
   if (size_ == 8) {
     file_.put(record, size_);
   } else {
-    std::size_t shared = 0;
-    if (!restart) {
-      while (shared < size_ && last_[shared] == record[shared]) ++shared;
-    }
-    std::size_t text_end = text_size(size_);
-    while (text_end > 0 && record[text_end - 1] == ' ') --text_end;
+    const std::size_t shared = restart ? 0 : common;
+    const std::size_t text_end = text_size(size_) - trailing_spaces(record, text_size(size_));
     std::uint8_t coded[kMaxWorkRecordSize + 2];
     std::size_t n = 0;
     coded[n++] = static_cast<std::uint8_t>(shared);

@@ -13,7 +13,9 @@
 
 #include <sys/types.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +81,32 @@ class RunReader {
   std::size_t filled_ = 0;
   std::uint8_t record_[kMaxWorkRecordSize] = {};
 };
+
+inline std::uint64_t load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Index, within a word loaded from memory, of the first (lowest-addressed)
+// and of the last nonzero byte of `x` (x != 0).
+inline int first_byte(std::uint64_t x) {
+  return (std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x)) / 8;
+}
+inline int last_byte(std::uint64_t x) {
+  return 7 - (std::endian::native == std::endian::little ? std::countl_zero(x) : std::countr_zero(x)) / 8;
+}
+
+// Number of leading bytes that `a` and `b` share, at most `size`.
+inline std::size_t common_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t x = load64(a + i) ^ load64(b + i);
+    if (x != 0) return i + static_cast<std::size_t>(first_byte(x));
+  }
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
 
 // Number of the first record of `run` that is not below `key`.
 std::uint64_t lower_bound(const Run& run, std::size_t size, const std::string& key);

@@ -80,7 +80,17 @@ struct BufferView {
         out.put(record);
       }
     } else {
-      for (std::size_t i = 0; i < fill; ++i) out.put(records() + std::size_t{entries()[i].index} * size);
+      // Sorted entries visit the records at random: fetch a few ahead.
+      constexpr std::size_t kAhead = 8;
+      const WorkFile::Entry* e = entries();
+      for (std::size_t i = 0; i < fill; ++i) {
+        if (i + kAhead < fill) {
+          const std::uint8_t* ahead = records() + std::size_t{e[i + kAhead].index} * size;
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + size - 1);
+        }
+        out.put(records() + std::size_t{e[i].index} * size);
+      }
     }
   }
 };
