@@ -120,13 +120,20 @@ void RunReader::decode() {
     const std::size_t tail = std::max(shared, text);
     ok = ok && ensure(2 + literal + (size_ - tail));
     if (ok) {
+      // A stored `shared` of 0 may be a restart of the coding: then the
+      // bytes shared with the previous record are counted here.
+      const bool count_shared = shared == 0 && decoded_;
+      if (count_shared) std::memcpy(previous_, record_, size_);
       const std::uint8_t* p = buffer_.get() + begin_ + 2;
       std::memcpy(record_ + shared, p, literal);
-      for (std::size_t i = std::max(shared, text_end); i < text; ++i) record_[i] = ' ';
+      const std::size_t spaces_from = std::max(shared, text_end);
+      if (spaces_from < text) std::memset(record_ + spaces_from, ' ', text - spaces_from);
       std::memcpy(record_ + tail, p + literal, size_ - tail);
       begin_ += 2 + literal + (size_ - tail);
+      shared_ = count_shared ? common_prefix(previous_, record_, size_) : shared;
     }
   }
+  decoded_ = decoded_ || ok;
   if (!ok) {
     // A run holds what was written to it: anything else is an error.
     run_failure().raise("read", file_.name(), EIO);

@@ -65,6 +65,9 @@ class RunReader {
   void advance() {
     if (--remaining_ > 0) decode();
   }
+  // Records longer than 8 bytes: bytes the current record shares with the
+  // record read before it (0 for the first one read).
+  std::size_t shared() const { return shared_; }
 
  private:
   void decode();
@@ -80,6 +83,9 @@ class RunReader {
   std::size_t begin_ = 0;  // unread bytes in the buffer: [begin_, filled_)
   std::size_t filled_ = 0;
   std::uint8_t record_[kMaxWorkRecordSize] = {};
+  std::uint8_t previous_[kMaxWorkRecordSize] = {};
+  std::size_t shared_ = 0;
+  bool decoded_ = false;  // record_ holds a record
 };
 
 inline std::uint64_t load64(const std::uint8_t* p) {

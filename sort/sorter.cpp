@@ -32,7 +32,7 @@ constexpr unsigned kMaxReaders = 3;
 constexpr std::size_t kSortMemory = 32 << 20;  // all sort buffers together
 constexpr std::size_t kMergeMemory = 6 << 20;  // run buffers of one work file's merge
 constexpr unsigned kMaxSortThreads = 8;
-constexpr std::size_t kAllWorkRecordsSize = 8 + 64 + 66 + 8 + 64;
+constexpr unsigned kMergeWeights = 1 + 2 + 2 + 1 + 2;
 
 // Blocks of input records, read by a few reader threads (block `seq` into
 // slot seq % kRingSlots) and read by every work file thread; a slot is
@@ -245,10 +245,12 @@ int run_sort() {
     SortPool pool(buffers, kSortMemory / buffers, static_cast<int>(sort_threads));
     std::vector<std::unique_ptr<WorkFile>> work;
     for (int k = 0; k < kWorkFileCount; ++k) {
-      // The merges run side by side: cores go by the bytes each one moves.
+      // The merges run side by side: cores go by the work of each, about
+      // twice as much per record for the long records as for the short.
       MergeSettings merge;
       merge.memory = kMergeMemory;
-      merge.partitions = static_cast<int>(std::max<std::size_t>(1, cores * kWorkRecordSize[k] / kAllWorkRecordsSize));
+      const unsigned weight = kWorkRecordSize[k] > 8 ? 2 : 1;
+      merge.partitions = static_cast<int>(std::max(1u, (cores * weight + kMergeWeights / 2) / kMergeWeights));
       work.push_back(std::make_unique<WorkFile>(k, pool, merge));
     }
     {

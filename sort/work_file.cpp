@@ -164,6 +164,90 @@ void merge(std::vector<RunReader>& sources, std::size_t size, Out& out) {
   }
 }
 
+// k-way merge of records longer than 8 bytes with a tree of losers that
+// keeps offset-value codes. A record's code tells it apart from a base
+// record not above it: the bytes they share, and its next byte. Of two
+// records with codes relative to the same base, the smaller code is the
+// smaller record; only equal codes need the bytes after the shared ones.
+// Every loser on the way from the winner's leaf to the root holds its code
+// relative to the winner, and a run's next record comes with its code
+// relative to that winner (the bytes it shares with the record before it
+// in the run), so most comparisons never touch the records.
+template <class Out>
+void merge_coded(std::vector<RunReader>& sources, std::size_t size, Out& out) {
+  const std::size_t k = sources.size();
+  if (k == 0) return;
+  constexpr std::uint32_t kDone = UINT32_MAX;  // above every record
+  auto code = [&](std::size_t i, std::size_t shared) -> std::uint32_t {
+    const std::uint8_t* r = sources[i].current();
+    if (r == nullptr) return kDone;
+    if (shared >= size) return 0;  // equal to the base
+    return static_cast<std::uint32_t>((size - shared) << 8 | r[shared]);
+  };
+  struct Node {
+    std::uint32_t source;
+    std::uint32_t code;
+  };
+  // Plays a against b (codes relative to one base): a becomes the winner,
+  // b the loser with its code relative to a.
+  auto play = [&](Node& a, Node& b) {
+    if (a.code == b.code) {
+      if (a.code == kDone || a.code == 0) return;
+      const std::size_t from = size - (a.code >> 8) + 1;
+      const std::uint8_t* x = sources[a.source].current();
+      const std::uint8_t* y = sources[b.source].current();
+      const std::size_t at = from + common_prefix(x + from, y + from, size - from);
+      if (at == size) {
+        b.code = 0;
+        return;
+      }
+      if (y[at] < x[at]) {
+        std::swap(a, b);
+        std::swap(x, y);
+      }
+      b.code = static_cast<std::uint32_t>((size - at) << 8 | y[at]);
+    } else if (b.code < a.code) {
+      std::swap(a, b);
+    }
+  };
+  std::vector<Node> tree(k);  // [0] winner, [1..k) losers
+  // First codes are relative to a base below every record, sharing nothing.
+  auto build = [&](auto& self, std::size_t node) -> Node {
+    if (node >= k) {
+      const auto i = static_cast<std::uint32_t>(node - k);
+      return Node{i, code(i, 0)};
+    }
+    Node a = self(self, 2 * node);
+    Node b = self(self, 2 * node + 1);
+    play(a, b);
+    tree[node] = b;
+    return a;
+  };
+  tree[0] = build(build, 1);
+  for (;;) {
+    Node winner = tree[0];
+    if (winner.code == kDone) break;  // every source is exhausted
+    RunReader& source = sources[winner.source];
+    out.put(source.current());
+    source.advance();
+    winner.code = code(winner.source, source.shared());
+    for (std::size_t node = (winner.source + k) / 2; node >= 1; node /= 2) {
+      Node& loser = tree[node];
+      play(winner, loser);
+    }
+    tree[0] = winner;
+  }
+}
+
+template <class Out>
+void merge_any(std::vector<RunReader>& sources, std::size_t size, Out& out) {
+  if (size > 8) {
+    merge_coded(sources, size, out);
+  } else {
+    merge(sources, size, out);
+  }
+}
+
 bool read_at(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
   std::size_t got = 0;
   while (got < size) {
@@ -419,7 +503,7 @@ void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
         readers.emplace_back(run_list_[i], size_, 0, run_list_[i].count, buffer);
       }
       RunBuilder builder(size_, *target);
-      merge(readers, size_, builder);
+      merge_any(readers, size_, builder);
       target->flush();
       merged.push_back(builder.run());
     }
@@ -472,7 +556,7 @@ void WorkFile::merge_partitions(Writer& work, Writer& result) {
     work_part.attach(work, static_cast<off_t>(first[p] * size_));
     result_part.attach(result, static_cast<off_t>(first[p] * kReferenceSize));
     Output out(size_, &work_part, &result_part);
-    merge(readers, size_, out);
+    merge_any(readers, size_, out);
     work_part.flush();
     result_part.flush();
     written[p] = out.count();
