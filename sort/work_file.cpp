@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +21,11 @@ constexpr std::size_t kMinRunBuffer = 4 << 10;
 // Up to 8 bytes of `record` from `offset`, big-endian, zero-filled on the
 // right, so that integer order equals byte order.
 std::uint64_t load_key(const std::uint8_t* record, std::size_t offset, std::size_t size) {
-  const std::size_t n = std::min<std::size_t>(8, size - offset);
+  if (offset + 8 <= size) {
+    const std::uint64_t v = load64(record + offset);
+    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
+  }
+  const std::size_t n = size - offset;
   std::uint8_t bytes[8] = {};
   std::memcpy(bytes, record + offset, n);
   std::uint64_t key = 0;
