@@ -26,11 +26,68 @@ std::size_t trailing_spaces(const std::uint8_t* text, std::size_t size) {
   return size - end;
 }
 
+void store_le64(std::uint8_t* out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i, v >>= 8) out[i] = static_cast<std::uint8_t>(v);
+}
+
+std::uint64_t fetch_le64(const std::uint8_t* in) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | in[i];
+  return v;
+}
+
+bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      run_failure().raise("read", file.name(), n < 0 ? errno : EIO);
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool open_unlinked(Writer& writer, const std::string& name) {
+  if (writer.fd() >= 0) return writer.rewind();
+  if (!writer.create(name)) return false;
+  // The open descriptor keeps the data; the name goes at once, so the file
+  // vanishes however the process ends.
+  ::unlink(name.c_str());
+  return true;
+}
+
 }  // namespace
 
-RunBuilder::RunBuilder(std::size_t size, Writer& file) : size_(size), file_(file) {
-  run_.file = &file;
-  run_.end = file.position();
+bool RunFile::open(const std::string& name) { return open_unlinked(records, name) && open_unlinked(index, name + ".index"); }
+
+bool read_restart(const Run& run, std::size_t size, std::uint64_t i, RestartPoint& point) {
+  std::uint8_t entry[kRestartOffsetField + kMaxWorkRecordSize];
+  const std::size_t entry_size = restart_entry_size(size);
+  if (i >= restart_count(run) || run.index == nullptr ||
+      !read_exact(*run.index, entry, entry_size, run.index_begin + static_cast<off_t>(i * entry_size))) {
+    if (!run_failure().raised()) run_failure().raise("read", run.file != nullptr ? run.file->name() : "run", EIO);
+    return false;
+  }
+  const std::uint64_t offset = fetch_le64(entry);
+  if (offset < static_cast<std::uint64_t>(run.begin) || offset >= static_cast<std::uint64_t>(run.end)) {
+    run_failure().raise("read", run.index->name(), EIO);
+    return false;
+  }
+  point.index = i * kRestartInterval;
+  point.offset = static_cast<off_t>(offset);
+  std::memcpy(point.record, entry + kRestartOffsetField, size);
+  return true;
+}
+
+RunBuilder::RunBuilder(std::size_t size, RunFile& file) : size_(size), file_(file.records), index_(file.index) {
+  run_.file = &file.records;
+  run_.index = &file.index;
+  run_.begin = file.records.position();
+  run_.end = run_.begin;
+  run_.index_begin = file.index.position();
 }
 
 void RunBuilder::put(const std::uint8_t* record) {
@@ -39,8 +96,10 @@ void RunBuilder::put(const std::uint8_t* record) {
   const std::size_t common = run_.count > 0 ? common_prefix(last_, record, size_) : 0;
   if (common == size_) return;
   if (restart) {
-    run_.restarts.push_back(
-        RestartPoint{run_.count, file_.position(), std::string(reinterpret_cast<const char*>(record), size_)});
+    std::uint8_t offset[kRestartOffsetField];
+    store_le64(offset, static_cast<std::uint64_t>(file_.position()));
+    index_.put(offset, sizeof offset);
+    index_.put(record, size_);
   }
   if (size_ == 8) {
     file_.put(record, size_);
@@ -74,9 +133,8 @@ RunReader::RunReader(const Run& run, std::size_t size, std::uint64_t first, std:
   buffer_.reset(new std::uint8_t[capacity_]);
   if (count == 0 || first >= run.count) return;
   // Start at the last restart point at or before `first`.
-  auto after = std::upper_bound(run.restarts.begin(), run.restarts.end(), first,
-                                [](std::uint64_t i, const RestartPoint& r) { return i < r.index; });
-  const RestartPoint& start = *(after - 1);
+  RestartPoint start;
+  if (!read_restart(run, size, first / kRestartInterval, start)) return;
   offset_ = start.offset;
   remaining_ = first - start.index + 1;
   decode();
@@ -141,15 +199,24 @@ void RunReader::decode() {
   }
 }
 
-std::uint64_t lower_bound(const Run& run, std::size_t size, const std::string& key) {
+std::uint64_t lower_bound(const Run& run, std::size_t size, const std::uint8_t* key) {
   if (run.count == 0) return 0;
-  auto below = [&](const std::uint8_t* record) { return std::memcmp(record, key.data(), size) < 0; };
-  // The last restart point below the key, then record by record.
-  auto after = std::partition_point(run.restarts.begin(), run.restarts.end(), [&](const RestartPoint& r) {
-    return below(reinterpret_cast<const std::uint8_t*>(r.record.data()));
-  });
-  if (after == run.restarts.begin()) return 0;
-  std::uint64_t index = (after - 1)->index;
+  auto below = [&](const std::uint8_t* record) { return std::memcmp(record, key, size) < 0; };
+  // The last restart point below the key, by halving over the index, then
+  // record by record.
+  RestartPoint point;
+  std::uint64_t low = 0, high = restart_count(run);  // points [0, low) are below the key
+  while (low < high) {
+    const std::uint64_t mid = low + (high - low) / 2;
+    if (!read_restart(run, size, mid, point)) return 0;
+    if (below(point.record)) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  if (low == 0) return 0;
+  std::uint64_t index = (low - 1) * kRestartInterval;
   RunReader reader(run, size, index, run.count - index, 4096);
   while (reader.current() != nullptr && below(reader.current())) {
     reader.advance();

@@ -6,9 +6,15 @@
 // byte `text_end` (the text part, all but the 4-byte reference, without its
 // trailing spaces), the bytes from `shared` to `text_end`, then the bytes of
 // the reference not shared. Every kRestartInterval records the coding
-// restarts with nothing shared; these restart points, kept in memory with
-// their records, let a merge start reading in the middle of a run.
-// 8-byte records are stored as they are.
+// restarts with nothing shared; these restart points let a merge start
+// reading in the middle of a run. 8-byte records are stored as they are.
+//
+// The restart points are not kept in memory (there is one per 1024 records
+// of the input): each run file has an index file beside it, and a run's
+// restart point i (record i * kRestartInterval) is the entry at
+// index_begin + i * restart_entry_size(size): the file offset of its coding,
+// 8 bytes little-endian, then the record. Entries are read back one at a
+// time, so memory does not grow with the input.
 #pragma once
 
 #include <sys/types.h>
@@ -29,22 +35,44 @@ namespace tolvar {
 inline constexpr std::uint64_t kRestartInterval = 1024;
 
 struct RestartPoint {
-  std::uint64_t index;  // record number in the run
-  off_t offset;         // file offset of its coding
-  std::string record;
+  std::uint64_t index = 0;  // record number in the run
+  off_t offset = 0;         // file offset of its coding
+  std::uint8_t record[kMaxWorkRecordSize] = {};
 };
 
 struct Run {
   const Writer* file = nullptr;
-  off_t end = 0;  // file offset after the last record
+  const Writer* index = nullptr;  // holds the restart points
+  off_t begin = 0;                // file offset of the first record
+  off_t end = 0;                  // file offset after the last record
+  off_t index_begin = 0;          // offset of restart point 0 in `index`
   std::uint64_t count = 0;
-  std::vector<RestartPoint> restarts;  // the first at record 0
+};
+
+// Restart entry: offset field, then the record.
+inline constexpr std::size_t kRestartOffsetField = 8;
+inline std::size_t restart_entry_size(std::size_t size) { return kRestartOffsetField + size; }
+inline std::uint64_t restart_count(const Run& run) {
+  return (run.count + kRestartInterval - 1) / kRestartInterval;
+}
+// Reads restart point `i` of `run` (i < restart_count(run)); false, with
+// the failure raised, when it cannot be read or does not lie in the run.
+bool read_restart(const Run& run, std::size_t size, std::uint64_t i, RestartPoint& point);
+
+// A run file and its index file, both unlinked once created.
+struct RunFile {
+  RunFile(std::size_t records_buffer, std::size_t index_buffer) : records(records_buffer), index(index_buffer) {}
+  Writer records;
+  Writer index;
+  // Creates both files (or empties them when already open).
+  bool open(const std::string& name);
+  bool flush() { return records.flush() && index.flush(); }
 };
 
 // Appends records given in ascending order to a run file, dropping repeats.
 class RunBuilder {
  public:
-  RunBuilder(std::size_t size, Writer& file);
+  RunBuilder(std::size_t size, RunFile& file);
   void put(const std::uint8_t* record);
   // The run as written so far (the writer may still hold part of it).
   const Run& run() const { return run_; }
@@ -52,6 +80,7 @@ class RunBuilder {
  private:
   std::size_t size_;
   Writer& file_;
+  Writer& index_;
   Run run_;
   std::uint8_t last_[kMaxWorkRecordSize] = {};
 };
@@ -114,7 +143,7 @@ inline std::size_t common_prefix(const std::uint8_t* a, const std::uint8_t* b, s
   return i;
 }
 
-// Number of the first record of `run` that is not below `key`.
-std::uint64_t lower_bound(const Run& run, std::size_t size, const std::string& key);
+// Number of the first record of `run` that is not below `key` (`size` bytes).
+std::uint64_t lower_bound(const Run& run, std::size_t size, const std::uint8_t* key);
 
 }  // namespace tolvar

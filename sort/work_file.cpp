@@ -13,6 +13,9 @@ namespace tolvar {
 namespace {
 
 constexpr std::size_t kRunWriterBuffer = 128 << 10;
+constexpr std::size_t kIndexWriterBuffer = 8 << 10;
+// Restart records sampled to choose the partitions' key ranges, at most.
+constexpr std::size_t kSplitterSamples = 2048;
 constexpr std::size_t kWorkWriterBuffer = 256 << 10;
 constexpr std::size_t kResultWriterBuffer = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
@@ -456,7 +459,7 @@ void WorkFile::hand_over_buffer() {
 // On pool thread `thread`: sorts a full buffer and appends it to the run
 // file of that thread, which only this thread touches until the merge.
 void WorkFile::write_run(int thread, unsigned char* buffer, std::size_t fill) {
-  std::unique_ptr<Writer>& file = run_files_[static_cast<std::size_t>(thread)];
+  std::unique_ptr<RunFile>& file = run_files_[static_cast<std::size_t>(thread)];
   const bool ready =
       !run_failure().raised() && (file || open_run_file(file, work_name(file_) + ".run" + std::to_string(thread)));
   Run run;
@@ -482,21 +485,16 @@ void WorkFile::wait_for_runs() {
   runs_changed_.wait(lock, [&] { return pending_runs_ == 0; });
 }
 
-bool WorkFile::open_run_file(std::unique_ptr<Writer>& writer, const std::string& name) {
-  if (writer) return writer->rewind();
-  writer = std::make_unique<Writer>(kRunWriterBuffer);
-  if (!writer->create(name)) return false;
-  // The open descriptor keeps the data; the name goes at once, so the run
-  // file vanishes however the process ends.
-  ::unlink(name.c_str());
-  return true;
+bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file, const std::string& name) {
+  if (!file) file = std::make_unique<RunFile>(kRunWriterBuffer, kIndexWriterBuffer);
+  return file->open(name);
 }
 
 // Merges groups of runs into longer runs, alternating between two run
 // files, until one merge can take them all.
 void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
   for (int pass = 0; run_list_.size() > max_fan_in && !run_failure().raised(); ++pass) {
-    std::unique_ptr<Writer>& target = merged_runs_[pass % 2];
+    std::unique_ptr<RunFile>& target = merged_runs_[pass % 2];
     if (!open_run_file(target, work_name(file_) + ".merged" + std::to_string(pass % 2))) return;
     std::vector<Run> merged;
     for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
@@ -527,17 +525,31 @@ void WorkFile::merge_partitions(Writer& work, Writer& result) {
       std::clamp<std::uint64_t>(total / std::max<std::uint64_t>(merge_.min_partition_records, 1), 1,
                                 static_cast<std::uint64_t>(std::max(merge_.partitions, 1))));
 
-  // Splitters: quantiles of the restart records, which sample every run.
-  std::vector<std::string> samples;
-  for (std::size_t r = 0; r < runs && parts > 1; ++r) {
-    for (const RestartPoint& point : run_list_[r].restarts) samples.push_back(point.record);
+  // Splitters: quantiles of restart records sampled from every run, each
+  // run giving a share of a fixed number of samples by its length.
+  std::vector<std::uint8_t> samples;
+  std::size_t sampled = 0;
+  for (std::size_t r = 0; r < runs && parts > 1 && !run_failure().raised(); ++r) {
+    const std::uint64_t points = restart_count(run_list_[r]);
+    const std::uint64_t share = std::clamp<std::uint64_t>(
+        kSplitterSamples * run_list_[r].count / std::max<std::uint64_t>(total, 1), 1, points);
+    RestartPoint point;
+    for (std::uint64_t j = 0; j < share && points > 0; ++j) {
+      if (!read_restart(run_list_[r], size_, j * points / share, point)) break;
+      samples.insert(samples.end(), point.record, point.record + size_);
+      ++sampled;
+    }
   }
-  std::sort(samples.begin(), samples.end());
+  std::vector<std::uint32_t> order(sampled);
+  for (std::size_t i = 0; i < sampled; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(samples.data() + a * size_, samples.data() + b * size_, size_) < 0;
+  });
   // bounds[p * runs + r]: first record of run r in partition p.
   std::vector<std::uint64_t> bounds((parts + 1) * runs, 0);
   for (std::size_t r = 0; r < runs; ++r) bounds[parts * runs + r] = run_list_[r].count;
-  for (std::size_t p = 1; p < parts && !samples.empty(); ++p) {
-    const std::string& splitter = samples[p * samples.size() / parts];
+  for (std::size_t p = 1; p < parts && sampled > 0; ++p) {
+    const std::uint8_t* splitter = samples.data() + std::size_t{order[p * sampled / parts]} * size_;
     for (std::size_t r = 0; r < runs; ++r) bounds[p * runs + r] = lower_bound(run_list_[r], size_, splitter);
   }
   if (run_failure().raised()) return;

@@ -103,7 +103,7 @@ class WorkFile {
   void hand_over_buffer();
   void write_run(int thread, unsigned char* buffer, std::size_t fill);
   void wait_for_runs();
-  bool open_run_file(std::unique_ptr<Writer>& writer, const std::string& name);
+  bool open_run_file(std::unique_ptr<RunFile>& file, const std::string& name);
   void merge_runs_into_fewer(std::size_t max_fan_in);
   void merge_partitions(Writer& work, Writer& result);
 
@@ -115,8 +115,8 @@ class WorkFile {
   unsigned char* buffer_ = nullptr;
   std::size_t fill_ = 0;
 
-  std::vector<std::unique_ptr<Writer>> run_files_;  // one per pool thread
-  std::unique_ptr<Writer> merged_runs_[2];           // for merges in passes
+  std::vector<std::unique_ptr<RunFile>> run_files_;  // one per pool thread
+  std::unique_ptr<RunFile> merged_runs_[2];           // for merges in passes
   std::mutex runs_mutex_;
   std::condition_variable runs_changed_;
   std::vector<Run> run_list_;
