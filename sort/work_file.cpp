@@ -486,7 +486,11 @@ void WorkFile::wait_for_runs() {
 }
 
 bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file, const std::string& name) {
-  if (!file) file = std::make_unique<RunFile>(kRunWriterBuffer, kIndexWriterBuffer);
+  if (!file) {
+    file = std::make_unique<RunFile>(kRunWriterBuffer, kIndexWriterBuffer);
+    std::lock_guard<std::mutex> lock(runs_mutex_);
+    ++stats_.run_files;
+  }
   return file->open(name);
 }
 
@@ -505,6 +509,7 @@ void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
       for (std::size_t i = first; i < first + count; ++i) {
         readers.emplace_back(run_list_[i], size_, 0, run_list_[i].count, buffer);
       }
+      stats_.widest_merge = std::max(stats_.widest_merge, readers.size());
       RunBuilder builder(size_, *target);
       merge_any(readers, size_, builder);
       target->flush();
@@ -558,6 +563,7 @@ void WorkFile::merge_partitions(Writer& work, Writer& result) {
   for (std::size_t p = 0; p <= parts; ++p) {
     for (std::size_t r = 0; r < runs; ++r) first[p] += bounds[p * runs + r];
   }
+  stats_.widest_merge = std::max(stats_.widest_merge, runs);
   std::vector<std::uint64_t> written(parts, 0);
   const std::size_t buffer = std::max(merge_.memory / (parts * std::max<std::size_t>(runs, 1)), kMinRunBuffer);
   auto merge_part = [&](std::size_t p) {
@@ -600,6 +606,10 @@ void WorkFile::merge_partitions(Writer& work, Writer& result) {
   }
 }
 
+std::size_t WorkFile::max_fan_in(const MergeSettings& merge) {
+  return std::max<std::size_t>(2, merge.memory / kMinRunBuffer / static_cast<std::size_t>(std::max(merge.partitions, 1)));
+}
+
 void WorkFile::finish() {
   wait_for_runs();
   if (run_failure().raised()) return;
@@ -618,8 +628,7 @@ void WorkFile::finish() {
       buffer_ = nullptr;
     }
   } else {
-    const std::size_t max_fan_in = std::max<std::size_t>(2, merge_.memory / kMinRunBuffer / std::max(merge_.partitions, 1));
-    merge_runs_into_fewer(max_fan_in);
+    merge_runs_into_fewer(max_fan_in(merge_));
     if (!run_failure().raised()) merge_partitions(work, result);
     run_list_.clear();
     run_files_.clear();

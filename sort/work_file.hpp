@@ -94,6 +94,17 @@ class WorkFile {
   static std::string result_name(int file);
   static std::string temporary_name(const std::string& name) { return name + ".part"; }
 
+  // What the merge held at most, for checks that it stays bounded.
+  struct MergeStats {
+    std::size_t widest_merge = 0;  // runs read at once by one merge
+    std::size_t run_files = 0;     // run files created (each with its index file)
+  };
+  const MergeStats& stats() const { return stats_; }
+  // Largest number of runs one merge reads at once: fixed by the settings,
+  // whatever the number of runs. Partitions of the final merge each read
+  // up to this many.
+  static std::size_t max_fan_in(const MergeSettings& merge);
+
   struct Entry {
     std::uint64_t key;    // 8 record bytes from the current offset, big-endian
     std::uint32_t index;  // record number in the buffer
@@ -120,6 +131,7 @@ class WorkFile {
   std::mutex runs_mutex_;
   std::condition_variable runs_changed_;
   std::vector<Run> run_list_;
+  MergeStats stats_;
   std::size_t handed_over_ = 0;   // buffers given to the pool
   std::size_t pending_runs_ = 0;  // of them, not yet written
 };

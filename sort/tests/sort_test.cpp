@@ -361,7 +361,10 @@ TEST(RandomInput, ProgramMatchesModel) {
 
 // With tiny buffers the same input goes through sorted runs and merges:
 // one merge, several passes when the fan-in is small, and a final merge cut
-// into partitions (duplicates across runs leave gaps to close).
+// into partitions (duplicates across runs leave gaps to close). However many
+// runs there are, no merge reads more of them at once than the settings
+// allow, the run files are one per sort thread plus two for the passes, and
+// every descriptor is closed at the end.
 struct Budget {
   std::size_t records;
   std::size_t buffer_bytes;
@@ -375,6 +378,10 @@ void PrintTo(const Budget& b, std::ostream* os) {
       << b.merge.partitions << " partitions";
 }
 
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+}
+
 class ExternalMerge : public ::testing::TestWithParam<Budget> {};
 
 TEST_P(ExternalMerge, WorkFileMatchesModel) {
@@ -385,6 +392,7 @@ TEST_P(ExternalMerge, WorkFileMatchesModel) {
   padded.resize((input.size() + 171) / 172 * 172, ' ');
   TempDir dir;
   const fs::path previous = fs::current_path();
+  const std::size_t descriptors = open_descriptors();
   fs::current_path(dir.path());
   {
     tolvar::SortPool pool(budget.buffers, budget.buffer_bytes, budget.threads);
@@ -396,8 +404,13 @@ TEST_P(ExternalMerge, WorkFileMatchesModel) {
     }
     pool.wait_idle();
     pool.release_free_buffers();
-    for (auto& w : work) w->finish();
+    for (auto& w : work) {
+      w->finish();
+      EXPECT_LE(w->stats().widest_merge, tolvar::WorkFile::max_fan_in(budget.merge));
+      EXPECT_LE(w->stats().run_files, static_cast<std::size_t>(budget.threads) + 2);
+    }
   }
+  EXPECT_EQ(open_descriptors(), descriptors);
   fs::current_path(previous);
   ASSERT_FALSE(tolvar::run_failure().raised()) << tolvar::run_failure().message();
   for (int k = 1; k <= 5; ++k) {
@@ -417,6 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Budget{3000, 2048, 7, 2, {16 << 10, 1, 1 << 16}},   // fan-in 2: many passes
                       Budget{3000, 4096, 8, 3, {8 << 20, 4, 100}},        // four partitions
                       Budget{12000, 192 << 10, 6, 2, {8 << 20, 4, 100}},  // runs past restart points
+                      // ~770 runs of the long records, fan-in 4: four passes, then partitions
+                      Budget{20000, 2048, 7, 2, {32 << 10, 2, 100}},
+                      // partitions start deep in runs of many restart points
+                      Budget{40000, 1 << 20, 6, 2, {8 << 20, 4, 100}},
                       Budget{3000, 1 << 20, 6, 1, {8 << 20, 4, 100}}));   // all in one buffer
 
 // ---- failures -------------------------------------------------------------
