@@ -36,6 +36,18 @@ std::uint64_t fetch_le64(const std::uint8_t* in) {
   return v;
 }
 
+
+bool open_unlinked(Writer& writer, const std::string& name) {
+  if (writer.fd() >= 0) return writer.rewind();
+  if (!writer.create(name)) return false;
+  // The open descriptor keeps the data; the name goes at once, so the file
+  // vanishes however the process ends.
+  ::unlink(name.c_str());
+  return true;
+}
+
+}  // namespace
+
 bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
   std::size_t got = 0;
   while (got < size) {
@@ -49,17 +61,6 @@ bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t o
   }
   return true;
 }
-
-bool open_unlinked(Writer& writer, const std::string& name) {
-  if (writer.fd() >= 0) return writer.rewind();
-  if (!writer.create(name)) return false;
-  // The open descriptor keeps the data; the name goes at once, so the file
-  // vanishes however the process ends.
-  ::unlink(name.c_str());
-  return true;
-}
-
-}  // namespace
 
 bool RunFile::open(const std::string& name) { return open_unlinked(records, name) && open_unlinked(index, name + ".index"); }
 

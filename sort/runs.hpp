@@ -55,6 +55,10 @@ inline std::size_t restart_entry_size(std::size_t size) { return kRestartOffsetF
 inline std::uint64_t restart_count(const Run& run) {
   return (run.count + kRestartInterval - 1) / kRestartInterval;
 }
+// Reads exactly `size` bytes at `offset`; false, with the failure raised,
+// on an error or the end of the file.
+bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset);
+
 // Reads restart point `i` of `run` (i < restart_count(run)); false, with
 // the failure raised, when it cannot be read or does not lie in the run.
 bool read_restart(const Run& run, std::size_t size, std::uint64_t i, RestartPoint& point);

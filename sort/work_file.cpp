@@ -256,20 +256,6 @@ void merge_any(std::vector<RunReader>& sources, std::size_t size, Out& out) {
   }
 }
 
-bool read_at(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      run_failure().raise("read", file.name(), n < 0 ? errno : EIO);
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Moves `bytes` bytes of `file` from `from` down to `to` (to < from).
 void move_down(Writer& file, off_t from, off_t to, std::uint64_t bytes) {
   std::vector<std::uint8_t> chunk(1 << 20);
@@ -277,7 +263,7 @@ void move_down(Writer& file, off_t from, off_t to, std::uint64_t bytes) {
   out.attach(file, to);
   while (bytes > 0 && !run_failure().raised()) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
-    if (!read_at(file, chunk.data(), n, from)) return;
+    if (!read_exact(file, chunk.data(), n, from)) return;
     out.put(chunk.data(), n);
     out.flush();
     from += static_cast<off_t>(n);
