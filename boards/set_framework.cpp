@@ -206,14 +206,6 @@ namespace {
 
 // The walk of the store reports damage itself; the list says it in its own
 // words instead, so the store's report is silenced around the walk.
-cfg::Walk quiet_find(uint8_t number, uint32_t& records_start, uint32_t& append_at) {
-    void (*const report)(const std::string&) = cfg::report_error;
-    cfg::report_error = [](const std::string&) {};
-    const cfg::Walk w = cfg::find_section(number, records_start, &append_at);
-    cfg::report_error = report;
-    return w;
-}
-
 void refuse(uint8_t number, cfg::Walk w) {
     if (w == cfg::Walk::NoFile)
         ui::show_message("MENDRIX.CFG cannot be opened");
@@ -222,31 +214,19 @@ void refuse(uint8_t number, cfg::Walk w) {
                                      : "MENDRIX.CFG is damaged: no area sets");
 }
 
-// Finds the section of `number`.  A missing one is appended; so is every
-// missing array section before it (area sets opened first on a file without
-// group sets), so that each lands at its fixed place and the file keeps the
-// layout the companion tools expect.  Returns false (after a message) when
-// the file cannot be used.
+// Finds the section of `number`, appending it when missing (the store also
+// adds any missing array section before it, so every section lands at its
+// fixed place).  Returns false (after a message) when the file cannot be used.
 bool find_or_append(uint8_t number, uint32_t& records_start, bool& appended) {
     appended = false;
     uint32_t append_at = 0;
-    const cfg::Walk w = quiet_find(number, records_start, append_at);
+    const cfg::Walk w = cfg::find_section(number, records_start, &append_at);
     if (w == cfg::Walk::Found) return true;
     if (w != cfg::Walk::Missing) {
         refuse(number, w);
         return false;
     }
-    for (uint8_t s = 7; s <= number; ++s) {
-        uint32_t start = 0;
-        const cfg::Walk ws = quiet_find(s, start, append_at);
-        if (ws == cfg::Walk::Found) continue;
-        if (ws != cfg::Walk::Missing) {
-            refuse(number, ws);
-            return false;
-        }
-        if (!cfg::append_section(s, append_at, start)) return false;   // the store told why
-        records_start = start;
-    }
+    if (!cfg::append_section(number, append_at, records_start)) return false;   // the store told why
     appended = true;
     return true;
 }

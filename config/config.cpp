@@ -284,7 +284,6 @@ Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) 
     } else if (w.status == Walk::Missing && append_at) {
         *append_at = static_cast<uint32_t>(w.end);
     }
-    if (w.status == Walk::Damaged) report_error(kDamaged);
     return w.status;
 }
 

@@ -50,7 +50,7 @@ enum class Walk { Found, Missing, Damaged, NoFile };
 // be followed (a next_header that does not move forward, a header cut short
 // inside the file...).  NoFile: MENDRIX.CFG cannot be opened.  For sections
 // 7 to 9 a found section must also hold its 255 records inside the file.
-// Damaged is reported through report_error before the call returns.
+// The walk only reads and reports nothing: the caller tells the operator.
 Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at = nullptr);
 
 // Appends section `number` (header with its fixed next_header, 255 zero

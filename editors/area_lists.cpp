@@ -387,11 +387,7 @@ void show_help_block(int32_t n) {
 
 uint8_t pick_area_list() {
     uint32_t start = 0, append_at = 0;
-    // The list says itself why it cannot open; the store keeps quiet here.
-    void (*const store_report)(const std::string&) = cfg::report_error;
-    cfg::report_error = [](const std::string&) {};
     const cfg::Walk walk = cfg::find_section(7, start, &append_at);
-    cfg::report_error = store_report;
     switch (walk) {
     case cfg::Walk::Found: break;
     case cfg::Walk::Missing:

@@ -293,7 +293,7 @@ TEST_P(DamagedChain, WalkEndsAndNothingIsWritten) {
         uint32_t start = 0, at = 0;
         EXPECT_EQ(cfg::find_section(n, start, &at), cfg::Walk::Damaged) << int(n);
     }
-    EXPECT_FALSE(g_reports.empty());
+    EXPECT_TRUE(g_reports.empty());   // the walk only tells its caller
 
     const uint8_t rec[4] = {1, 2, 3, 4};
     EXPECT_FALSE(cfg::write_bytes(0, rec, sizeof rec));
