@@ -5,7 +5,8 @@
 
 namespace mx {
 
-inline constexpr const char* kVersion = "1.13";
+// Set once in the build (the project version).
+inline constexpr const char* kVersion = MENDRIX_VERSION;
 
 extern uint8_t last_key;       // code of the last key the toolkit reported
 extern uint8_t modified_flag;  // set when a form value changes
