@@ -1,102 +1,102 @@
-#include "files.hpp"
+#include "files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace tolvar {
+namespace mx::sort {
 
 void Failure::raise(const std::string& action, const std::string& file, int error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (raised_.load(std::memory_order_relaxed)) return;
-  message_ = "sort: cannot " + action + " " + file + ": " + std::strerror(error);
-  raised_.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (raised_.load(std::memory_order_relaxed)) return;
+    message_ = "sort: cannot " + action + " " + file + ": " + std::strerror(error);
+    raised_.store(true, std::memory_order_release);
 }
 
 std::string Failure::message() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return message_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return message_;
 }
 
 Failure& run_failure() {
-  static Failure failure;
-  return failure;
+    static Failure failure;
+    return failure;
 }
 
 Writer::Writer(std::size_t buffer_size)
     : buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
 
 Writer::~Writer() {
-  if (owner_ && fd_ >= 0) ::close(fd_);
+    if (owner_ && fd_ >= 0) ::close(fd_);
 }
 
 bool Writer::create(const std::string& name) {
-  name_ = name;
-  fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    failed_ = true;
-    run_failure().raise("create", name, errno);
-    return false;
-  }
-  owner_ = true;
-  return true;
+    name_ = name;
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        failed_ = true;
+        run_failure().raise("create", name, errno);
+        return false;
+    }
+    owner_ = true;
+    return true;
 }
 
 void Writer::attach(const Writer& owner, off_t offset) {
-  name_ = owner.name_;
-  fd_ = owner.fd_;
-  owner_ = false;
-  position_ = offset;
-  failed_ = owner.fd_ < 0;
+    name_ = owner.name_;
+    fd_ = owner.fd_;
+    owner_ = false;
+    position_ = offset;
+    failed_ = owner.fd_ < 0;
 }
 
 bool Writer::write_out(const std::uint8_t* data, std::size_t size) {
-  while (size > 0 && !failed_) {
-    const ssize_t n = ::pwrite(fd_, data, size, position_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      // A write that stores nothing without an error means the disk is full.
-      run_failure().raise("write", name_, n < 0 ? errno : ENOSPC);
-      break;
+    while (size > 0 && !failed_) {
+        const ssize_t n = ::pwrite(fd_, data, size, position_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            // A write that stores nothing without an error means the disk is full.
+            run_failure().raise("write", name_, n < 0 ? errno : ENOSPC);
+            break;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        position_ += n;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    position_ += n;
-  }
-  return !failed_;
+    return !failed_;
 }
 
 bool Writer::flush() {
-  const std::size_t used = used_;
-  used_ = 0;
-  return write_out(buffer_.get(), used);
+    const std::size_t used = used_;
+    used_ = 0;
+    return write_out(buffer_.get(), used);
 }
 
 bool Writer::close() {
-  bool ok = flush();
-  if (owner_ && fd_ >= 0) {
-    if (::close(fd_) != 0 && ok) {
-      failed_ = true;
-      run_failure().raise("write", name_, errno);
-      ok = false;
+    bool ok = flush();
+    if (owner_ && fd_ >= 0) {
+        if (::close(fd_) != 0 && ok) {
+            failed_ = true;
+            run_failure().raise("write", name_, errno);
+            ok = false;
+        }
+        fd_ = -1;
     }
-    fd_ = -1;
-  }
-  return ok && !failed_;
+    return ok && !failed_;
 }
 
 bool Writer::rewind() {
-  used_ = 0;
-  position_ = 0;
-  if (failed_) return false;
-  if (::ftruncate(fd_, 0) != 0) {
-    failed_ = true;
-    run_failure().raise("write", name_, errno);
-    return false;
-  }
-  return true;
+    used_ = 0;
+    position_ = 0;
+    if (failed_) return false;
+    if (::ftruncate(fd_, 0) != 0) {
+        failed_ = true;
+        run_failure().raise("write", name_, errno);
+        return false;
+    }
+    return true;
 }
 
-}  // namespace tolvar
+}  // namespace mx::sort

@@ -1,6 +1,6 @@
 // sort: turns "tolvar.in" in the current directory into five keyed work
 // files and five result files of record references. Takes no arguments.
-#include "sorter.hpp"
+#include "sorter.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -8,9 +8,9 @@
 
 int main() {
 #ifdef __GLIBC__
-  // Large buffers always come from and go back to the system, so memory
-  // freed between the sort and the merge phase is really given back.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Large buffers always come from and go back to the system, so memory
+    // freed between the sort and the merge phase is really given back.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
-  return tolvar::run_sort();
+    return mx::sort::run_sort();
 }

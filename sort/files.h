@@ -1,0 +1,83 @@
+// Plain file I/O for the sorter: buffered sequential writers, buffered
+// readers of sorted runs, and the first failure of the run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstring>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace mx::sort {
+
+// The first file error of the run, shared by all threads. Later errors are
+// consequences of the first one and are not kept.
+class Failure {
+public:
+    void raise(const std::string& action, const std::string& file, int error);
+    bool raised() const { return raised_.load(std::memory_order_acquire); }
+    std::string message() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::atomic<bool> raised_{false};
+    std::string message_;
+};
+
+Failure& run_failure();
+
+// Buffered writer of consecutive bytes from a given file offset, so that
+// several writers can fill disjoint parts of one file. Errors go to
+// run_failure(); after one, further output is dropped.
+class Writer {
+public:
+    explicit Writer(std::size_t buffer_size);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Creates (or truncates) `name`, open for reading and writing; the writer
+    // owns the descriptor.
+    bool create(const std::string& name);
+    // Writes into a file another writer owns, from `offset` on.
+    void attach(const Writer& owner, off_t offset);
+    void put(const std::uint8_t* data, std::size_t size) {
+        if (used_ + size > capacity_) {
+            flush();
+            if (size > capacity_) {
+                write_out(data, size);
+                return;
+            }
+        }
+        std::memcpy(buffer_.get() + used_, data, size);
+        used_ += size;
+    }
+    bool flush();
+    // Flushes and closes; true when everything reached the file.
+    bool close();
+    // Drops everything written so far and starts again at offset 0.
+    bool rewind();
+
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+    // Offset at which the next byte will land.
+    off_t position() const { return position_ + static_cast<off_t>(used_); }
+
+private:
+    bool write_out(const std::uint8_t* data, std::size_t size);
+
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    off_t position_ = 0;
+    int fd_ = -1;
+    bool owner_ = false;
+    bool failed_ = false;
+    std::string name_;
+};
+
+}  // namespace mx::sort

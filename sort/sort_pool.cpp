@@ -1,0 +1,78 @@
+#include "sort_pool.h"
+
+namespace mx::sort {
+
+SortPool::SortPool(std::size_t buffer_count, std::size_t buffer_bytes, int threads)
+    : buffer_bytes_(buffer_bytes) {
+    for (std::size_t i = 0; i < buffer_count; ++i) {
+        buffers_.emplace_back(new unsigned char[buffer_bytes]);
+        free_.push_back(buffers_.back().get());
+    }
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { work(i); });
+}
+
+SortPool::~SortPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+unsigned char* SortPool::take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !free_.empty(); });
+    unsigned char* buffer = free_.back();
+    free_.pop_back();
+    return buffer;
+}
+
+void SortPool::give_back(unsigned char* buffer) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(buffer);
+    }
+    changed_.notify_all();
+}
+
+void SortPool::run(std::function<void(int)> task) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    changed_.notify_all();
+}
+
+void SortPool::wait_idle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+}
+
+void SortPool::release_free_buffers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (unsigned char* buffer : free_) {
+        for (auto& owned : buffers_) {
+            if (owned.get() == buffer) owned.reset();
+        }
+    }
+    free_.clear();
+}
+
+void SortPool::work(int thread) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        std::function<void(int)> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        ++busy_;
+        lock.unlock();
+        task(thread);
+        lock.lock();
+        --busy_;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace mx::sort
