@@ -5,18 +5,26 @@
 
 #include <cerrno>
 
+#include "workdir.h"
+
 namespace mx::sort {
 
 void Failure::raise(const std::string& action, const std::string& file, int error) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (raised_.load(std::memory_order_relaxed)) return;
-    message_ = "sort: cannot " + action + " " + file + ": " + std::strerror(error);
+    message_ = visible("sort: cannot " + action + " " + file + ": " + std::strerror(error));
     raised_.store(true, std::memory_order_release);
 }
 
 std::string Failure::message() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return message_;
+}
+
+void Failure::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    message_.clear();
+    raised_.store(false, std::memory_order_release);
 }
 
 Failure& run_failure() {
@@ -31,12 +39,12 @@ Writer::~Writer() {
     if (owner_ && fd_ >= 0) ::close(fd_);
 }
 
-bool Writer::create(const std::string& name) {
-    name_ = name;
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool Writer::create(const std::string& base, bool keep_name, const std::string& shown) {
+    name_ = shown;
+    fd_ = create_new_file(base, keep_name, disk_name_);
     if (fd_ < 0) {
         failed_ = true;
-        run_failure().raise("create", name, errno);
+        run_failure().raise("create", shown, errno);
         return false;
     }
     owner_ = true;

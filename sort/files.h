@@ -21,6 +21,8 @@ public:
     void raise(const std::string& action, const std::string& file, int error);
     bool raised() const { return raised_.load(std::memory_order_acquire); }
     std::string message() const;
+    // Forgets the failure, for the next run in the same process.
+    void clear();
 
 private:
     mutable std::mutex mutex_;
@@ -40,9 +42,10 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // Creates (or truncates) `name`, open for reading and writing; the writer
-    // owns the descriptor.
-    bool create(const std::string& name);
+    // Creates a new file for `base` (see create_new_file), open for reading
+    // and writing; the writer owns the descriptor. `shown` names it in
+    // messages.
+    bool create(const std::string& base, bool keep_name, const std::string& shown);
     // Writes into a file another writer owns, from `offset` on.
     void attach(const Writer& owner, off_t offset);
     void put(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +67,8 @@ public:
 
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
+    // The name the file has on disk now ("" for an anonymous file).
+    std::string& disk_name() { return disk_name_; }
     // Offset at which the next byte will land.
     off_t position() const { return position_ + static_cast<off_t>(used_); }
 
@@ -78,6 +83,7 @@ private:
     bool owner_ = false;
     bool failed_ = false;
     std::string name_;
+    std::string disk_name_;
 };
 
 }  // namespace mx::sort

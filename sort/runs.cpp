@@ -38,13 +38,11 @@ std::uint64_t fetch_le64(const std::uint8_t* in) {
     return v;
 }
 
-bool open_unlinked(Writer& writer, const std::string& name) {
+// A run file has no name: the open descriptor keeps the data, and the file
+// vanishes however the process ends.
+bool open_unlinked(Writer& writer, const std::string& base) {
     if (writer.fd() >= 0) return writer.rewind();
-    if (!writer.create(name)) return false;
-    // The open descriptor keeps the data; the name goes at once, so the file
-    // vanishes however the process ends.
-    ::unlink(name.c_str());
-    return true;
+    return writer.create(base, false, "a temporary file of " + base);
 }
 
 }  // namespace
@@ -64,8 +62,8 @@ bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t o
     return true;
 }
 
-bool RunFile::open(const std::string& name) {
-    return open_unlinked(records, name) && open_unlinked(index, name + ".index");
+bool RunFile::open(const std::string& base) {
+    return open_unlinked(records, base) && open_unlinked(index, base);
 }
 
 bool read_restart(const Run& run, std::size_t size, std::uint64_t i, RestartPoint& point) {

@@ -71,8 +71,9 @@ struct RunFile {
         : records(records_buffer), index(index_buffer) {}
     Writer records;
     Writer index;
-    // Creates both files (or empties them when already open).
-    bool open(const std::string& name);
+    // Creates both files for work file `base` (or empties them when already
+    // open). Neither has a name.
+    bool open(const std::string& base);
     bool flush() { return records.flush() && index.flush(); }
 };
 

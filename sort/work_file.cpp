@@ -17,6 +17,7 @@ constexpr std::size_t kRunWriterBuffer = 128 << 10;
 constexpr std::size_t kIndexWriterBuffer = 8 << 10;
 // Restart records sampled to choose the partitions' key ranges, at most.
 constexpr std::size_t kSplitterSamples = 2048;
+// Buffers of the writers of one partition of the final merge.
 constexpr std::size_t kWorkWriterBuffer = 256 << 10;
 constexpr std::size_t kResultWriterBuffer = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
@@ -237,7 +238,7 @@ void WorkFile::write_run(int thread, unsigned char* buffer, std::size_t fill) {
     std::unique_ptr<RunFile>& file = run_files_[static_cast<std::size_t>(thread)];
     const bool ready =
         !run_failure().raised() &&
-        (file || open_run_file(file, work_name(file_) + ".run" + std::to_string(thread)));
+        (file || open_run_file(file));
     Run run;
     if (ready) {
         const BufferView view{size_, buffer, pool_.buffer_bytes()};
@@ -261,13 +262,13 @@ void WorkFile::wait_for_runs() {
     runs_changed_.wait(lock, [&] { return pending_runs_ == 0; });
 }
 
-bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file, const std::string& name) {
+bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file) {
     if (!file) {
         file = std::make_unique<RunFile>(kRunWriterBuffer, kIndexWriterBuffer);
         std::lock_guard<std::mutex> lock(runs_mutex_);
         ++stats_.run_files;
     }
-    return file->open(name);
+    return file->open(work_name(file_));
 }
 
 // Merges groups of runs into longer runs, alternating between two run
@@ -275,7 +276,7 @@ bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file, const std::string& 
 void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
     for (int pass = 0; run_list_.size() > max_fan_in && !run_failure().raised(); ++pass) {
         std::unique_ptr<RunFile>& target = merged_runs_[pass % 2];
-        if (!open_run_file(target, work_name(file_) + ".merged" + std::to_string(pass % 2))) return;
+        if (!open_run_file(target)) return;
         std::vector<Run> merged;
         for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
             const std::size_t count = std::min(max_fan_in, run_list_.size() - first);
@@ -392,14 +393,9 @@ std::size_t WorkFile::max_fan_in(const MergeSettings& merge) {
         2, merge.memory / kMinRunBuffer / static_cast<std::size_t>(std::max(merge.partitions, 1)));
 }
 
-void WorkFile::finish() {
+void WorkFile::finish(Writer& work, Writer& result) {
     wait_for_runs();
     if (run_failure().raised()) return;
-    Writer work(kWorkWriterBuffer);
-    Writer result(kResultWriterBuffer);
-    if (!work.create(temporary_name(work_name(file_))) ||
-        !result.create(temporary_name(result_name(file_))))
-        return;
 
     if (handed_over_ == 0) {
         // Everything is in the buffer (or there was no input at all).
@@ -419,8 +415,8 @@ void WorkFile::finish() {
         merged_runs_[0].reset();
         merged_runs_[1].reset();
     }
-    work.close();
-    result.close();
+    work.flush();
+    result.flush();
 }
 
 }  // namespace mx::sort

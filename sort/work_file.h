@@ -53,14 +53,13 @@ public:
     // No more input: a partly filled buffer goes to the pool too, unless it
     // holds everything.
     void end_input();
-    // Writes the work file and the result file under their temporary names.
-    // Call when the pool is idle.
-    void finish();
+    // Writes the work file and the result file into `work` and `result`
+    // (new empty files). Call when the pool is idle.
+    void finish(Writer& work, Writer& result);
 
     // "tolvar.1$$" ... "tolvar.5$$" and "tolvar.$$1" ... "tolvar.$$5".
     static std::string work_name(int file);
     static std::string result_name(int file);
-    static std::string temporary_name(const std::string& name) { return name + ".part"; }
 
     // What the merge held at most, for checks that it stays bounded.
     struct MergeStats {
@@ -82,7 +81,7 @@ private:
     void hand_over_buffer();
     void write_run(int thread, unsigned char* buffer, std::size_t fill);
     void wait_for_runs();
-    bool open_run_file(std::unique_ptr<RunFile>& file, const std::string& name);
+    bool open_run_file(std::unique_ptr<RunFile>& file);
     void merge_runs_into_fewer(std::size_t max_fan_in);
     void merge_partitions(Writer& work, Writer& result);
 
