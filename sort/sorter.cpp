@@ -262,9 +262,12 @@ bool clear_old_files(const std::vector<std::string>& names, bool quiet) {
         if (!quiet) say(reason("remove " + name, error));
         return false;
     }
-    for (const std::string& n : names) {
-        if (::unlink(n.c_str()) != 0 && errno != ENOENT) {
-            if (!quiet) say(reason("remove " + n, errno));
+    // Result files first, so that even a run killed here leaves no result
+    // file without its work file; a signal waits until all are gone.
+    TemporariesLock lock;
+    for (auto n = names.rbegin(); n != names.rend(); ++n) {
+        if (::unlink(n->c_str()) != 0 && errno != ENOENT) {
+            if (!quiet) say(reason("remove " + *n, errno));
             return false;
         }
     }
