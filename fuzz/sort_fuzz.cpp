@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,12 +70,24 @@ Bytes model_record(int file, const std::uint8_t* r) {
     return w;
 }
 
+std::string& scratch() {
+    static std::string dir;
+    return dir;
+}
+
+// The scratch directory goes when the fuzzer ends.
+void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch(), ec);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string dir = std::string(base) + "/sort-fuzz-XXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) fail("no scratch directory");
+    scratch() = std::string(base) + "/sort-fuzz-XXXXXX";
+    if (!mkdtemp(scratch().data()) || chdir(scratch().c_str()) != 0) fail("no scratch directory");
+    std::atexit(remove_scratch);
     return 0;
 }
 

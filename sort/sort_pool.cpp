@@ -37,6 +37,11 @@ void SortPool::give_back(unsigned char* buffer) {
 }
 
 void SortPool::run(std::function<void(int)> task) {
+    if (threads_.empty()) {
+        // Without threads of its own the pool works on the caller's thread.
+        task(0);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));

@@ -1,6 +1,7 @@
 // The sort buffers of the input phase and the threads that sort them.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -23,7 +24,9 @@ public:
     // Waits for a free buffer. Each work file holds at most one at a time.
     unsigned char* take();
     void give_back(unsigned char* buffer);
-    int threads() const { return static_cast<int>(threads_.size()); }
+    // Threads that run tasks; at least 1 (a pool made without threads runs
+    // each task on the thread that queues it, as thread 0).
+    int threads() const { return std::max(1, static_cast<int>(threads_.size())); }
     // Queues a task; it is called with the number of the pool thread.
     void run(std::function<void(int)> task);
     // Waits until every queued task is done.

@@ -325,7 +325,11 @@ bool sort_input(int input, const struct stat& st, const std::vector<std::string>
     const unsigned cores = usable_cores();
     const unsigned sort_threads = std::min(cores, kMaxSortThreads);
     const std::size_t buffers = kWorkFileCount + sort_threads;  // one filling per work file
-    SortPool pool(buffers, sort_buffer_bytes(st, buffers), static_cast<int>(sort_threads));
+    const std::size_t buffer_bytes = sort_buffer_bytes(st, buffers);
+    // An input that fits in the buffers is sorted by the work files'
+    // threads themselves; no sort threads are started for it.
+    const bool fits = buffer_bytes < kSortMemory / buffers;
+    SortPool pool(buffers, buffer_bytes, fits ? 0 : static_cast<int>(sort_threads));
     std::vector<std::unique_ptr<WorkFile>> work;
     for (int k = 0; k < kWorkFileCount; ++k) {
         // The merges run side by side: cores go by the work of each, about
@@ -337,17 +341,43 @@ bool sort_input(int input, const struct stat& st, const std::vector<std::string>
             std::max(1u, (cores * weight + kMergeWeights / 2) / kMergeWeights));
         work.push_back(std::make_unique<WorkFile>(k, pool, merge));
     }
-    {
-        // Only a regular file can be read at offsets; anything else in order.
-        const bool positional = S_ISREG(st.st_mode);
-        std::size_t block_records = kBlockRecords;
-        if (positional) {
-            const auto records =
-                (static_cast<std::size_t>(st.st_size) + kInputRecordSize - 1) / kInputRecordSize;
-            block_records = std::clamp<std::size_t>(records, 1, kBlockRecords);
+    // Only a regular file can be read at offsets; anything else in order.
+    const bool positional = S_ISREG(st.st_mode);
+    std::size_t block_records = kBlockRecords;
+    std::size_t blocks = 2;  // at least; unknown for anything but a regular file
+    if (positional) {
+        const auto records =
+            (static_cast<std::size_t>(st.st_size) + kInputRecordSize - 1) / kInputRecordSize;
+        block_records = std::clamp<std::size_t>(records, 1, kBlockRecords);
+        blocks = (records + block_records - 1) / block_records;
+    }
+    // An input of one block is not worth threads: it is read, sorted and
+    // written on this thread.
+    const bool small = blocks <= 1;
+    if (small) {
+        const std::size_t capacity = block_records * kInputRecordSize;
+        const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
+        std::uint8_t* const block = buffer.get();
+        for (off_t at = 0;;) {
+            const ssize_t got = read_full(input, block, capacity, at);
+            if (got < 0) {
+                run_failure().raise("read", kInputName, errno);
+                break;
+            }
+            const auto bytes = static_cast<std::size_t>(got);
+            const std::size_t records = (bytes + kInputRecordSize - 1) / kInputRecordSize;
+            std::memset(block + bytes, ' ', records * kInputRecordSize - bytes);
+            for (auto& w : work) w->add(block, records);
+            if (bytes < capacity || run_failure().raised()) break;
+            at += got;
         }
+        for (auto& w : work) w->end_input();
+    } else {
         Ring ring(kWorkFileCount, block_records);
-        const unsigned readers = positional ? std::clamp(cores / 4, 1u, kMaxReaders) : 1;
+        const unsigned readers =
+            positional ? static_cast<unsigned>(std::clamp<std::size_t>(
+                             std::min<std::size_t>(cores / 4, blocks), 1, kMaxReaders))
+                       : 1;
         std::vector<std::thread> reader_threads;
         for (unsigned i = 0; i < readers; ++i) {
             reader_threads.emplace_back(read_input, input, positional, std::ref(ring));
@@ -359,9 +389,14 @@ bool sort_input(int input, const struct stat& st, const std::vector<std::string>
     pool.wait_idle();
     pool.release_free_buffers();
     if (run_failure().raised()) return false;
-    for_each_work_file([&](int k) {
+    const auto finish = [&](int k) {
         work[k]->finish(*outputs[k], *outputs[kWorkFileCount + k]);
-    });
+    };
+    if (small) {
+        for (int k = 0; k < kWorkFileCount; ++k) finish(k);
+    } else {
+        for_each_work_file(finish);
+    }
     if (run_failure().raised()) return false;
     std::vector<Writer*> files;
     for (auto& output : outputs) files.push_back(output.get());
@@ -418,10 +453,16 @@ int run_sort(const RunSettings& settings) {
     struct stat st {};
     ::fstat(input, &st);
     if (S_ISREG(st.st_mode)) ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Writer buffers no larger than the files can get.
+    std::size_t records = SIZE_MAX / kMaxWorkRecordSize;
+    if (S_ISREG(st.st_mode)) {
+        records = (static_cast<std::size_t>(st.st_size) + kInputRecordSize - 1) / kInputRecordSize;
+    }
     std::vector<std::unique_ptr<Writer>> outputs;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        outputs.push_back(std::make_unique<Writer>(i < kWorkFileCount ? kWorkWriterBuffer
-                                                                      : kResultWriterBuffer));
+        const std::size_t most = i < kWorkFileCount ? kWorkWriterBuffer : kResultWriterBuffer;
+        const std::size_t size = i < kWorkFileCount ? kWorkRecordSize[i] : kReferenceSize;
+        outputs.push_back(std::make_unique<Writer>(std::clamp(records * size, size, most)));
         if (!outputs.back()->create(names[i], true, names[i])) break;
     }
     const bool done = !run_failure().raised() && sort_input(input, st, names, outputs);
