@@ -5,12 +5,14 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace mx::sort {
 
@@ -46,8 +48,9 @@ public:
     // and writing; the writer owns the descriptor. `shown` names it in
     // messages.
     bool create(const std::string& base, bool keep_name, const std::string& shown);
-    // Writes into a file another writer owns, from `offset` on.
-    void attach(const Writer& owner, off_t offset);
+    // From now on a thread of its own writes each full buffer while put()
+    // fills another one (twice the buffer memory).
+    void write_behind();
     void put(const std::uint8_t* data, std::size_t size) {
         if (used_ + size > capacity_) {
             flush();
@@ -59,6 +62,8 @@ public:
         std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
+    // Hands the buffer to the file (with write_behind, to the helper thread:
+    // errors show at the next flush or at close()).
     bool flush();
     // Flushes and closes; true when everything reached the file.
     bool close();
@@ -74,6 +79,9 @@ public:
 
 private:
     bool write_out(const std::uint8_t* data, std::size_t size);
+    bool write_at(const std::uint8_t* data, std::size_t size, off_t offset);
+    void wait_for_helper();
+    void stop_helper();
 
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_;
@@ -81,9 +89,17 @@ private:
     off_t position_ = 0;
     int fd_ = -1;
     bool owner_ = false;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
     std::string name_;
     std::string disk_name_;
+    // write_behind: the buffer being written and its place.
+    std::unique_ptr<std::uint8_t[]> spare_;
+    std::size_t pending_size_ = 0;
+    off_t pending_offset_ = 0;
+    bool stopping_ = false;
+    std::mutex helper_mutex_;
+    std::condition_variable helper_changed_;
+    std::thread helper_;
 };
 
 }  // namespace mx::sort

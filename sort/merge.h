@@ -1,6 +1,9 @@
 // Merge kernels: k-way merges of sorted runs with a tree of losers. Each
-// takes its records from RunReaders and hands them, in ascending order, to
-// an output with a put(const std::uint8_t*) member.
+// takes its records from sources with the interface of a RunReader
+// (current(), advance(), shared()) and hands them, in ascending order, to an
+// output's put(record, shared): `shared` is the number of bytes the record
+// shares with the one put before it (the whole record for a repeat), or
+// kSharedUnknown.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +15,14 @@
 
 namespace mx::sort {
 
+// What the plain merge gives as `shared`: it does not know.
+inline constexpr std::size_t kSharedUnknown = SIZE_MAX;
+
 // k-way merge with a tree of losers: one comparison per level per record.
 // Each source's first 8 bytes are kept as an integer, which decides most
 // comparisons without touching the records.
-template <class Out>
-void merge(std::vector<RunReader>& sources, std::size_t size, Out& out) {
+template <class Source, class Out>
+void merge(std::vector<Source>& sources, std::size_t size, Out& out) {
     const std::size_t k = sources.size();
     if (k == 0) return;
     std::vector<std::uint64_t> keys(k);
@@ -46,7 +52,7 @@ void merge(std::vector<RunReader>& sources, std::size_t size, Out& out) {
         std::uint32_t winner = tree[0];
         const std::uint8_t* record = sources[winner].current();
         if (record == nullptr) break;  // every source is exhausted
-        out.put(record);
+        out.put(record, kSharedUnknown);
         sources[winner].advance();
         load(winner);
         for (std::size_t node = (winner + k) / 2; node >= 1; node /= 2) {
@@ -65,8 +71,8 @@ void merge(std::vector<RunReader>& sources, std::size_t size, Out& out) {
 // relative to the winner, and a run's next record comes with its code
 // relative to that winner (the bytes it shares with the record before it
 // in the run), so most comparisons never touch the records.
-template <class Out>
-void merge_coded(std::vector<RunReader>& sources, std::size_t size, Out& out) {
+template <class Source, class Out>
+void merge_coded(std::vector<Source>& sources, std::size_t size, Out& out) {
     const std::size_t k = sources.size();
     if (k == 0) return;
     constexpr std::uint32_t kDone = UINT32_MAX;  // above every record
@@ -119,8 +125,9 @@ void merge_coded(std::vector<RunReader>& sources, std::size_t size, Out& out) {
     for (;;) {
         Node winner = tree[0];
         if (winner.code == kDone) break;  // every source is exhausted
-        RunReader& source = sources[winner.source];
-        out.put(source.current());
+        Source& source = sources[winner.source];
+        // The winner's code is relative to the record put before it.
+        out.put(source.current(), winner.code == 0 ? size : size - (winner.code >> 8));
         source.advance();
         winner.code = code(winner.source, source.shared());
         for (std::size_t node = (winner.source + k) / 2; node >= 1; node /= 2) {
@@ -131,8 +138,8 @@ void merge_coded(std::vector<RunReader>& sources, std::size_t size, Out& out) {
     }
 }
 
-template <class Out>
-void merge_any(std::vector<RunReader>& sources, std::size_t size, Out& out) {
+template <class Source, class Out>
+void merge_any(std::vector<Source>& sources, std::size_t size, Out& out) {
     if (size > 8) {
         merge_coded(sources, size, out);
     } else {

@@ -82,6 +82,7 @@ class RunBuilder {
 public:
     RunBuilder(std::size_t size, RunFile& file);
     void put(const std::uint8_t* record);
+    void put(const std::uint8_t* record, std::size_t) { put(record); }
     // The run as written so far (the writer may still hold part of it).
     const Run& run() const { return run_; }
 

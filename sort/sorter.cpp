@@ -395,6 +395,8 @@ bool sort_input(int input, const struct stat& st, const std::vector<std::string>
     if (small) {
         for (int k = 0; k < kWorkFileCount; ++k) finish(k);
     } else {
+        // The final merges put records in order; their writes go on beside them.
+        for (auto& output : outputs) output->write_behind();
         for_each_work_file(finish);
     }
     if (run_failure().raised()) return false;

@@ -9,17 +9,15 @@
 
 #include "merge.h"
 #include "records.h"
+#include "stream.h"
 
 namespace mx::sort {
 namespace {
 
 constexpr std::size_t kRunWriterBuffer = 128 << 10;
 constexpr std::size_t kIndexWriterBuffer = 8 << 10;
-// Restart records sampled to choose the partitions' key ranges, at most.
-constexpr std::size_t kSplitterSamples = 2048;
-// Buffers of the writers of one partition of the final merge.
-constexpr std::size_t kWorkWriterBuffer = 256 << 10;
-constexpr std::size_t kResultWriterBuffer = 64 << 10;
+// Bytes of each block of a stream from a leaf merge to the root merge.
+constexpr std::size_t kStreamBlock = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
 constexpr std::size_t kMinRunBuffer = 4 << 10;
 
@@ -104,11 +102,28 @@ public:
             std::memcmp(last_, record, size_) == 0)
             return;
         std::memcpy(last_, record, size_);
+        write(record);
+    }
+    // `shared`: bytes in common with the record put before (the whole record
+    // for a repeat), or kSharedUnknown. A merge gives one or the other for
+    // all its records.
+    void put(const std::uint8_t* record, std::size_t shared) {
+        if (shared == kSharedUnknown) {
+            put(record);
+        } else if (shared < size_) {
+            write(record);
+        }
+    }
+
+private:
+    void write(const std::uint8_t* record) {
         records_->put(record, size_);
         if (references_ != nullptr)
             references_->put(record + size_ - kReferenceSize, kReferenceSize);
         ++count_;
     }
+
+public:
     std::uint64_t count() const { return count_; }
 
 private:
@@ -119,54 +134,41 @@ private:
     std::uint64_t count_ = 0;
 };
 
-// Moves `bytes` bytes of `file` from `from` down to `to` (to < from).
-void move_down(Writer& file, off_t from, off_t to, std::uint64_t bytes) {
-    std::vector<std::uint8_t> chunk(1 << 20);
-    Writer out(1 << 20);
-    out.attach(file, to);
-    while (bytes > 0 && !run_failure().raised()) {
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
-        if (!read_exact(file, chunk.data(), n, from)) return;
-        out.put(chunk.data(), n);
-        out.flush();
-        from += static_cast<off_t>(n);
-        bytes -= n;
-    }
-}
-
 }  // namespace
 
 // ---- in-memory sort -----------------------------------------------------------
 
+namespace {
+
+// Entries whose records agree in their first `from` bytes: skips, in one
+// pass over the records, the bytes all of them share (text fields share
+// long prefixes and runs of trailing spaces), then sorts by what follows.
+void refine_group(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
+                  std::size_t size, std::size_t from) {
+    auto record = [&](const WorkFile::Entry& e) { return records + std::size_t{e.index} * size; };
+    const std::uint8_t* first = record(*begin);
+    std::size_t at = size;
+    for (const WorkFile::Entry* e = begin + 1; e != end && at > from; ++e) {
+        at = from + common_prefix(first + from, record(*e) + from, at - from);
+    }
+    if (at >= size) return;  // all the same record
+    for (WorkFile::Entry* e = begin; e != end; ++e) e->key = load_key(record(*e), at, size);
+    sort_entries(begin, end, records, size, at);
+}
+
+}  // namespace
+
 void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
                   std::size_t size, std::size_t offset) {
-    const std::size_t next = offset + 8;
-    // Text fields share long prefixes and runs of trailing spaces: while all
-    // keys are equal there is nothing to sort, only the next bytes to load.
-    const bool all_equal =
-        std::all_of(begin, end, [&](const WorkFile::Entry& e) { return e.key == begin->key; });
-    if (all_equal) {
-        if (next >= size) return;
-        for (WorkFile::Entry* e = begin; e != end; ++e) {
-            e->key = load_key(records + std::size_t{e->index} * size, next, size);
-        }
-        sort_entries(begin, end, records, size, next);
-        return;
-    }
     std::sort(begin, end,
               [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
+    const std::size_t next = offset + 8;
     if (next >= size) return;  // the keys covered the whole record
-    // Records with equal keys are ordered by their next 8 bytes.
+    // Records with equal keys are ordered by the bytes after them.
     for (WorkFile::Entry* group = begin; group != end;) {
         WorkFile::Entry* group_end = group + 1;
         while (group_end != end && group_end->key == group->key) ++group_end;
-        if (group_end - group > 1) {
-            for (WorkFile::Entry* e = group; e != group_end; ++e) {
-                e->key = load_key(records + std::size_t{e->index} * size, next, size);
-            }
-            sort_entries(group, group_end, records, size, next);
-        }
+        if (group_end - group > 1) refine_group(group, group_end, records, size, next);
         group = group_end;
     }
 }
@@ -296,101 +298,66 @@ void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
     }
 }
 
-// The final merge, cut by key into partitions that run in parallel. Each
-// partition writes at the place its records would take without duplicates;
-// the gaps that refused duplicates leave are closed afterwards.
-void WorkFile::merge_partitions(Writer& work, Writer& result) {
+// The final merge. With many runs it is a tree of threads: leaf threads
+// merge contiguous groups of the runs into streams, and this thread merges
+// the streams into the work and result file, in order, so every record
+// lands at its place at once (duplicates across runs included) and nothing
+// is moved afterwards.
+void WorkFile::merge_final(Writer& work, Writer& result) {
     const std::size_t runs = run_list_.size();
     std::uint64_t total = 0;
     for (const Run& r : run_list_) total += r.count;
-    const std::size_t parts = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(total / std::max<std::uint64_t>(merge_.min_partition_records, 1),
-                                  1, static_cast<std::uint64_t>(std::max(merge_.partitions, 1))));
-
-    // Splitters: quantiles of restart records sampled from every run, each
-    // run giving a share of a fixed number of samples by its length.
-    std::vector<std::uint8_t> samples;
-    std::size_t sampled = 0;
-    for (std::size_t r = 0; r < runs && parts > 1 && !run_failure().raised(); ++r) {
-        const std::uint64_t points = restart_count(run_list_[r]);
-        const std::uint64_t share = std::clamp<std::uint64_t>(
-            kSplitterSamples * run_list_[r].count / std::max<std::uint64_t>(total, 1), 1, points);
-        RestartPoint point;
-        for (std::uint64_t j = 0; j < share && points > 0; ++j) {
-            if (!read_restart(run_list_[r], size_, j * points / share, point)) break;
-            samples.insert(samples.end(), point.record, point.record + size_);
-            ++sampled;
-        }
-    }
-    std::vector<std::uint32_t> order(sampled);
-    for (std::size_t i = 0; i < sampled; ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::memcmp(samples.data() + a * size_, samples.data() + b * size_, size_) < 0;
-    });
-    // bounds[p * runs + r]: first record of run r in partition p.
-    std::vector<std::uint64_t> bounds((parts + 1) * runs, 0);
-    for (std::size_t r = 0; r < runs; ++r) bounds[parts * runs + r] = run_list_[r].count;
-    for (std::size_t p = 1; p < parts && sampled > 0; ++p) {
-        const std::uint8_t* splitter =
-            samples.data() + std::size_t{order[p * sampled / parts]} * size_;
-        for (std::size_t r = 0; r < runs; ++r)
-            bounds[p * runs + r] = lower_bound(run_list_[r], size_, splitter);
-    }
-    if (run_failure().raised()) return;
-
-    std::vector<std::uint64_t> first(parts + 1, 0);  // records before partition p
-    for (std::size_t p = 0; p <= parts; ++p) {
-        for (std::size_t r = 0; r < runs; ++r) first[p] += bounds[p * runs + r];
-    }
-    stats_.widest_merge = std::max(stats_.widest_merge, runs);
-    std::vector<std::uint64_t> written(parts, 0);
-    const std::size_t buffer =
-        std::max(merge_.memory / (parts * std::max<std::size_t>(runs, 1)), kMinRunBuffer);
-    auto merge_part = [&](std::size_t p) {
+    const std::size_t leaves = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {static_cast<std::uint64_t>(std::max(merge_.partitions, 1)), runs / 2,
+         total / std::max<std::uint64_t>(merge_.min_partition_records, 1)}));
+    const std::size_t buffer = std::max(merge_.memory / std::max<std::size_t>(runs, 1), kMinRunBuffer);
+    stats_.widest_merge = std::max(stats_.widest_merge, leaves > 1 ? (runs + leaves - 1) / leaves : runs);
+    auto readers_for = [&](std::size_t first, std::size_t count) {
         std::vector<RunReader> readers;
-        readers.reserve(runs);
-        for (std::size_t r = 0; r < runs; ++r) {
-            const std::uint64_t begin = bounds[p * runs + r], end = bounds[(p + 1) * runs + r];
-            if (begin == end) continue;
-            readers.emplace_back(run_list_[r], size_, begin, end - begin, buffer);
+        readers.reserve(count);
+        for (std::size_t r = first; r < first + count; ++r) {
+            readers.emplace_back(run_list_[r], size_, 0, run_list_[r].count, buffer);
         }
-        Writer work_part(kWorkWriterBuffer);
-        Writer result_part(kResultWriterBuffer);
-        work_part.attach(work, static_cast<off_t>(first[p] * size_));
-        result_part.attach(result, static_cast<off_t>(first[p] * kReferenceSize));
-        Output out(size_, &work_part, &result_part);
-        merge_any(readers, size_, out);
-        work_part.flush();
-        result_part.flush();
-        written[p] = out.count();
+        return readers;
     };
+    Output out(size_, &work, &result);
+    if (leaves <= 1) {
+        std::vector<RunReader> readers = readers_for(0, runs);
+        merge_any(readers, size_, out);
+        return;
+    }
+    std::vector<std::unique_ptr<RecordStream>> streams;
     std::vector<std::thread> threads;
-    for (std::size_t p = 1; p < parts; ++p) threads.emplace_back(merge_part, p);
-    merge_part(0);
+    for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
+        streams.push_back(std::make_unique<RecordStream>(size_, kStreamBlock));
+        const std::size_t first = leaf * runs / leaves;
+        const std::size_t count = (leaf + 1) * runs / leaves - first;
+        threads.emplace_back([&, first, count, stream = streams.back().get()] {
+            std::vector<RunReader> readers = readers_for(first, count);
+            // Repeats within the leaf's runs go no further.
+            struct ToStream {
+                RecordStream* stream;
+                std::size_t size;
+                void put(const std::uint8_t* record, std::size_t shared) {
+                    if (shared != size) stream->put(record, shared);
+                }
+            } to_stream{stream, size_};
+            merge_any(readers, size_, to_stream);
+            stream->close();
+        });
+    }
+    std::vector<StreamSource> sources;
+    for (auto& stream : streams) {
+        stream->start();
+        sources.push_back(StreamSource{stream.get()});
+    }
+    merge_any(sources, size_, out);
+    for (auto& stream : streams) stream->abandon();  // only after a failure is anything left
     for (std::thread& t : threads) t.join();
-
-    std::uint64_t end = written[0];
-    for (std::size_t p = 1; p < parts; ++p) {
-        if (end != first[p]) {
-            move_down(work, static_cast<off_t>(first[p] * size_), static_cast<off_t>(end * size_),
-                      written[p] * size_);
-            move_down(result, static_cast<off_t>(first[p] * kReferenceSize),
-                      static_cast<off_t>(end * kReferenceSize), written[p] * kReferenceSize);
-        }
-        end += written[p];
-    }
-    if (end != first[parts] && !run_failure().raised()) {
-        if (::ftruncate(work.fd(), static_cast<off_t>(end * size_)) != 0)
-            run_failure().raise("write", work.name(), errno);
-        if (::ftruncate(result.fd(), static_cast<off_t>(end * kReferenceSize)) != 0) {
-            run_failure().raise("write", result.name(), errno);
-        }
-    }
 }
 
 std::size_t WorkFile::max_fan_in(const MergeSettings& merge) {
-    return std::max<std::size_t>(
-        2, merge.memory / kMinRunBuffer / static_cast<std::size_t>(std::max(merge.partitions, 1)));
+    return std::max<std::size_t>(2, merge.memory / kMinRunBuffer);
 }
 
 void WorkFile::finish(Writer& work, Writer& result) {
@@ -409,7 +376,7 @@ void WorkFile::finish(Writer& work, Writer& result) {
         }
     } else {
         merge_runs_into_fewer(max_fan_in(merge_));
-        if (!run_failure().raised()) merge_partitions(work, result);
+        if (!run_failure().raised()) merge_final(work, result);
         run_list_.clear();
         run_files_.clear();
         merged_runs_[0].reset();

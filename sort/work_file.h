@@ -83,7 +83,7 @@ private:
     void wait_for_runs();
     bool open_run_file(std::unique_ptr<RunFile>& file);
     void merge_runs_into_fewer(std::size_t max_fan_in);
-    void merge_partitions(Writer& work, Writer& result);
+    void merge_final(Writer& work, Writer& result);
 
     int file_;
     std::size_t size_;  // record length
@@ -104,7 +104,8 @@ private:
 };
 
 // Sorts entries of fixed-length records by the whole record, bytes compared
-// unsigned. The entries' keys must hold the record bytes at `offset`.
+// unsigned. The records agree in their first `offset` bytes, and the
+// entries' keys hold the record bytes at `offset`.
 void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
                   std::size_t size, std::size_t offset);
 
