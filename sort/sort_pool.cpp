@@ -16,13 +16,13 @@ SortPool::~SortPool() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    task_queued_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
 unsigned char* SortPool::take() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return !free_.empty(); });
+    buffer_freed_.wait(lock, [&] { return !free_.empty(); });
     unsigned char* buffer = free_.back();
     free_.pop_back();
     return buffer;
@@ -33,7 +33,7 @@ void SortPool::give_back(unsigned char* buffer) {
         std::lock_guard<std::mutex> lock(mutex_);
         free_.push_back(buffer);
     }
-    changed_.notify_all();
+    buffer_freed_.notify_one();
 }
 
 void SortPool::run(std::function<void(int)> task) {
@@ -46,12 +46,12 @@ void SortPool::run(std::function<void(int)> task) {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(task));
     }
-    changed_.notify_all();
+    task_queued_.notify_one();
 }
 
 void SortPool::wait_idle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
+    idle_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
 }
 
 void SortPool::release_free_buffers() {
@@ -67,7 +67,7 @@ void SortPool::release_free_buffers() {
 void SortPool::work(int thread) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        task_queued_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
         if (tasks_.empty()) return;
         std::function<void(int)> task = std::move(tasks_.front());
         tasks_.pop_front();
@@ -76,7 +76,7 @@ void SortPool::work(int thread) {
         task(thread);
         lock.lock();
         --busy_;
-        changed_.notify_all();
+        if (busy_ == 0 && tasks_.empty()) idle_.notify_all();
     }
 }
 

@@ -39,7 +39,9 @@ private:
 
     std::size_t buffer_bytes_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable buffer_freed_;
+    std::condition_variable task_queued_;
+    std::condition_variable idle_;
     std::vector<std::unique_ptr<unsigned char[]>> buffers_;
     std::vector<unsigned char*> free_;
     std::deque<std::function<void(int)>> tasks_;

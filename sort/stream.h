@@ -61,16 +61,19 @@ private:
     std::uint64_t released_ = 0;   // blocks the reader is done with
     bool closed_ = false;
     bool abandoned_ = false;
+    // Each side on cache lines of its own: put() and advance() touch only
+    // their side's fields for most records.
     // writing side
-    std::uint8_t* write_block_ = nullptr;
+    alignas(64) std::uint8_t* write_block_ = nullptr;
     std::uint8_t* write_shared_ = nullptr;
     std::size_t filled_ = 0;
     // reading side
-    const std::uint8_t* read_block_ = nullptr;
+    alignas(64) const std::uint8_t* read_block_ = nullptr;
     const std::uint8_t* read_shared_ = nullptr;
     std::size_t at_ = 0;
     std::size_t count_ = 0;
     bool reading_ = false;  // holds block released_ % kBlocks
+    char pad_[64];           // keeps the next object off the reading side's line
 };
 
 // A merge source reading a stream (the streams themselves stay in place).

@@ -19,13 +19,36 @@ constexpr std::size_t kIndexWriterBuffer = 8 << 10;
 // Bytes of each block of a stream from a leaf merge to the root merge.
 constexpr std::size_t kStreamBlock = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
-constexpr std::size_t kMinRunBuffer = 4 << 10;
+constexpr std::size_t kMinRunBuffer = 2 << 10;
 
 void store_be64(std::uint8_t* out, std::uint64_t v) {
     for (int i = 7; i >= 0; --i) {
         out[i] = static_cast<std::uint8_t>(v);
         v >>= 8;
     }
+}
+
+// Sorts 64-bit keys: one pass spreads them over 256 buckets by their top
+// byte, in place, then each bucket is sorted on its own (fewer comparisons,
+// each within a part that stays in the cache).
+void sort_keys(std::uint64_t* keys, std::size_t n) {
+    if (n < 4096) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    std::size_t begin[257] = {};
+    for (std::size_t i = 0; i < n; ++i) ++begin[(keys[i] >> 56) + 1];
+    for (int b = 0; b < 256; ++b) begin[b + 1] += begin[b];
+    std::size_t next[256];
+    std::copy(begin, begin + 256, next);
+    for (std::size_t b = 0; b < 256; ++b) {
+        while (next[b] < begin[b + 1]) {
+            std::uint64_t v = keys[next[b]];
+            for (std::size_t d = v >> 56; d != b; d = v >> 56) std::swap(v, keys[next[d]++]);
+            keys[next[b]++] = v;
+        }
+    }
+    for (int b = 0; b < 256; ++b) std::sort(keys + begin[b], keys + begin[b + 1]);
 }
 
 // A sort buffer seen as records of one length: 8-byte records as
@@ -60,7 +83,7 @@ struct BufferView {
     }
     void sort(std::size_t fill) const {
         if (size == 8) {
-            std::sort(keys(), keys() + fill);
+            sort_keys(keys(), fill);
         } else {
             sort_entries(entries(), entries() + fill, records(), size, 0);
         }
@@ -138,37 +161,34 @@ private:
 
 // ---- in-memory sort -----------------------------------------------------------
 
-namespace {
-
-// Entries whose records agree in their first `from` bytes: skips, in one
-// pass over the records, the bytes all of them share (text fields share
-// long prefixes and runs of trailing spaces), then sorts by what follows.
-void refine_group(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
-                  std::size_t size, std::size_t from) {
-    auto record = [&](const WorkFile::Entry& e) { return records + std::size_t{e.index} * size; };
-    const std::uint8_t* first = record(*begin);
-    std::size_t at = size;
-    for (const WorkFile::Entry* e = begin + 1; e != end && at > from; ++e) {
-        at = from + common_prefix(first + from, record(*e) + from, at - from);
-    }
-    if (at >= size) return;  // all the same record
-    for (WorkFile::Entry* e = begin; e != end; ++e) e->key = load_key(record(*e), at, size);
-    sort_entries(begin, end, records, size, at);
-}
-
-}  // namespace
-
 void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
                   std::size_t size, std::size_t offset) {
+    const std::size_t next = offset + 8;
+    // Text fields share long prefixes and runs of trailing spaces: while all
+    // keys are equal there is nothing to sort, only the next bytes to load.
+    const bool all_equal =
+        std::all_of(begin, end, [&](const WorkFile::Entry& e) { return e.key == begin->key; });
+    if (all_equal) {
+        if (next >= size) return;
+        for (WorkFile::Entry* e = begin; e != end; ++e) {
+            e->key = load_key(records + std::size_t{e->index} * size, next, size);
+        }
+        sort_entries(begin, end, records, size, next);
+        return;
+    }
     std::sort(begin, end,
               [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
-    const std::size_t next = offset + 8;
     if (next >= size) return;  // the keys covered the whole record
-    // Records with equal keys are ordered by the bytes after them.
+    // Records with equal keys are ordered by their next 8 bytes.
     for (WorkFile::Entry* group = begin; group != end;) {
         WorkFile::Entry* group_end = group + 1;
         while (group_end != end && group_end->key == group->key) ++group_end;
-        if (group_end - group > 1) refine_group(group, group_end, records, size, next);
+        if (group_end - group > 1) {
+            for (WorkFile::Entry* e = group; e != group_end; ++e) {
+                e->key = load_key(records + std::size_t{e->index} * size, next, size);
+            }
+            sort_entries(group, group_end, records, size, next);
+        }
         group = group_end;
     }
 }

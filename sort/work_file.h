@@ -104,8 +104,7 @@ private:
 };
 
 // Sorts entries of fixed-length records by the whole record, bytes compared
-// unsigned. The records agree in their first `offset` bytes, and the
-// entries' keys hold the record bytes at `offset`.
+// unsigned. The entries' keys must hold the record bytes at `offset`.
 void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
                   std::size_t size, std::size_t offset);
 
