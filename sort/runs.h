@@ -5,16 +5,9 @@
 // end in spaces: a byte `shared` (bytes equal to the previous record), a
 // byte `text_end` (the text part, all but the 4-byte reference, without its
 // trailing spaces), the bytes from `shared` to `text_end`, then the bytes of
-// the reference not shared. Every kRestartInterval records the coding
-// restarts with nothing shared; these restart points let a merge start
-// reading in the middle of a run. 8-byte records are stored as they are.
-//
-// The restart points are not kept in memory (there is one per 1024 records
-// of the input): each run file has an index file beside it, and a run's
-// restart point i (record i * kRestartInterval) is the entry at
-// index_begin + i * restart_entry_size(size): the file offset of its coding,
-// 8 bytes little-endian, then the record. Entries are read back one at a
-// time, so memory does not grow with the input.
+// the reference not shared. The first record of a run shares nothing.
+// 8-byte records are stored as they are. A run is read from its start to
+// its end, so nothing but its place and its count is kept of it.
 #pragma once
 
 #include <sys/types.h>
@@ -32,49 +25,25 @@
 
 namespace mx::sort {
 
-inline constexpr std::uint64_t kRestartInterval = 1024;
-
-struct RestartPoint {
-    std::uint64_t index = 0;  // record number in the run
-    off_t offset = 0;         // file offset of its coding
-    std::uint8_t record[kMaxWorkRecordSize] = {};
-};
-
 struct Run {
     const Writer* file = nullptr;
-    const Writer* index = nullptr;  // holds the restart points
-    off_t begin = 0;                // file offset of the first record
-    off_t end = 0;                  // file offset after the last record
-    off_t index_begin = 0;          // offset of restart point 0 in `index`
+    off_t begin = 0;  // file offset of the first record
+    off_t end = 0;    // file offset after the last record
     std::uint64_t count = 0;
 };
 
-// Restart entry: offset field, then the record.
-inline constexpr std::size_t kRestartOffsetField = 8;
-inline std::size_t restart_entry_size(std::size_t size) {
-    return kRestartOffsetField + size;
-}
-inline std::uint64_t restart_count(const Run& run) {
-    return (run.count + kRestartInterval - 1) / kRestartInterval;
-}
 // Reads exactly `size` bytes at `offset`; false, with the failure raised,
 // on an error or the end of the file.
 bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset);
 
-// Reads restart point `i` of `run` (i < restart_count(run)); false, with
-// the failure raised, when it cannot be read or does not lie in the run.
-bool read_restart(const Run& run, std::size_t size, std::uint64_t i, RestartPoint& point);
-
-// A run file and its index file, both unlinked once created.
+// A run file, which has no name.
 struct RunFile {
-    RunFile(std::size_t records_buffer, std::size_t index_buffer)
-        : records(records_buffer), index(index_buffer) {}
+    explicit RunFile(std::size_t records_buffer) : records(records_buffer) {}
     Writer records;
-    Writer index;
-    // Creates both files for work file `base` (or empties them when already
-    // open). Neither has a name.
+    // Creates the file for work file `base` (or empties it when already
+    // open).
     bool open(const std::string& base);
-    bool flush() { return records.flush() && index.flush(); }
+    bool flush() { return records.flush(); }
 };
 
 // Appends records given in ascending order to a run file, dropping repeats.
@@ -89,16 +58,14 @@ public:
 private:
     std::size_t size_;
     Writer& file_;
-    Writer& index_;
     Run run_;
     std::uint8_t last_[kMaxWorkRecordSize] = {};
 };
 
-// Reads records [first, first + count) of a run.
+// Reads the records of a run, from its first to its last.
 class RunReader {
 public:
-    RunReader(const Run& run, std::size_t size, std::uint64_t first, std::uint64_t count,
-              std::size_t buffer_size);
+    RunReader(const Run& run, std::size_t size, std::size_t buffer_size);
     // Current record, or nullptr at the end (or after an error).
     const std::uint8_t* current() const { return remaining_ > 0 ? record_ : nullptr; }
     void advance() {
@@ -122,9 +89,7 @@ private:
     std::size_t begin_ = 0;  // unread bytes in the buffer: [begin_, filled_)
     std::size_t filled_ = 0;
     std::uint8_t record_[kMaxWorkRecordSize] = {};
-    std::uint8_t previous_[kMaxWorkRecordSize] = {};
     std::size_t shared_ = 0;
-    bool decoded_ = false;  // record_ holds a record
 };
 
 inline std::uint64_t load64(const std::uint8_t* p) {
@@ -171,8 +136,5 @@ inline std::uint64_t load_key(const std::uint8_t* record, std::size_t offset, st
     for (std::uint8_t b : bytes) key = (key << 8) | b;  // compiles to a byte swap
     return key;
 }
-
-// Number of the first record of `run` that is not below `key` (`size` bytes).
-std::uint64_t lower_bound(const Run& run, std::size_t size, const std::uint8_t* key);
 
 }  // namespace mx::sort

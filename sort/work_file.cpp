@@ -15,7 +15,6 @@ namespace mx::sort {
 namespace {
 
 constexpr std::size_t kRunWriterBuffer = 128 << 10;
-constexpr std::size_t kIndexWriterBuffer = 8 << 10;
 // Bytes of each block of a stream from a leaf merge to the root merge.
 constexpr std::size_t kStreamBlock = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
@@ -286,7 +285,7 @@ void WorkFile::wait_for_runs() {
 
 bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file) {
     if (!file) {
-        file = std::make_unique<RunFile>(kRunWriterBuffer, kIndexWriterBuffer);
+        file = std::make_unique<RunFile>(kRunWriterBuffer);
         std::lock_guard<std::mutex> lock(runs_mutex_);
         ++stats_.run_files;
     }
@@ -306,7 +305,7 @@ void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
             std::vector<RunReader> readers;
             readers.reserve(count);
             for (std::size_t i = first; i < first + count; ++i) {
-                readers.emplace_back(run_list_[i], size_, 0, run_list_[i].count, buffer);
+                readers.emplace_back(run_list_[i], size_, buffer);
             }
             stats_.widest_merge = std::max(stats_.widest_merge, readers.size());
             RunBuilder builder(size_, *target);
@@ -336,7 +335,7 @@ void WorkFile::merge_final(Writer& work, Writer& result) {
         std::vector<RunReader> readers;
         readers.reserve(count);
         for (std::size_t r = first; r < first + count; ++r) {
-            readers.emplace_back(run_list_[r], size_, 0, run_list_[r].count, buffer);
+            readers.emplace_back(run_list_[r], size_, buffer);
         }
         return readers;
     };

@@ -8,13 +8,15 @@
 //
 // Records are collected in fixed-size buffers from a shared SortPool; a full
 // buffer is sorted by a pool thread and appended as a sorted run (see
-// runs.h) to that thread's temporary run file of this work file (threads appending to one
-// file would wait for each other). Run files are unlinked at once, so they
-// disappear with the process. When the input ends, the runs are merged:
-// the key range is cut into partitions merged by parallel threads, each
-// writing its share of the work file and the result file in the same pass
-// and dropping duplicates. (Very many runs are first merged into fewer.)
-// Input that fits in one buffer goes straight from memory to the two files.
+// runs.h) to that thread's temporary run file of this work file (threads
+// appending to one file would wait for each other). Run files have no name,
+// so they disappear with the process. When the input ends, the runs are
+// merged by a tree of threads: leaf threads merge groups of runs into
+// streams, one thread merges the streams into the work file and the result
+// file in the same pass, dropping duplicates, so each record is written
+// once at its place. (More runs than one merge can read are first merged
+// into fewer.) Input that fits in one buffer goes straight from memory to
+// the two files.
 #pragma once
 
 #include <condition_variable>
@@ -36,8 +38,8 @@ namespace mx::sort {
 
 struct MergeSettings {
     std::size_t memory = 8 << 20;                   // read buffers of all runs together
-    int partitions = 1;                             // threads of the final merge at most
-    std::uint64_t min_partition_records = 1 << 16;  // fewer: not worth a thread
+    int partitions = 1;                             // leaf merge threads at most
+    std::uint64_t min_partition_records = 1 << 16;  // fewer per leaf: not worth a thread
 };
 
 class WorkFile {

@@ -150,11 +150,12 @@ TEST(RandomInput, ProgramMatchesModel) {
 }
 
 // With tiny buffers the same input goes through sorted runs and merges:
-// one merge, several passes when the fan-in is small, and a final merge cut
-// into partitions (duplicates across runs leave gaps to close). However many
-// runs there are, no merge reads more of them at once than the settings
-// allow, the run files are one per sort thread plus two for the passes, and
-// every descriptor is closed at the end.
+// one merge, several passes when the fan-in is small, and a final merge by
+// leaf threads streaming into one merge (duplicates across runs and across
+// leaves are dropped there). However many runs there are, no merge reads
+// more of them at once than the settings allow, the run files are one per
+// sort thread plus two for the passes, and every descriptor is closed at
+// the end.
 struct Budget {
     std::size_t records;
     std::size_t buffer_bytes;
@@ -165,7 +166,7 @@ struct Budget {
 
 void PrintTo(const Budget& b, std::ostream* os) {
     *os << b.records << " records, " << b.buffers << " buffers of " << b.buffer_bytes
-        << " B, merge " << b.merge.memory << " B in " << b.merge.partitions << " partitions";
+        << " B, merge " << b.merge.memory << " B in " << b.merge.partitions << " leaves";
 }
 
 std::size_t open_descriptors() {
@@ -223,15 +224,14 @@ TEST_P(ExternalMerge, WorkFileMatchesModel) {
 INSTANTIATE_TEST_SUITE_P(
     Budgets, ExternalMerge,
     // Each work file may keep one buffer until it finishes: at least six.
-    ::testing::Values(Budget{3000, 4096, 6, 1, {8 << 20, 1, 1 << 16}},   // many runs, one merge
-                      Budget{3000, 2048, 7, 2, {16 << 10, 1, 1 << 16}},  // fan-in 2: many passes
-                      Budget{3000, 4096, 8, 3, {8 << 20, 4, 100}},       // four partitions
-                      Budget{
-                          12000, 192 << 10, 6, 2, {8 << 20, 4, 100}},  // runs past restart points
-                      // ~770 runs of the long records, fan-in 4: four passes, then partitions
-                      Budget{20000, 2048, 7, 2, {32 << 10, 2, 100}},
-                      // partitions start deep in runs of many restart points
-                      Budget{40000, 1 << 20, 6, 2, {8 << 20, 4, 100}},
+    ::testing::Values(Budget{3000, 4096, 6, 1, {8 << 20, 1, 1 << 16}},  // many runs, one merge
+                      Budget{3000, 2048, 7, 2, {4 << 10, 1, 1 << 16}},  // fan-in 2: many passes
+                      Budget{3000, 4096, 8, 3, {8 << 20, 4, 100}},      // four leaves
+                      Budget{12000, 192 << 10, 6, 2, {8 << 20, 4, 100}},  // long runs, few leaves
+                      // ~770 runs of the long records, fan-in 4: four passes, then two leaves
+                      Budget{20000, 2048, 7, 2, {8 << 10, 2, 100}},
+                      // more leaves than runs of the long records
+                      Budget{40000, 1 << 20, 6, 2, {8 << 20, 16, 100}},
                       Budget{3000, 1 << 20, 6, 1, {8 << 20, 4, 100}}));  // all in one buffer
 
 // ---- failures -------------------------------------------------------------
