@@ -145,6 +145,14 @@ bool Writer::close() {
     return ok && !failed_;
 }
 
+void Writer::release_buffer() {
+    flush();
+    wait_for_helper();
+    buffer_.reset();
+    spare_.reset();
+    capacity_ = 0;
+}
+
 bool Writer::rewind() {
     wait_for_helper();
     used_ = 0;

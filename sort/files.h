@@ -69,6 +69,8 @@ public:
     bool close();
     // Drops everything written so far and starts again at offset 0.
     bool rewind();
+    // Flushes and gives the buffer's memory back; no put() after it.
+    void release_buffer();
 
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }

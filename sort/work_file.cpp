@@ -394,6 +394,10 @@ void WorkFile::finish(Writer& work, Writer& result) {
             buffer_ = nullptr;
         }
     } else {
+        // The sort threads' run files are only read from now on.
+        for (auto& file : run_files_) {
+            if (file) file->records.release_buffer();
+        }
         merge_runs_into_fewer(max_fan_in(merge_));
         if (!run_failure().raised()) merge_final(work, result);
         run_list_.clear();
