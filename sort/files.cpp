@@ -40,40 +40,46 @@ Writer::~Writer() {
     if (owner_ && fd_ >= 0) ::close(fd_);
 }
 
-void Writer::write_behind() {
-    if (helper_.joinable()) return;
-    spare_.reset(new std::uint8_t[capacity_]);
-    helper_ = std::thread([this] {
-        std::unique_lock<std::mutex> lock(helper_mutex_);
-        for (;;) {
-            helper_changed_.wait(lock, [&] { return pending_size_ > 0 || stopping_; });
-            if (pending_size_ == 0) return;
-            const std::uint8_t* data = spare_.get();
-            const std::size_t size = pending_size_;
-            const off_t offset = pending_offset_;
-            lock.unlock();
-            write_at(data, size, offset);
-            lock.lock();
-            pending_size_ = 0;
-            helper_changed_.notify_all();
-        }
-    });
+void Writer::write_behind(int helpers) {
+    if (!helpers_.empty() || helpers < 1) return;
+    for (int i = 0; i < helpers; ++i) free_.emplace_back(new std::uint8_t[capacity_]);
+    for (int i = 0; i < helpers; ++i) {
+        helpers_.emplace_back([this] {
+            std::unique_lock<std::mutex> lock(helper_mutex_);
+            for (;;) {
+                helper_changed_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+                if (jobs_.empty()) return;
+                Job job = std::move(jobs_.front());
+                jobs_.pop_front();
+                ++writing_;
+                lock.unlock();
+                write_at(job.data.get(), job.size, job.offset);
+                lock.lock();
+                free_.push_back(std::move(job.data));
+                --writing_;
+                helper_changed_.notify_all();
+            }
+        });
+    }
 }
 
 void Writer::wait_for_helper() {
-    if (!helper_.joinable()) return;
+    if (helpers_.empty()) return;
     std::unique_lock<std::mutex> lock(helper_mutex_);
-    helper_changed_.wait(lock, [&] { return pending_size_ == 0; });
+    helper_changed_.wait(lock, [&] { return jobs_.empty() && writing_ == 0; });
 }
 
 void Writer::stop_helper() {
-    if (!helper_.joinable()) return;
+    if (helpers_.empty()) return;
+    wait_for_helper();
     {
         std::lock_guard<std::mutex> lock(helper_mutex_);
         stopping_ = true;
     }
     helper_changed_.notify_all();
-    helper_.join();
+    for (std::thread& t : helpers_) t.join();
+    helpers_.clear();
+    free_.clear();
 }
 
 bool Writer::create(const std::string& base, bool keep_name, const std::string& shown) {
@@ -115,16 +121,16 @@ bool Writer::write_out(const std::uint8_t* data, std::size_t size) {
 bool Writer::flush() {
     const std::size_t used = used_;
     used_ = 0;
-    if (used == 0 || !helper_.joinable()) return write_out(buffer_.get(), used);
-    // The helper writes this buffer while put() fills the other.
-    wait_for_helper();
+    if (used == 0 || helpers_.empty()) return write_out(buffer_.get(), used);
+    // A helper writes this buffer at its place while put() fills another.
     {
-        std::lock_guard<std::mutex> lock(helper_mutex_);
-        std::swap(buffer_, spare_);
-        pending_size_ = used;
-        pending_offset_ = position_;
+        std::unique_lock<std::mutex> lock(helper_mutex_);
+        jobs_.push_back(Job{std::move(buffer_), used, position_});
+        helper_changed_.notify_all();
+        helper_changed_.wait(lock, [&] { return !free_.empty(); });
+        buffer_ = std::move(free_.back());
+        free_.pop_back();
     }
-    helper_changed_.notify_all();
     position_ += static_cast<off_t>(used);
     return !failed_;
 }
@@ -147,9 +153,8 @@ bool Writer::close() {
 
 void Writer::release_buffer() {
     flush();
-    wait_for_helper();
+    stop_helper();
     buffer_.reset();
-    spare_.reset();
     capacity_ = 0;
 }
 

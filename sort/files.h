@@ -9,10 +9,12 @@
 #include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mx::sort {
 
@@ -48,9 +50,10 @@ public:
     // and writing; the writer owns the descriptor. `shown` names it in
     // messages.
     bool create(const std::string& base, bool keep_name, const std::string& shown);
-    // From now on a thread of its own writes each full buffer while put()
-    // fills another one (twice the buffer memory).
-    void write_behind();
+    // From now on `helpers` threads write the full buffers, each at its
+    // place and side by side, while put() fills another one (helpers + 1
+    // buffers).
+    void write_behind(int helpers);
     void put(const std::uint8_t* data, std::size_t size) {
         if (used_ + size > capacity_) {
             flush();
@@ -94,14 +97,19 @@ private:
     std::atomic<bool> failed_{false};
     std::string name_;
     std::string disk_name_;
-    // write_behind: the buffer being written and its place.
-    std::unique_ptr<std::uint8_t[]> spare_;
-    std::size_t pending_size_ = 0;
-    off_t pending_offset_ = 0;
+    // write_behind: buffers to write at their places, and free ones.
+    struct Job {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t size;
+        off_t offset;
+    };
+    std::deque<Job> jobs_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> free_;
+    int writing_ = 0;
     bool stopping_ = false;
     std::mutex helper_mutex_;
     std::condition_variable helper_changed_;
-    std::thread helper_;
+    std::vector<std::thread> helpers_;
 };
 
 }  // namespace mx::sort

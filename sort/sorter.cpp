@@ -37,6 +37,7 @@ constexpr unsigned kMaxSortThreads = 8;
 constexpr unsigned kMergeWeights = 1 + 2 + 2 + 1 + 2;
 constexpr std::size_t kWorkWriterBuffer = 256 << 10;
 constexpr std::size_t kResultWriterBuffer = 64 << 10;
+constexpr int kWorkWriters = 3;  // threads writing each work file behind its merge
 
 // Blocks of input records, read by a few reader threads (block `seq` into
 // slot seq % kRingSlots) and read by every work file thread; a slot is
@@ -396,7 +397,10 @@ bool sort_input(int input, const struct stat& st, const std::vector<std::string>
         for (int k = 0; k < kWorkFileCount; ++k) finish(k);
     } else {
         // The final merges put records in order; their writes go on beside them.
-        for (auto& output : outputs) output->write_behind();
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            // A single writer of a file is slower than its merge.
+            outputs[i]->write_behind(i < kWorkFileCount ? kWorkWriters : 1);
+        }
         for_each_work_file(finish);
     }
     if (run_failure().raised()) return false;
