@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "app/globals.h"
 #include "platform/hostfs.h"
@@ -33,10 +34,12 @@ std::vector<uint8_t> section6;
 namespace {
 
 void no_report(const std::string&) {}
+bool answer_no(const std::string&) { return false; }
 
 }  // namespace
 
 void (*report_error)(const std::string& text) = no_report;
+bool (*ask_overwrite)(const std::string& text) = answer_no;
 
 namespace {
 
@@ -48,6 +51,26 @@ constexpr std::size_t kNameAt = 12;   // board name inside a section-6 record
 const char* const kDamaged = "MENDRIX.CFG is damaged: its section headers cannot be followed";
 
 using Bytes = std::vector<uint8_t>;
+
+// ---- What this program knows of the file ---------------------------------
+// The image of sections 1 to 6 as one flat buffer: sections 1 to 5, then
+// the section 6 array.
+constexpr std::size_t kImageSize = 356 + 36 + 280 + 39 + 67 + kSection6Bytes;
+constexpr std::size_t kImageAt[6] = {0, 356, 392, 672, 711, 778};
+
+struct Session {
+    Bytes base;               // image as this program last read or wrote it
+    Bytes seen;               // file bytes as last read or written, range by range
+    Bytes startup;            // the file as read at start-up: MENDRIX.BAK
+    bool have_startup = false;
+    bool backup_done = false;
+    bool backup_reported = false;   // a failed backup is reported once
+    hostfs::FileLock lock;
+};
+Session& session() {
+    static Session s;
+    return s;
+}
 
 // ---- Little-endian access inside a byte buffer ---------------------------
 // Positions are 64-bit so that a 32-bit file offset plus a length never wraps.
@@ -123,16 +146,46 @@ WalkResult walk(const Bytes& f, unsigned wanted) {
     }
 }
 
-bool chain_followable(const Bytes& f) { return walk(f, 0x100).status != Walk::Damaged; }
+// Whether a save of sections 1 to 6 can rewrite them at their fixed places
+// without cutting off what follows: the file ends inside them, or the chain
+// passes a header exactly at 14584 (the start of section 7) and goes on from
+// there without pointing backwards.  The chain may end anywhere after that:
+// at the end of the file, inside a section cut short (its header too), or at
+// section 9 with bytes after it; all of those bytes stay as they are.
+bool save_keeps_the_rest(const Bytes& f) {
+    const uint64_t size = f.size();
+    if (size <= kFixedEnd) return true;
+    uint64_t pos = 0;
+    while (pos < kFixedEnd) {
+        if (pos + kHeaderSize > size) return false;
+        const uint64_t next = get_u32(f, pos + 2);
+        if (next < pos + kHeaderSize || next > size) return false;
+        pos = next;
+    }
+    if (pos != kFixedEnd) return false;
+    for (;;) {
+        if (pos + kHeaderSize > size) return true;
+        const uint64_t next = get_u32(f, pos + 2);
+        if (next < pos + kHeaderSize) return false;
+        if (next >= size || f[pos] == 9) return true;
+        pos = next;
+    }
+}
 
-// Whether the chain passes a header exactly at `at` (with no damage before it).
-bool chain_passes(const Bytes& f, uint64_t at) {
+// Whether [at, at + n) lies inside the data of one section that the chain
+// reaches.  The data of a section ends at its next_header, or at the end of
+// the file for a last section cut short; a header whose number is not one
+// of the nine sections has no data and ends the chain.
+bool inside_a_section(const Bytes& f, uint64_t at, uint64_t n) {
     const uint64_t size = f.size();
     uint64_t pos = 0;
     while (pos + kHeaderSize <= size) {
-        if (pos == at) return true;
+        const uint8_t number = f[pos];
         const uint64_t next = get_u32(f, pos + 2);
-        if (next < pos + kHeaderSize || next > size) return false;
+        if (next < pos + kHeaderSize || number < 1 || number > kSections.size()) return false;
+        const uint64_t end = std::min(next, size);
+        if (at >= pos + kHeaderSize && at + n <= end) return true;
+        if (next > size) return false;
         pos = next;
     }
     return false;
@@ -140,12 +193,62 @@ bool chain_passes(const Bytes& f, uint64_t at) {
 
 bool read_file(Bytes& f) { return hostfs::read_all(config_path, f); }
 
+// A message about MENDRIX.CFG: its first line, then the full path.
+void report(const std::string& text) { report_error(text + "\n" + shown_path()); }
+
+// Copies `n` bytes of `f` at `at` into the kept view of the file.
+void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
+    Bytes& seen = session().seen;
+    if (seen.size() < f.size()) seen.resize(f.size(), 0);
+    if (seen.size() > f.size()) seen.resize(f.size());
+    const uint64_t end = std::min<uint64_t>(at + n, f.size());
+    for (uint64_t i = at; i < end; ++i) seen[i] = f[i];
+}
+
+// Whether the file still holds, over [at, at + n), what this program last
+// read or wrote there.
+bool unchanged_since_seen(const Bytes& f, uint64_t at, uint64_t n) {
+    const Bytes& seen = session().seen;
+    if (at + n > f.size() || at + n > seen.size()) return false;
+    return std::equal(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + n),
+                      seen.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// MENDRIX.BAK: the file as it was at start-up, written before the first
+// write of the run.  A backup that cannot be written is reported (once) and
+// tried again at the next write; the write itself goes on.
+void backup_once() {
+    Session& s = session();
+    // A read-only file is not written at all, so it needs no backup.
+    if (s.backup_done || !s.have_startup || hostfs::read_only(config_path)) return;
+    std::string why;
+    if (hostfs::write_copy(backup_path(), s.startup, config_path, &why)) {
+        s.backup_done = true;
+        return;
+    }
+    if (s.backup_reported) return;
+    s.backup_reported = true;
+    report_error("MENDRIX.BAK not written: " + (why.empty() ? std::string("write failed") : why) +
+                 "\n(the copy of MENDRIX.CFG as it was at start-up)\n" + backup_path());
+}
+
 bool replace(const Bytes& f, const char* what) {
+    backup_once();
     std::string why;
     if (hostfs::replace_file(config_path, f, &why)) return true;
-    report_error(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
+    report(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
     return false;
 }
+
+// Holds the write lock shared with other mendrix programs for one
+// read-change-write of the file.
+struct WriteScope {
+    WriteScope() { session().lock.begin_write(); }
+    ~WriteScope() { end(); }
+    void end() { session().lock.end_write(); }
+};
+
+const char* const kChangedElsewhere = "MENDRIX.CFG was changed by another program since it was read:";
 
 Bytes new_file_image() {
     Bytes f(kFileSize, 0);
@@ -161,19 +264,105 @@ void zero_images() {
     section5.fill(0);
 }
 
-// Sections 1 to 5 in sequence: header, fixed-size data, then on at the
-// header's next_header.  Section numbers are not checked here.  Whatever the
-// file does not hold stays zero; a header that is not complete ends the read.
-void read_sections_1_to_5(const Bytes& f) {
-    zero_images();
-    uint8_t* const images[5] = {section1.data(), section2.data(), section3.data(),
-                                section4.data(), section5.data()};
+uint8_t* image_part(std::size_t i) {
+    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(),
+                               section5.data()};
+    return parts[i];
+}
+
+Bytes image_now() {
+    Bytes img(kImageSize, 0);
+    for (std::size_t i = 0; i < 5; ++i) std::memcpy(&img[kImageAt[i]], image_part(i), kSections[i].data_size);
+    std::memcpy(&img[kImageAt[5]], section6.data(), std::min(section6.size(), kSection6Bytes));
+    return img;
+}
+
+void set_image(const Bytes& img) {
+    for (std::size_t i = 0; i < 5; ++i) std::memcpy(image_part(i), &img[kImageAt[i]], kSections[i].data_size);
+    section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
+}
+
+// The section 6 array as the loader takes it from the file: records one
+// after the other while they lie inside the file and before the section's
+// next_header, empty names read as "Unused".
+void section6_from_file(const Bytes& f, uint8_t* out, bool* damaged = nullptr) {
+    std::memset(out, 0, kSection6Bytes);
+    const WalkResult w = walk(f, 6);
+    if (damaged) *damaged = w.status == Walk::Damaged;
+    if (w.status != Walk::Found) return;
+    const uint64_t next = get_u32(f, w.header_at + 2);
+    uint64_t pos = w.header_at + kHeaderSize;
+    for (std::size_t i = 0; i < kRecordsPerSection; ++i, pos += kSpecialBoardSize) {
+        const uint64_t end = pos + kSpecialBoardSize;
+        if (end > f.size() || end > next) break;
+        uint8_t* rec = out + i * kSpecialBoardSize;
+        std::memcpy(rec, f.data() + pos, kSpecialBoardSize);
+        if (rec[kNameAt] == 0) std::memcpy(rec + kNameAt, "Unused", 7);
+    }
+}
+
+// The image as a load takes it from the file.  Sections 1 to 5 in
+// sequence: header, fixed-size data, then on at the header's next_header;
+// section numbers are not checked.  Whatever the file does not hold stays
+// zero; a header that is not complete ends the read.
+Bytes image_from_file(const Bytes& f, bool* damaged = nullptr) {
+    Bytes img(kImageSize, 0);
     uint64_t pos = 0;
     for (std::size_t i = 0; i < 5; ++i) {
-        if (pos + kHeaderSize > f.size()) return;
-        copy_available(f, pos + kHeaderSize, images[i], kSections[i].data_size);
+        if (pos + kHeaderSize > f.size()) break;
+        copy_available(f, pos + kHeaderSize, &img[kImageAt[i]], kSections[i].data_size);
         pos = get_u32(f, pos + 2);
     }
+    section6_from_file(f, &img[kImageAt[5]], damaged);
+    return img;
+}
+
+// The image in blocks that one form changes as a whole: section 1 is shared
+// by two forms (the operator's name at offset 81, 31 bytes, and the rest;
+// its two marker bytes are no setting), sections 2 to 5 are one block each,
+// section 6 one block per record.  Two programs' changes are merged block by
+// block, so that no setting is ever made of bytes from both.
+struct Block {
+    std::size_t at, size;
+};
+const std::vector<Block>& blocks() {
+    static const std::vector<Block> list = [] {
+        std::vector<Block> b{{2, 79}, {81, 31}, {112, 244}};
+        for (std::size_t i = 1; i < 5; ++i) b.push_back({kImageAt[i], kSections[i].data_size});
+        for (std::size_t r = 0; r < kRecordsPerSection; ++r)
+            b.push_back({kImageAt[5] + r * kSpecialBoardSize, kSpecialBoardSize});
+        return b;
+    }();
+    return list;
+}
+
+bool same_block(const Bytes& a, const Bytes& b, const Block& k) {
+    return std::equal(a.begin() + static_cast<std::ptrdiff_t>(k.at),
+                      a.begin() + static_cast<std::ptrdiff_t>(k.at + k.size),
+                      b.begin() + static_cast<std::ptrdiff_t>(k.at));
+}
+
+void copy_block(Bytes& to, const Bytes& from, const Block& k) {
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(k.at), k.size,
+                to.begin() + static_cast<std::ptrdiff_t>(k.at));
+}
+
+// Three-way merge of the image: `mine` (this program's) and `disk` (the
+// file's now), both grown from `base`.  A block only one side changed takes
+// that side; a block both changed to different values is a conflict, which
+// takes `mine` when `mine_wins`, else the disk's.
+Bytes merge(const Bytes& base, const Bytes& mine, const Bytes& disk, bool mine_wins, bool& conflict) {
+    Bytes out = disk;
+    conflict = false;
+    for (const Block& k : blocks()) {
+        if (same_block(mine, base, k) || same_block(mine, disk, k)) continue;
+        if (!same_block(disk, base, k)) {
+            conflict = true;
+            if (!mine_wins) continue;
+        }
+        copy_block(out, mine, k);
+    }
+    return out;
 }
 
 // Waits for SPACE (true) or ESC (false) after the prompt on row 25.
@@ -189,96 +378,183 @@ bool ask_create() {
     }
 }
 
+// Before the first read: an in-place update that a crash interrupted is
+// undone and the temporary files of an interrupted save are removed, while
+// this program holds the write lock (so that another mendrix in the middle
+// of its own save is not disturbed).
+void recover_before_load() {
+    WriteScope w;
+    const hostfs::Recovery r = hostfs::recover(config_path, backup_path());
+    if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
+    if (r.left_alone)
+        report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+}
+
 }  // namespace
 
+std::string shown_path() {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(hostfs::resolve(config_path), ec);
+    return ec ? hostfs::resolve(config_path) : p.lexically_normal().string();
+}
+
+std::string backup_path() {
+    std::string p = config_path;
+    const std::size_t dot = p.find_last_of('.');
+    const std::size_t sep = p.find_last_of("\\/");
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
+    p += ".BAK";
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(hostfs::resolve(p), ec);
+    return ec ? hostfs::resolve(p) : abs.lexically_normal().string();
+}
+
 uint8_t load_config() {
+    Session& s = session();
+    // A new run: no backup written yet, nothing seen.
+    s.base.clear();
+    s.seen.clear();
+    s.startup.clear();
+    s.have_startup = false;
+    s.backup_done = false;
+    s.backup_reported = false;
+    const bool shared = s.lock.acquire(config_path);
+    recover_before_load();
     Bytes f;
     if (!read_file(f)) {
         if (hostfs::exists(config_path)) {
             // The file is there but cannot be read: creating it would wipe the
             // operator's settings, so the program does not start on it.
-            report_error("MENDRIX.CFG cannot be read");
+            report("MENDRIX.CFG cannot be read");
             return 2;
         }
         if (!ask_create()) return 2;
         zero_images();
         if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
     }
-    read_sections_1_to_5(f);
-    load_section6_array();
+    bool damaged = false;
+    const Bytes img = image_from_file(f, &damaged);
+    if (damaged) report(kDamaged);
+    set_image(img);
+    s.base = img;
+    s.seen = f;
+    s.startup = f;
+    s.have_startup = !f.empty() || hostfs::exists(config_path);
+    if (shared)
+        report("MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
+               "you are asked before a change made there is overwritten.");
     return 0;
 }
 
+void close_config() { session().lock.release(); }
+
 // Writes sections 1 to 6 at their fixed places; every byte from 14584 on stays
 // as it was.  This is only sound when the file's own chain lets the fixed
-// sections be rewritten without cutting off what follows: the file ends
-// within the fixed region (the save then rewrites all of it and leaves a
-// file of sections 1 to 6), or its chain can be followed to the end and
-// passes a header exactly at 14584 (the start of section 7).  Any other file
-// is not one the program can navigate: the save is refused with a message
-// and nothing is written.
+// sections be rewritten without cutting off what follows (see
+// save_keeps_the_rest); any other file is not one the program can navigate:
+// the save is refused with a message and nothing is written.
 void save_config() {
-    Bytes f;
-    if (!read_file(f)) {
-        report_error("MENDRIX.CFG not saved: cannot be opened");
-        return;
-    }
-    if (f.size() > kFixedEnd && !(chain_followable(f) && chain_passes(f, kFixedEnd))) {
-        report_error(kDamaged);
-        return;
-    }
-    if (f.size() < kFixedEnd) f.resize(kFixedEnd, 0);
-
+    Session& s = session();
     section1[0] = 1;   // format marker
     section1[1] = 20;
-    const uint8_t* const images[5] = {section1.data(), section2.data(), section3.data(),
-                                      section4.data(), section5.data()};
-    for (std::size_t i = 0; i < 5; ++i) {
-        const SectionInfo& s = kSections[i];
-        put_header(f, s.header_at, s.number, s.next_header);
-        put_block(f, s.header_at + kHeaderSize, images[i], s.data_size);
+    const Bytes mine = image_now();
+    if (s.base.size() != kImageSize) s.base = mine;
+    bool mine_wins = false;
+    for (;;) {
+        backup_once();
+        WriteScope w;
+        Bytes f;
+        if (!read_file(f)) {
+            report("MENDRIX.CFG not saved: cannot be opened");
+            return;
+        }
+        if (!save_keeps_the_rest(f)) {
+            report(kDamaged);
+            return;
+        }
+        const Bytes disk = image_from_file(f);
+        bool conflict = false;
+        Bytes merged = merge(s.base, mine, disk, mine_wins, conflict);
+        if (conflict && !mine_wins) {
+            w.end();
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+                              "\nSome of its settings were also changed here. Overwrite them?")) {
+                mine_wins = true;
+                continue;
+            }
+            // Nothing is written; the image takes the file's settings.
+            set_image(disk);
+            s.base = disk;
+            note_seen(f, 0, kFixedEnd);
+            report("MENDRIX.CFG not saved: the other program's settings were kept;\n"
+                   "your changes in this form were not written");
+            return;
+        }
+        merged[0] = 1;
+        merged[1] = 20;
+        if (f.size() < kFixedEnd) f.resize(kFixedEnd, 0);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const SectionInfo& sec = kSections[i];
+            put_header(f, sec.header_at, sec.number, sec.next_header);
+            put_block(f, sec.header_at + kHeaderSize, &merged[kImageAt[i]], sec.data_size);
+        }
+        if (!replace(f, "not saved")) return;
+        note_seen(f, 0, kFixedEnd);
+        set_image(merged);
+        s.base = merged;
+        return;
     }
-    const SectionInfo& s6 = kSections[5];
-    put_header(f, s6.header_at, s6.number, s6.next_header);
-    Bytes records(kSection6Bytes, 0);
-    std::memcpy(records.data(), section6.data(), std::min(section6.size(), kSection6Bytes));
-    put_block(f, s6.header_at + kHeaderSize, records.data(), records.size());
-    replace(f, "not saved");
 }
 
 uint8_t load_section6_array() {
     section6.assign(kSection6Bytes, 0);
     Bytes f;
     if (!read_file(f)) return 0;
-    const WalkResult w = walk(f, 6);
-    if (w.status == Walk::Damaged) report_error(kDamaged);
-    if (w.status != Walk::Found) return 0;
-
-    const uint64_t next = get_u32(f, w.header_at + 2);
-    uint64_t pos = w.header_at + kHeaderSize;
-    for (std::size_t i = 0; i < kRecordsPerSection; ++i, pos += kSpecialBoardSize) {
-        const uint64_t end = pos + kSpecialBoardSize;
-        if (end > f.size() || end > next) break;
-        uint8_t* rec = section6.data() + i * kSpecialBoardSize;
-        std::memcpy(rec, f.data() + pos, kSpecialBoardSize);
-        if (rec[kNameAt] == 0) std::memcpy(rec + kNameAt, "Unused", 7);
-    }
+    bool damaged = false;
+    section6_from_file(f, section6.data(), &damaged);
+    if (damaged) report(kDamaged);
+    // The array now is the file's: later merges start from it.
+    Bytes& base = session().base;
+    if (base.size() == kImageSize) std::copy(section6.begin(), section6.end(), base.begin() + kImageAt[5]);
     return 0;
+}
+
+void refresh_image() {
+    Session& s = session();
+    Bytes f;
+    if (s.base.size() != kImageSize || !read_file(f)) return;
+    s.seen = f;
+    const Bytes disk = image_from_file(f);
+    Bytes mine = image_now();
+    if (mine.size() != kImageSize) return;
+    // The marker bytes are no setting: the file's stand.
+    mine[0] = disk[0];
+    mine[1] = disk[1];
+    s.base[0] = disk[0];
+    s.base[1] = disk[1];
+    for (const Block& k : blocks()) {
+        if (!same_block(mine, s.base, k)) continue;   // changed here and not saved yet
+        copy_block(mine, disk, k);
+        copy_block(s.base, disk, k);
+    }
+    set_image(mine);
 }
 
 Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) {
     Bytes f;
     if (!read_file(f)) return Walk::NoFile;
+    session().seen = f;
     WalkResult w = walk(f, number);
     if (w.status == Walk::Found) {
         const uint64_t start = w.header_at + kHeaderSize;
         const SectionInfo* s = info(number);
-        // The editors of sections 7 to 9 use all 255 slots: the section must
-        // hold them inside the file and before the next header.
+        // The editors of sections 7 to 9 use all 255 slots: the section's
+        // header must make room for them.  A last section cut short by the
+        // end of the file is still found; its records past the end read as
+        // empty and cannot be written.
         if (s && s->number >= 7) {
             const uint64_t next = get_u32(f, w.header_at + 2);
-            const uint64_t need = start + s->data_size;
-            if (next < need || next > f.size()) w.status = Walk::Damaged;
+            if (next < start + s->data_size) w.status = Walk::Damaged;
         }
         records_start = static_cast<uint32_t>(start);
     } else if (w.status == Walk::Missing && append_at) {
@@ -297,14 +573,16 @@ Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) 
 bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start) {
     const SectionInfo* target = info(number);
     if (!target || target->record_size == 0) return false;
+    backup_once();
+    WriteScope lock;
     Bytes f;
     if (!read_file(f)) {
-        report_error("MENDRIX.CFG: section not added, cannot be opened");
+        report("MENDRIX.CFG: section not added, cannot be opened");
         return false;
     }
     const WalkResult w = walk(f, number);
-    if (w.status != Walk::Missing || w.end != append_at || !chain_followable(f)) {
-        report_error(kDamaged);
+    if (w.status != Walk::Missing || w.end != append_at) {
+        report(kDamaged);
         return false;
     }
     uint8_t first = number;
@@ -324,42 +602,70 @@ bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start)
         records_start = static_cast<uint32_t>(pos + kHeaderSize);
         pos = next;
     }
-    return replace(f, "section not added");
+    if (!replace(f, "section not added")) return false;
+    note_seen(f, append_at, f.size() - append_at);
+    return true;
 }
 
 bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
     std::memset(buf, 0, len);
     std::FILE* fp = hostfs::open(config_path, "rb");
     if (!fp) return false;
-    if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0) {
-        const std::size_t got = std::fread(buf, 1, len, fp);
-        (void)got;   // bytes past the end stay zero
-    }
+    std::size_t got = 0;
+    if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0) got = std::fread(buf, 1, len, fp);
     std::fclose(fp);
+    // What was read is what a later write of these bytes is compared with.
+    Bytes& seen = session().seen;
+    const uint64_t end = static_cast<uint64_t>(pos) + got;
+    if (got > 0) {
+        if (seen.size() < end) seen.resize(static_cast<std::size_t>(end), 0);
+        std::memcpy(seen.data() + pos, buf, got);
+    }
     return true;
 }
 
-// A record write goes only into a file whose chain can be followed, and only
-// over bytes the file already holds (positions come from a walk; a write past
-// the end would leave a hole of undefined sections).
+// A record write goes only into the data of a section that the chain
+// reaches, and only over bytes the file already holds (positions come from
+// a walk; a write past the end would leave a hole of undefined sections).
 bool write_patches(const std::vector<Patch>& patches) {
-    Bytes f;
-    if (!read_file(f)) {
-        report_error("MENDRIX.CFG not written: cannot be opened");
-        return false;
-    }
-    if (!chain_followable(f)) {
-        report_error(kDamaged);
-        return false;
-    }
-    for (const Patch& p : patches) {
-        if (static_cast<uint64_t>(p.pos) + p.bytes.size() > f.size()) {
-            report_error("MENDRIX.CFG not written: record lies past the end of the file");
+    bool overwrite = false;
+    for (;;) {
+        backup_once();
+        WriteScope w;
+        Bytes f;
+        if (!read_file(f)) {
+            report("MENDRIX.CFG not written: cannot be opened");
             return false;
         }
+        bool changed = false;
+        for (const Patch& p : patches) {
+            if (static_cast<uint64_t>(p.pos) + p.bytes.size() > f.size()) {
+                report("MENDRIX.CFG not written: record lies past the end of the file");
+                return false;
+            }
+            if (!inside_a_section(f, p.pos, p.bytes.size())) {
+                report(kDamaged);
+                return false;
+            }
+            if (!unchanged_since_seen(f, p.pos, p.bytes.size())) changed = true;
+        }
+        if (changed && !overwrite) {
+            w.end();
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+                              "\nThis record was changed there too. Overwrite it?")) {
+                overwrite = true;
+                continue;
+            }
+            for (const Patch& p : patches) note_seen(f, p.pos, p.bytes.size());
+            report("MENDRIX.CFG not written: the record as the other program left it was kept;\n"
+                   "your changes to it were not written");
+            return false;
+        }
+        for (const Patch& p : patches) put_block(f, p.pos, p.bytes.data(), p.bytes.size());
+        if (!replace(f, "not written")) return false;
+        for (const Patch& p : patches) note_seen(f, p.pos, p.bytes.size());
+        return true;
     }
-    for (const Patch& p : patches) put_block(f, p.pos, p.bytes.data(), p.bytes.size());
-    return replace(f, "not written");
 }
 
 bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
