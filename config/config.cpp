@@ -65,6 +65,7 @@ struct Session {
     bool have_startup = false;
     bool backup_done = false;
     bool backup_reported = false;   // a failed backup is reported once
+    std::string backup_problem;     // why the last try failed
     hostfs::FileLock lock;
 };
 Session& session() {
@@ -215,8 +216,10 @@ bool unchanged_since_seen(const Bytes& f, uint64_t at, uint64_t n) {
 }
 
 // MENDRIX.BAK: the file as it was at start-up, written before the first
-// write of the run.  A backup that cannot be written is reported (once) and
-// tried again at the next write; the write itself goes on.
+// write of the run.  A backup that cannot be written does not stop the
+// write; it is tried again at the next one.  Its reason is told once, after
+// a write that succeeded (when the write fails too, the write's own reason
+// is the one that matters).
 void backup_once() {
     Session& s = session();
     // A read-only file is not written at all, so it needs no backup.
@@ -224,20 +227,24 @@ void backup_once() {
     std::string why;
     if (hostfs::write_copy(backup_path(), s.startup, config_path, &why)) {
         s.backup_done = true;
+        s.backup_problem.clear();
         return;
     }
-    if (s.backup_reported) return;
-    s.backup_reported = true;
-    report_error("MENDRIX.BAK not written: " + (why.empty() ? std::string("write failed") : why) +
-                 "\n(the copy of MENDRIX.CFG as it was at start-up)\n" + backup_path());
+    s.backup_problem = "MENDRIX.BAK not written: " + (why.empty() ? std::string("write failed") : why) +
+                       "\n(the copy of MENDRIX.CFG as it was at start-up)\n" + backup_path();
 }
 
 bool replace(const Bytes& f, const char* what) {
-    backup_once();
+    Session& s = session();
     std::string why;
-    if (hostfs::replace_file(config_path, f, &why)) return true;
-    report(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
-    return false;
+    const bool ok = hostfs::replace_file(config_path, f, &why);
+    if (!ok) report(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
+    if (ok && !s.backup_problem.empty() && !s.backup_reported) {
+        s.backup_reported = true;
+        report_error(s.backup_problem);
+    }
+    s.backup_problem.clear();
+    return ok;
 }
 
 // Holds the write lock shared with other mendrix programs for one
@@ -418,6 +425,7 @@ uint8_t load_config() {
     s.have_startup = false;
     s.backup_done = false;
     s.backup_reported = false;
+    s.backup_problem.clear();
     const bool shared = s.lock.acquire(config_path);
     recover_before_load();
     Bytes f;

@@ -269,8 +269,10 @@ bool torn_between(const std::vector<uint8_t>& f, const std::vector<uint8_t>& o, 
 // after its space has been reserved.
 bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::vector<uint8_t> old_bytes;
-    if (!slurp_path(path, old_bytes)) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || !slurp_path(path, old_bytes)) {
         if (error) *error = errtext(errno ? errno : EIO);
+        if (fd >= 0) ::close(fd);
         return false;
     }
     const std::string dir = dir_of(path);
@@ -278,6 +280,7 @@ bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes,
     const int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (jfd < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
         if (error) *error = errtext(errno);
+        ::close(fd);
         return false;
     }
     const bool journaled = jfd >= 0;
@@ -288,22 +291,25 @@ bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes,
         if (::close(jfd) != 0 && err == 0) err = errno;
         if (err != 0) {
             ::unlink(journal.c_str());
+            ::close(fd);
             if (error) *error = errtext(err);
             return false;
         }
         fsync_dir(dir);
     }
-    err = rewrite_path(path, bytes);
-    if (err != 0) {
-        // Nothing or only part may have been written: put the old bytes back
-        // while the journal still holds them.
-        if (rewrite_path(path, old_bytes) == 0 && journaled) ::unlink(journal.c_str());
-        if (error) *error = errtext(err);
-        return false;
-    }
-    if (journaled) {
+    err = rewrite_fd(fd, bytes);
+    bool whole = err == 0;
+    // Nothing or only part may have been written: the old bytes go back
+    // while the journal still holds them.
+    if (!whole && rewrite_fd(fd, old_bytes) == 0) whole = true;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (journaled && whole) {
         ::unlink(journal.c_str());
         fsync_dir(dir);
+    }
+    if (err != 0) {
+        if (error) *error = errtext(err);
+        return false;
     }
     return true;
 }
