@@ -47,22 +47,20 @@ class TwoWriters(unittest.TestCase):
         if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
             self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
         self.dir = tempfile.mkdtemp(prefix="mx-e2e-two-")
+        self.terms = []
+        # Also when the rest of setUp fails.
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.addCleanup(lambda: [t.kill() for t in self.terms])
         self.fe = os.path.join(self.dir, "fe")
         subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
         os.symlink(os.path.abspath(MENDRIX), os.path.join(self.dir, "mendrix"))
         self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
-        self.terms = []
         # A complete file to share.
         t = self.start(alone=True, create=True)
         t.keys("Escape")
         ended(t)
         self.terms.remove(t)
         t.kill()
-
-    def tearDown(self):
-        for t in self.terms:
-            t.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self, alone=True, create=False):
         t = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe + "/"}, cwd=self.dir).start()
