@@ -476,13 +476,19 @@ TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
               std::string(reinterpret_cast<const char*>(&r.bytes[R::kPath.at]), 60));
 }
 
-TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
+// A definition in record 0, and the keys that open it and go to Min RSec.
+Bytes open_at_min_rsec(AreaListsTest& t) {
     Bytes f = layout_file(9);
     put_record(f, 0, named("Sec"));
-    write_cfg(f);
-    h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    t.write_cfg(f);
+    t.h.term.keep_snapshots = true;
+    t.h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
+    t.h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    return f;
+}
+
+TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
+    const Bytes f = open_at_min_rsec(*this);
     h.type("70000").keys({k::Enter, k::F10, k::Esc, k::ch('n')});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -492,12 +498,7 @@ TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
 }
 
 TEST_F(AreaListsTest, SecurityAboveLimitGoesBackAfterEscAndYes) {
-    Bytes f = layout_file(9);
-    put_record(f, 0, named("Sec"));
-    write_cfg(f);
-    h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    open_at_min_rsec(*this);
     h.type("99999").keys({k::Enter, k::Esc, k::ch('y')});      // not stored: back
     h.type("5").keys({k::F10});
     EXPECT_EQ(edit_area_lists(), 0);
