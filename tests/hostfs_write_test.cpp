@@ -167,9 +167,11 @@ TEST_F(ReplaceKeeps, CopyTakesTheModeAndOwnerOfItsModel) {
 // the new one under both names, and no journal is left.
 TEST_F(ReplaceKeeps, KilledInPlaceUpdateIsUndoneAtTheNextStart) {
     const std::string p = at("MENDRIX.CFG"), other = at("LINKED.CFG");
-    const Bytes old_bytes(777052, 0x11);
-    Bytes new_bytes(777052, 0x22);
-    new_bytes.resize(777100, 0x33);
+    // Smaller than MENDRIX.CFG, so that a sanitizer build stays quick; the
+    // new contents are longer, so that the size changes too.
+    const Bytes old_bytes(120000, 0x11);
+    Bytes new_bytes(120000, 0x22);
+    new_bytes.resize(120048, 0x33);
     auto kill_after = [&](long micros) {
         put(p, old_bytes);
         if (!fs::exists(other)) ::link(p.c_str(), other.c_str());
