@@ -6,14 +6,8 @@
   file must be byte for byte the old one or the new one, both while the
   program stands still and after it is gone, and MENDRIX.BAK (written
   before the first write of a run) is missing or the whole start-up file.
-- The same for a save and a record write of a hard-linked MENDRIX.CFG,
-  which is updated in place: there the file is checked after the next
-  start, which undoes an interrupted update; both names must hold the same
-  file and no journal may be left.
-- Killed while it takes in what another program wrote (the reload before a
-  form): the file is exactly what the other program left.
-- FAULT_ROUNDS sets the kill moments per kind (40; FAULT_ROUNDS=150 makes
-  a run of over 1000).
+- FAULT_ROUNDS sets the kill moments per kind (40; FAULT_ROUNDS=150 makes,
+  with test_faults_in_place.py, a run of over 1000).
 - A read-only MENDRIX.CFG (no write permission bits; and immutable where the
   file system allows it) and a full disk (a file-size limit; and a small
   scratch file system where mounting one is allowed): mendrix says why it
@@ -155,7 +149,9 @@ class Fixture(unittest.TestCase):
         return [n for n in os.listdir(self.run_dir) if n.startswith(".MENDRIX.")]
 
 
-class KillDuringWrites(Fixture):
+class KillRounds(Fixture):
+    """Kill moments spread over one kind of write (no tests of its own)."""
+
     def put_old(self, old, linked):
         """MENDRIX.CFG as before each round: the old file, no backup, no
         leftovers; `linked` gives it a second name (a hard link)."""
@@ -263,38 +259,8 @@ class KillDuringWrites(Fixture):
               % (name, ROUNDS, took * 1000, seen["old"], seen["new"],
                  " (%d undone at the next start)" % self.undone if linked else ""), file=sys.stderr)
 
-    def test_save_of_a_hard_linked_file(self):
-        self.kill_rounds(to_system_settings, "save in place", linked=True)
 
-    def test_group_set_record_write_of_a_hard_linked_file(self):
-        self.kill_rounds(to_group_set, "group set record in place", linked=True)
-
-    def test_reload_of_what_another_program_wrote(self):
-        """Killed while taking in another program's save: nothing written."""
-        old = self.create_config()
-        theirs = bytearray(old)
-        theirs[6 + 81:6 + 81 + 6] = b"Other\0"
-        theirs = bytes(theirs)
-        rng = random.Random("reload")
-        for i in range(ROUNDS):
-            self.put_old(old, False)
-            t = self.start()
-            t.wait_for_text(MENU_HELP, row=25)
-            pid = pane_pid(t)
-            with open(self.cfg, "r+b") as f:    # another program saves
-                f.write(theirs)
-            t.keys("Down")
-            t.wait_for_text("Enter some System-Settings", row=25)
-            t.keys("Enter")
-            time.sleep(0.02 * i / max(ROUNDS - 1, 1) + rng.uniform(0, 0.002))
-            os.kill(pid, signal.SIGKILL)
-            wait_dead(t)
-            t.kill()
-            self.term = None
-            self.assertEqual(read(self.cfg), theirs, "the reload wrote into MENDRIX.CFG")
-            self.assertIsNone(read(os.path.join(self.run_dir, "MENDRIX.BAK")))
-        print("reload: %d kill points, the file untouched every time" % ROUNDS, file=sys.stderr)
-
+class KillDuringWrites(KillRounds):
     def test_save_of_sections_1_to_6(self):
         self.kill_rounds(to_system_settings, "save")
 
