@@ -431,7 +431,10 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
             why = "a text cannot hold a NUL byte";
             return false;
         }
-        if (s.empty() && e.empty_as) s = e.empty_as;
+        if (s.empty() && e.empty_as) {
+            put_text(rec, at, p.size, e.empty_as);   // as the form stores a cleared text
+            return true;
+        }
         if (e.required && s.empty()) {
             why = "must not be empty";
             return false;
