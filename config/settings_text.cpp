@@ -1,6 +1,7 @@
 #include "config/settings_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -178,26 +179,18 @@ std::string render_line(std::string_view key, const Rendered& r) {
     return line;
 }
 
-// Keys in their natural order: record numbers compare as numbers.
-std::string sort_key(std::string_view key) {
-    std::string out;
-    out.reserve(key.size() + 12);
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        out.push_back(key[i]);
-        if (key[i] != '[') continue;
-        std::size_t j = i + 1;
-        while (j < key.size() && key[j] >= '0' && key[j] <= '9') ++j;
-        const std::string_view digits = key.substr(i + 1, j - i - 1);
-        if (digits.size() < 10) out.append(10 - digits.size(), '0');
-        out.append(digits);
-        i = j - 1;
-    }
-    return out;
-}
-
+// The lines of a dump in blocks: one block per key of sections 1 to 5 and
+// one per record prefix ("ra.group[", "raw[", ...).  A block's lines are
+// added in record (or offset) order and, within a record, in name order,
+// so the blocks in key order give all keys in order, record numbers
+// compared as numbers.
 struct Lines {
-    std::vector<std::pair<std::string, std::string>> v;   // sort key, line
-    void add(std::string key, std::string line) { v.emplace_back(sort_key(key), std::move(line)); }
+    std::map<std::string, std::vector<std::string>, std::less<>> blocks;
+    void add(std::string_view block, std::string line) {
+        auto it = blocks.find(block);
+        if (it == blocks.end()) it = blocks.emplace(std::string(block), std::vector<std::string>{}).first;
+        it->second.push_back(std::move(line));
+    }
 };
 
 // The name bytes of a free special board as the program writes them.
@@ -229,9 +222,10 @@ void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstByte
         if (!r) continue;
         std::string why;
         if (!apply_value(*e, p, r->value, into, why)) continue;   // its bytes go raw
-        std::string key = entry_key(*e, record + 1, area_set);
-        std::string line = render_line(key, *r);
-        out.add(std::move(key), std::move(line));
+        const std::string key = entry_key(*e, record + 1, area_set);
+        const std::size_t bracket = key.find('[');
+        out.add(bracket == std::string::npos ? std::string_view(key) : std::string_view(key).substr(0, bracket + 1),
+                render_line(key, *r));
     }
 }
 
@@ -241,10 +235,15 @@ std::vector<const Entry*> single_entries(uint8_t section) {
         if (e.rec == Rec::Single && e.section == section) v.push_back(&e);
     return v;
 }
+// The fields of a record kind in key order.
 std::vector<const Entry*> record_entries(const RecordKind& k) {
     std::vector<const Entry*> v;
     for (const Entry& e : catalogue())
         if (held_in(e, k)) v.push_back(&e);
+    std::sort(v.begin(), v.end(), [](const Entry* a, const Entry* b) {
+        const int c = std::strcmp(a->prefix, b->prefix);
+        return c < 0 || (c == 0 && std::strcmp(a->name, b->name) < 0);
+    });
     return v;
 }
 
@@ -359,7 +358,7 @@ std::string dump_settings(ConstBytes f) {
     // same length; every byte where the file differs from it is a raw line.
     Bytes g = new_config_image();
     g.resize(f.size(), 0);
-    if (f.size() != kFileSize) out.add(std::string(kSizeKey), std::string(kSizeKey) + " = " + std::to_string(f.size()));
+    if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
 
     for (uint8_t s = 1; s <= 5; ++s)
         if (section_usable(f, s)) dump_fields(out, single_entries(s), section_data(f, s), section_data(MutBytes(g), s), nullptr, 0);
@@ -386,7 +385,7 @@ std::string dump_settings(ConstBytes f) {
         }
         if (unused > zero) {
             name_free_boards(g);
-            out.add(std::string(kFreeNameKey), std::string(kFreeNameKey) + " = " + quoted(kUnused));
+            out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(kUnused));
         }
     }
 
@@ -395,25 +394,25 @@ std::string dump_settings(ConstBytes f) {
             ++i;
             continue;
         }
-        std::string key = "raw[" + std::to_string(i) + "]";
-        std::string line = key + " =";
+        std::string line = "raw[" + std::to_string(i) + "] =";
         for (std::size_t n = 0; n < kRawPerLine && i < f.size() && f[i] != g[i]; ++n, ++i) {
             line.push_back(' ');
             append_hex(line, f[i]);
         }
-        out.add(std::move(key), std::move(line));
+        out.add("raw[", std::move(line));
     }
 
-    std::sort(out.v.begin(), out.v.end());
     std::string text(kTextFormatLine);
     text.push_back('\n');
     std::size_t total = text.size();
-    for (const auto& l : out.v) total += l.second.size() + 1;
+    for (const auto& [block, lines] : out.blocks)
+        for (const std::string& l : lines) total += l.size() + 1;
     text.reserve(total);
-    for (const auto& l : out.v) {
-        text += l.second;
-        text.push_back('\n');
-    }
+    for (const auto& [block, lines] : out.blocks)
+        for (const std::string& l : lines) {
+            text += l;
+            text.push_back('\n');
+        }
     return text;
 }
 
@@ -678,9 +677,13 @@ std::vector<Finding> check_settings(ConstBytes f, const FastEchoFacts* fe) {
             const ConstBytes rec = record_bytes(f, *k, i);
             std::string why;
             if (!record_sound(*k, rec, &why)) {
-                const Entry& any = *entries.front();
-                std::string where = entry_key(any, i + 1, k->area_set);
-                where.resize(where.size() - std::string_view(any.name).size() - 1);
+                // Named by the prefix of its name's key.
+                const std::size_t name_at = k->rec == Rec::SpecialBoard ? kBoardNameAt : 0;
+                const Entry* name = entries.front();
+                for (const Entry* e : entries)
+                    if (e->kind == Kind::Text && e->place_in(k->area_set).at == static_cast<int32_t>(name_at)) name = e;
+                std::string where = entry_key(*name, i + 1, k->area_set);
+                where.resize(where.size() - std::string_view(name->name).size() - 1);
                 add(where, "the list clears this record: " + why);
                 continue;
             }

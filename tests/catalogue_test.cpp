@@ -87,7 +87,8 @@ TEST(CatalogueTable, NoTwoFieldsShareABit) {
             };
             for (uint32_t i = 0; i < p.size; ++i) {
                 const bool bits_only = e.kind == Kind::Bit || e.kind == Kind::Users;
-                claim(static_cast<uint32_t>(p.at) + i, bits_only ? static_cast<uint8_t>(e.mask >> (8 * i)) : 0xFF);
+                const uint8_t mask = bits_only ? static_cast<uint8_t>(e.mask >> (8 * i)) : uint8_t{0xFF};
+                claim(static_cast<uint32_t>(p.at) + i, mask);
                 if (e.kind == Kind::FlagSets) claim(static_cast<uint32_t>(p.off_at) + i, 0xFF);
             }
         }
