@@ -255,6 +255,28 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 // The character flag k (0 to 31) stands for: "A".."Z", "1".."6".
 char flag_char(int k) { return k < 26 ? static_cast<char>('A' + k) : static_cast<char>('1' + (k - 26)); }
 
+// Flags and users as one character per bit: `set_char(k)` where bit k is
+// set, "-" where it is not.
+template <class SetChar>
+std::string position_text(uint32_t bits, std::size_t n, SetChar set_char) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s.push_back((bits >> k) & 1 ? set_char(k) : '-');
+    return s;
+}
+template <class SetChar>
+bool position_bits(std::string_view v, std::size_t n, SetChar set_char, uint32_t& bits) {
+    if (v.size() != n) return false;
+    bits = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const uint8_t c = upper(static_cast<uint8_t>(v[k]));
+        if (c == static_cast<uint8_t>(set_char(k))) bits |= 1u << k;
+        else if (c != '-') return false;
+    }
+    return true;
+}
+char flag_at(std::size_t k) { return flag_char(static_cast<int>(k)); }
+char user_at(std::size_t) { return 'X'; }
+
 std::string trimmed(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
@@ -372,12 +394,7 @@ std::optional<Rendered> render_value(const Entry& e, const Place& p, ConstBytes 
         }
         return Rendered{s, true};
     }
-    case Kind::Flags32: {
-        const uint32_t bits = get_u32(rec, at);
-        std::string s;
-        for (int k = 0; k < 32; ++k) s.push_back((bits >> k) & 1 ? flag_char(k) : '-');
-        return Rendered{s, true};
-    }
+    case Kind::Flags32: return Rendered{position_text(get_u32(rec, at), 32, flag_at), true};
     case Kind::Groups: {
         std::string s;
         for (std::size_t i = 0; i < 26; ++i) {
@@ -393,12 +410,7 @@ std::optional<Rendered> render_value(const Entry& e, const Place& p, ConstBytes 
         if (v < 'A' || v > 'Z') return std::nullopt;
         return Rendered{std::string(1, static_cast<char>(v)), true};
     }
-    case Kind::Users: {
-        const uint32_t bits = get_u32(rec, at);
-        std::string s;
-        for (int i = 0; i < 10; ++i) s.push_back((bits >> i) & 1 ? 'X' : '-');
-        return Rendered{s, true};
-    }
+    case Kind::Users: return Rendered{position_text(get_u32(rec, at), 10, user_at), true};
     case Kind::Marker: {
         const uint8_t a = get_u8(rec, at), b = get_u8(rec, at + 1);
         if (a == 1 && b == 20) return Rendered{"Y"};
@@ -520,13 +532,7 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
     }
     case Kind::Flags32: {
         uint32_t bits = 0;
-        bool ok = value.size() == 32;
-        for (std::size_t k = 0; ok && k < 32; ++k) {
-            const uint8_t c = upper(static_cast<uint8_t>(value[k]));
-            if (c == static_cast<uint8_t>(flag_char(static_cast<int>(k)))) bits |= 1u << k;
-            else if (c != '-') ok = false;
-        }
-        if (!ok) {
+        if (!position_bits(value, 32, flag_at, bits)) {
             why = "must be 32 flags: A to Z and 1 to 6 in their places, - where not set";
             return false;
         }
@@ -559,18 +565,12 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
         return true;
     }
     case Kind::Users: {
-        uint32_t bits = get_u32(rec, at) & ~e.mask;
-        bool ok = value.size() == 10;
-        for (std::size_t i = 0; ok && i < 10; ++i) {
-            const uint8_t c = upper(static_cast<uint8_t>(value[i]));
-            if (c == 'X') bits |= 1u << i;
-            else if (c != '-') ok = false;
-        }
-        if (!ok) {
+        uint32_t bits = 0;
+        if (!position_bits(value, 10, user_at, bits)) {
             why = "must be ten X or - (users 1 to 10)";
             return false;
         }
-        put_u32(rec, at, bits);
+        put_u32(rec, at, (get_u32(rec, at) & ~e.mask) | bits);
         return true;
     }
     case Kind::Marker: {
