@@ -205,20 +205,79 @@ bool exists(const std::string& dos_path) {
     return ::stat(resolve(dos_path).c_str(), &st) == 0;
 }
 
+bool is_file(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+
+// Opens a regular file for reading.  Anything else is refused before it is
+// opened (opening a device can have effects of its own), and again after
+// the open in case the name was replaced in between; O_NONBLOCK keeps the
+// open of a FIFO put there meanwhile from waiting for a writer.
+int open_regular(const std::string& host_path, struct stat& st) {
+    if (::stat(host_path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool reading_only(const char* mode) { return std::strpbrk(mode, "wa+") == nullptr; }
+
+}  // namespace
+
 std::FILE* open(const std::string& dos_path, const char* mode) {
-    return std::fopen(resolve(dos_path).c_str(), mode);
+    const std::string path = resolve(dos_path);
+    if (!reading_only(mode)) return std::fopen(path.c_str(), mode);
+    struct stat st;
+    const int fd = open_regular(path, st);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
-    std::FILE* f = open(dos_path, "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    struct stat st;
+    const int fd = open_regular(resolve(dos_path), st);
+    if (fd < 0) return false;
+    // One buffer of the file's size; a file that grows meanwhile is read on
+    // to its end, up to the limit.
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    bool ok = size <= kReadAllLimit;
+    std::vector<uint8_t> data;
+    if (ok) data.resize(size + 1);
+    std::size_t got = 0;
+    while (ok) {
+        if (got == data.size()) {
+            if (data.size() > kReadAllLimit) {
+                ok = false;
+                break;
+            }
+            data.resize(std::min(data.size() * 2, kReadAllLimit + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    data.resize(got);
+    out = std::move(data);
+    return true;
 }
 
 bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error) {
