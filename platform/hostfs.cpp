@@ -65,36 +65,10 @@ bool find_nocase(const std::string& dir, const std::string& name, std::string& f
     return true;
 }
 
-// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates).
+// Whether `s` is well-formed UTF-8.
 bool valid_utf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i++]);
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            need = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;   // overlong
-            if (b == 0xED) hi = 0x9F;   // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        for (int k = 0; k < need; ++k, ++i) {
-            if (i >= s.size()) return false;
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c < lo || c > hi) return false;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-    }
+    for (std::size_t i = 0, n; i < s.size(); i += n)
+        if ((n = cp437::utf8_length(s, i)) == 0) return false;
     return true;
 }
 
