@@ -184,6 +184,11 @@ bool is_file(const std::string& dos_path) {
     return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_directory(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 namespace {
 
 // Opens a regular file for reading.  Anything else is refused before it is

@@ -20,6 +20,9 @@ bool exists(const std::string& dos_path);
 // Whether the name is a regular file or a link to one.
 bool is_file(const std::string& dos_path);
 
+// Whether the name is a directory or a link to one.
+bool is_directory(const std::string& dos_path);
+
 // Opens a DOS-style path (after resolve) with fopen modes.  For reading,
 // only a regular file (or a link to one) is opened: a directory, a FIFO or
 // a device is a file that cannot be opened (nullptr), and the open never
