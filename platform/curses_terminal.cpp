@@ -351,7 +351,11 @@ private:
     bool shown_valid_ = false;
     bool too_small_ = false;
     bool small_shown_ = false;
-    int esc_delay_ms_ = 40;
+    // Long enough for an arrow key whose bytes arrive 100 ms apart over a
+    // slow link (bench/escdelay/measure.py: a key is whole when the pause
+    // between its bytes is shorter than the delay), short enough that a lone
+    // ESC still answers at once.
+    int esc_delay_ms_ = 150;
     std::FILE* keylog_ = nullptr;
 };
 

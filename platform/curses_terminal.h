@@ -16,7 +16,7 @@ namespace mx {
 // terminal, when the terminal cannot be driven (see choose_terminal).
 //
 // Environment: TERM; ESCDELAY (milliseconds a lone ESC waits for the rest of
-// a sequence, default 40) and MENDRIX_KEYLOG (a file that receives one line
+// a sequence, default 150) and MENDRIX_KEYLOG (a file that receives one line
 // per delivered key, "ext 68" or "chr 132"; a debugging aid).
 std::unique_ptr<Terminal> make_curses_terminal();
 

@@ -206,26 +206,21 @@ class Terminals(unittest.TestCase):
             t.raw(bytes([byte]))
 
     def test_slow_arrow_key_and_escdelay(self):
-        # Default: an arrow key whose bytes come 50 ms apart is still Up.
-        t = self.start()
-        t.wait_for_text(PROMPT, row=25)
-        self.arrow_with_pauses(t, 0.05)
-        self.assertEqual(self.wait_logged(1), ["ext 72"])
-        time.sleep(0.3)
-        self.assertEqual(self.logged(), ["ext 72"])
-        t.keys("Escape")
-        self.assertEqual(self.wait_exit(), 99)
-        # Too short a delay for the link: ESC and stray letters (the ESC ends
-        # the prompt); a longer ESCDELAY mends it.
-        for delay, pause, keys in (("20", 0.1, ["chr 27", "chr 91", "chr 65"]), ("400", 0.15, ["ext 72"])):
-            with self.subTest(escdelay=delay):
-                t = self.start(env={"ESCDELAY": delay})
+        # (ESCDELAY, pause between the bytes of ESC [ A, keys that arrive).
+        # The default takes an arrow key whose bytes come 80 ms apart; one
+        # slower than the delay becomes ESC (which ends the prompt; "[" and
+        # "A" would follow as typed letters); a longer ESCDELAY mends that.
+        for delay, pause, keys in ((None, 0.08, ["ext 72"]), (None, 0.25, ["chr 27"]),
+                                   ("20", 0.1, ["chr 27"]), ("400", 0.15, ["ext 72"])):
+            with self.subTest(escdelay=delay, pause=pause):
+                t = self.start(env={"ESCDELAY": delay} if delay else None)
                 t.wait_for_text(PROMPT, row=25)
                 self.arrow_with_pauses(t, pause)
                 got = self.wait_logged(len(keys))
                 time.sleep(0.5)
                 self.assertEqual(self.logged()[:len(keys)], keys)
                 if keys[0] != "chr 27":
+                    self.assertEqual(self.logged(), keys, "nothing else came")
                     t.keys("Escape")
                 self.assertEqual(self.wait_exit(), 99, got)
                 self.assert_terminal_given_back()
