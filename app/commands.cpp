@@ -143,10 +143,7 @@ int check() {
         fe::fe_read(fastecho_path, fe::FE_CLOSE, 0);
         const uint16_t mailer = fe::mailer_bits() & 3;
         if (have_fe && mailer && read_mailer_users() != 0)
-            fe_findings.push_back({mailer & 2 ? "FD.SYS" : "SETUP.FD",
-                                   std::string(mailer & 2 ? "InterMail's user file (directory in IM)"
-                                                          : "FrontDoor's user file (directory in FD)") +
-                                       " cannot be read"});
+            fe_findings.push_back({mailer & 2 ? "FD.SYS" : "SETUP.FD", mailer_users_problem()});
     }
     std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
     findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());

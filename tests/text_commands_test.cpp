@@ -188,7 +188,8 @@ TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
     EXPECT_NE(r.out.find("ra.group[7]: the list clears this record: its name starts with \"*\"\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("netmail.aka: FastEcho's address 5 is not set\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SETUP.FD: FrontDoor's user file (directory in FD) cannot be read\n"), std::string::npos)
+    EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD\n"),
+              std::string::npos)
         << r.out;
     EXPECT_EQ(config(), f);   // the check writes nothing
 }
