@@ -45,7 +45,7 @@ PY
 ./mendrix --load full.txt
 ./mendrix --dump >dump.txt
 echo "MENDRIX.CFG: $(stat -c %s MENDRIX.CFG) bytes; dump: $(wc -l <dump.txt) lines, $(stat -c %s dump.txt) bytes"
-./mendrix --check >check.txt || true
+FE="$work/fe" FD="$work/fe/" ./mendrix --check >check.txt || true
 echo "check: $(wc -l <check.txt) findings"
 
 echo
