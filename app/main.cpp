@@ -5,11 +5,12 @@
 #include <csignal>
 #include <cstring>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/curses_terminal.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
+    if (const auto done = mx::handle_command_line(argc, argv, stdout, stderr)) return *done;
     // Screen glyphs go out and typed characters come in as UTF-8; where the
     // locale names another character set (often plain "C" in containers and
     // over ssh), the UTF-8 variant of the C locale is used instead.

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "app/globals.h"
 #include "app/main_loop.h"
@@ -99,14 +102,65 @@ bool expand_env_path(std::string& text) {
     return true;
 }
 
-// The directory of argument 0 as given (a link placed elsewhere keeps its
-// own directory), or of the running executable when argument 0 names no
-// directory (started through PATH).
-void build_program_paths(const char* argv0) {
+// A link placed elsewhere keeps its own directory: argument 0 is taken as
+// given, not followed to the executable.
+std::string mendrix_directory(const char* argv0) {
+    if (const char* named = std::getenv("MENDRIX"); named && *named) {
+        std::string dir = named;
+        if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+        return dir;
+    }
     std::string dir = argv0 ? directory_of(argv0) : std::string();
     if (dir.empty()) dir = own_executable_dir();
+    return dir;
+}
+
+void build_program_paths(const char* argv0) {
+    const std::string dir = mendrix_directory(argv0);
     config_path = dir + "MENDRIX.CFG";
     help_path = dir + "MENDRIX.HLP";
+}
+
+std::string full_path(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path host = hostfs::resolve(path);
+    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
+    return (ec ? host : whole).lexically_normal().string();
+}
+
+std::string visible_text(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C1 controls arrive in UTF-8 as 0xC2 0x80 .. 0xC2 0x9F.
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1) {
+            const auto shown = c1 ? static_cast<unsigned char>(text[++i]) : c;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", shown);
+            out += hex;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+bool check_config_directory() {
+    if (hostfs::exists(config_path)) return true;
+    const std::filesystem::path file = hostfs::resolve(config_path);
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
+    const int err = errno;
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
+                visible_text(full_path(config_path)).c_str(), std::strerror(err));
+    std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
+    std::printf("in a directory of your own.\n\n");
+    std::fflush(stdout);
+    return false;
 }
 
 int run_mendrix(const char* argv0,
@@ -140,6 +194,7 @@ int run_mendrix(const char* argv0,
         return 99;
     }
     if (!fe::check_fe_revision()) return 99;
+    if (!check_config_directory()) return 99;
 
     current_menu = 1;
     current_item = 1;
