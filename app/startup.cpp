@@ -179,7 +179,7 @@ int run_mendrix(const char* argv0,
             return 99;
         }
     } else {
-        fe_dir = ".";
+        fe_dir.assign(1, '.');
     }
     build_program_paths(argv0);
     char path[kPathLimit + 16];

@@ -197,7 +197,7 @@ TEST_F(AreaListsTest, ListWindowAndHighlight) {
     h.keys({k::Down, k::Esc});
     pick_area_list();
     const CellScreen& s = at_key(0);
-    EXPECT_EQ(text_on(s, 7, 8, 65), "\xDA" + std::string(63, '\xC4') + "\xBF");
+    EXPECT_EQ(text_on(s, 7, 8, 65), std::string("\xDA").append(63, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 23, 8, 1), "\xC0");
     EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));       // highlight on the first row
     EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));       // across the 59 cells
@@ -415,7 +415,7 @@ TEST_F(AreaListsTest, FormShowsTheRecord) {
     h.keys({k::Enter, k::Esc});
     edit_area_lists();
     const CellScreen& s = at_key(1);
-    EXPECT_EQ(text_on(s, 5, 4, 73), "\xDA" + std::string(71, '\xC4') + "\xBF");
+    EXPECT_EQ(text_on(s, 5, 4, 73), std::string("\xDA").append(71, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 22, 4, 1), "\xC0");
     EXPECT_EQ(text_on(s, 12, 7, 19), "Include groups: BZ ");
     EXPECT_EQ(text_on(s, 17, 58, 15), "Max WSec: 65000");
@@ -559,7 +559,7 @@ TEST_F(AreaListsTest, F1WithoutHelpFileSaysWhereItWasLookedFor) {
 TEST_F(AreaListsTest, MissingHelpFileIsShownWithItsFullPath) {
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    const std::string deep = "/" + std::string(70, 'd');
+    const std::string deep = std::string("/").append(70, 'd');
     const struct { std::string help; std::string shown; } cases[] = {
         {"./sub/../MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
         {"MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},

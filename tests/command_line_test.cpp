@@ -51,8 +51,11 @@ TEST(CommandLine, OptionsOfTheTable) {
         const std::string shown = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(cl.help, c.help) << shown;
         EXPECT_EQ(cl.version, c.version) << shown;
-        if (*c.error) EXPECT_NE(cl.error.find(c.error), std::string::npos) << shown << ": " << cl.error;
-        else EXPECT_EQ(cl.error, "") << shown;
+        if (*c.error) {
+            EXPECT_NE(cl.error.find(c.error), std::string::npos) << shown << ": " << cl.error;
+        } else {
+            EXPECT_EQ(cl.error, "") << shown;
+        }
     }
 }
 
@@ -83,8 +86,11 @@ TEST(CommandLine, ValueOptionsTakeTheNextArgumentOrTheirOwn) {
         loaded.clear();
         const CommandLine cl = parse(c.args, table);
         EXPECT_EQ(loaded, c.loaded) << c.args[0];
-        if (*c.error) EXPECT_NE(cl.error.find(c.error), std::string::npos) << c.args[0] << ": " << cl.error;
-        else EXPECT_EQ(cl.error, "") << c.args[0];
+        if (*c.error) {
+            EXPECT_NE(cl.error.find(c.error), std::string::npos) << c.args[0] << ": " << cl.error;
+        } else {
+            EXPECT_EQ(cl.error, "") << c.args[0];
+        }
     }
     // The usage lists value options with their value's name.
     const std::string usage = usage_text("/x/MENDRIX.CFG", table);
@@ -193,10 +199,17 @@ TEST_F(ProgramOptions, HelpVersionAndWrongOptions) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out.find("Usage: mendrix") != std::string::npos, c.usage_out) << r.out;
         EXPECT_EQ(r.err.find("Usage: mendrix") != std::string::npos, c.usage_err) << r.err;
-        if (c.out) EXPECT_EQ(r.out, c.out);
-        if (c.status == 0) EXPECT_EQ(r.err, "");
-        else EXPECT_EQ(r.err.rfind("mendrix: ", 0), 0u) << r.err;
-        if (c.usage_out) EXPECT_NE(r.out.find("MENDRIX.CFG: " + cfg + "\n"), std::string::npos) << r.out;
+        if (c.out) {
+            EXPECT_EQ(r.out, c.out);
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind("mendrix: ", 0), 0u) << r.err;
+        }
+        if (c.usage_out) {
+            EXPECT_NE(r.out.find("MENDRIX.CFG: " + cfg + "\n"), std::string::npos) << r.out;
+        }
     }
     EXPECT_FALSE(fs::exists(cfg));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
