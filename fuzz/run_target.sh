@@ -15,6 +15,11 @@ case "$t" in
   sort) max_len=11008 ;;
   *) max_len=20000 ;;
 esac
+# Every fuzzing process makes its scratch directory in here.
+shm=/dev/shm; [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$shm/mx-fuzz-$t-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export MENDRIX_FUZZ_SCRATCH="$scratch"
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=("-fork=$jobs")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
