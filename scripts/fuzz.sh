@@ -27,7 +27,7 @@ CC="$cc" CXX="$cxx" cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMENDRIX_WERROR="${MENDRIX_WERROR:-OFF}" >/dev/null
 build_targets=(fuzz_make_seeds make_demo)
 for t in $targets; do build_targets+=("fuzz_$t"); done
-cmake --build "$out" -j"$(nproc 2>/dev/null || echo 2)" --target "${build_targets[@]}" >/dev/null
+cmake --build "$out" -j"${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target "${build_targets[@]}" >/dev/null
 
 names="seeds"
 for t in $targets; do names="$names|$t"; done

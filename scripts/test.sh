@@ -5,7 +5,8 @@
 # errors in all three builds.  Needs no terminal: the real-terminal tests run
 # inside tmux.
 #   JOBS          parallel build and test jobs (default: the number of cores)
-#   FUZZ_SECONDS  seconds per fuzz target (default 15)
+#   FUZZ_SECONDS  seconds per fuzz target (default 15); FUZZ_PARALLEL targets
+#                 at the same time (default JOBS)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test </dev/null
@@ -24,7 +25,8 @@ cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   ctest --preset asan --no-tests=error -j"$jobs" </dev/null || status=1
-MENDRIX_WERROR=ON FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh </dev/null || status=1
+MENDRIX_WERROR=ON FUZZ_SECONDS="${FUZZ_SECONDS:-15}" FUZZ_PARALLEL="${FUZZ_PARALLEL:-$jobs}" \
+  bash scripts/fuzz.sh </dev/null || status=1
 if [ "$status" -ne 0 ]; then
   echo "tests FAILED" >&2
   exit 1
