@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "platform/printable.h"
 
 namespace mx {
 
@@ -98,7 +99,7 @@ std::string usage_text(const std::string& config_file, std::span<const Option> o
          "whether to save changes; ESC in the menu bar ends mendrix.\n"
          "\n"
          "MENDRIX.CFG: ";
-    t += visible_text(config_file);
+    t += printable(config_file);
     t += "\n";
     return t;
 }
@@ -111,7 +112,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::F
         return usage_text(full_path(mendrix_directory(argc > 0 ? argv[0] : nullptr) + "MENDRIX.CFG"));
     };
     if (!cl.error.empty()) {
-        std::fprintf(err, "mendrix: %s\n\n%s", visible_text(cl.error).c_str(), usage().c_str());
+        std::fprintf(err, "mendrix: %s\n\n%s", printable(cl.error).c_str(), usage().c_str());
         std::fflush(err);
         return 2;
     }

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
+#include "platform/printable.h"
 #include "platform/screen.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
@@ -77,16 +78,22 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
 
 }  // namespace
 
-bool expand_env_path(std::string& text) {
+bool expand_env_path(std::string& text, bool* endless) {
+    if (endless) *endless = false;
     if (text.size() > kPathLimit) return false;
     int steps = 0;
+    const auto next_step = [&steps, endless] {
+        if (++steps <= kStepLimit) return true;
+        if (endless) *endless = true;
+        return false;
+    };
     // $[NAME]
     for (;;) {
         const std::size_t dollar = text.find('$');
         if (dollar == std::string::npos || dollar + 1 >= text.size() || text[dollar + 1] != '[') break;
         const std::size_t close = text.find(']', dollar + 2);
         if (close == std::string::npos) break;
-        if (++steps > kStepLimit || !replace_reference(text, dollar, dollar + 2, close, close + 1))
+        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1))
             return false;
     }
     // %NAME%
@@ -95,7 +102,7 @@ bool expand_env_path(std::string& text) {
         if (first == std::string::npos) break;
         const std::size_t second = text.find('%', first + 1);
         if (second == std::string::npos) return true;   // used as it stands
-        if (++steps > kStepLimit || !replace_reference(text, first, first + 1, second, second + 1))
+        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1))
             return false;
     }
     while (!text.empty() && text.back() == '\\') text.pop_back();
@@ -128,26 +135,6 @@ std::string full_path(const std::string& path) {
     return (ec ? host : whole).lexically_normal().string();
 }
 
-std::string visible_text(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        // C1 controls arrive in UTF-8 as 0xC2 0x80 .. 0xC2 0x9F.
-        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
-                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c < 0x20 || c == 0x7F || c1) {
-            const auto shown = c1 ? static_cast<unsigned char>(text[++i]) : c;
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", shown);
-            out += hex;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out;
-}
-
 bool check_config_directory() {
     if (hostfs::exists(config_path)) return true;
     const std::filesystem::path file = hostfs::resolve(config_path);
@@ -156,7 +143,7 @@ bool check_config_directory() {
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
     std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
-                visible_text(full_path(config_path)).c_str(), std::strerror(err));
+                printable(full_path(config_path)).c_str(), std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
     std::fflush(stdout);
@@ -167,8 +154,13 @@ int run_mendrix(const char* argv0,
                 const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
     if (const char* fe = std::getenv("FE")) {
         fe_dir = fe;
-        if (!expand_env_path(fe_dir)) {
-            std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
+        bool endless = false;
+        if (!expand_env_path(fe_dir, &endless)) {
+            if (endless)
+                std::printf("\n\nUnable to expand FE: its references never end "
+                            "(a variable refers to itself), aborting!\n\n");
+            else
+                std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
             std::fflush(stdout);
             return 99;
         }
@@ -186,8 +178,9 @@ int run_mendrix(const char* argv0,
     std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
     fastecho_path = path;
 
-    if (!hostfs::exists(fastecho_path)) {
-        std::printf("\n\nUnable to open %s, aborting!\n\n", fastecho_path.c_str());
+    // A directory, FIFO or device of that name is no FASTECHO.CFG either.
+    if (!hostfs::is_file(fastecho_path)) {
+        std::printf("\n\nUnable to open %s, aborting!\n\n", printable(fastecho_path).c_str());
         std::printf("Call Mendrix in the directory FASTECHO.CFG is located,\n");
         std::printf("or use SET FE=<pathname>\n\n");
         std::fflush(stdout);

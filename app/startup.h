@@ -10,8 +10,10 @@ namespace mx {
 
 // Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
 // at most 121 characters: false when an expansion step would grow past that
-// (the text is then left as it was before that step).
-bool expand_env_path(std::string& text);
+// (the text is then left as it was before that step), and false with
+// `*endless` set when the references never run out (a variable that refers
+// to itself, directly or through others).
+bool expand_env_path(std::string& text, bool* endless = nullptr);
 
 // The directory of MENDRIX.CFG and MENDRIX.HLP, ending in a separator: the
 // environment variable MENDRIX when it is set and not empty, otherwise the
@@ -25,10 +27,6 @@ void build_program_paths(const char* argv0);
 // A path as the host sees it, from the root ("./MENDRIX.CFG" becomes
 // "/home/sysop/MENDRIX.CFG"), for messages.
 std::string full_path(const std::string& path);
-
-// The text with every control character written as \xHH, so that bytes from
-// the environment or a file never act on the terminal.
-std::string visible_text(const std::string& text);
 
 // The start-up check of the directory of MENDRIX.CFG: when it holds no
 // MENDRIX.CFG and no file can be made in it, says so on standard output

@@ -394,6 +394,9 @@ void show_help_block(int32_t n) {
     HelpBlock block;
     const bool have_file = read_help_file(data);
     if (have_file && !find_help_block(data, n, block)) return;
+    // Something of that name that cannot be read (no regular file, no
+    // permission) is not reported as missing: it shows nothing.
+    if (!have_file && hostfs::exists(help_path)) return;
     CellScreen& s = screen();
     const bool was_shown = s.cursor_visible;
     ui::hide_cursor();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "watchdog.h"
 
 namespace mx {
 namespace {
@@ -740,6 +742,25 @@ TEST_P(HelpFile, ShowsClipsOrIgnores) {
     for (const Cell& cell : c.cells) {
         SCOPED_TRACE(cell.row);
         EXPECT_EQ(text_on(s, cell.row, cell.col, static_cast<int>(cell.text.size())), cell.text);
+    }
+}
+
+// A FIFO, a directory or a device as MENDRIX.HLP shows nothing and the
+// key stays for the field; nothing waits on it.
+TEST_F(AreaListsTest, HelpFileThatIsNoRegularFileShowsNothing) {
+    for (const char* kind : {"fifo", "directory", "device"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(help_path);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(help_path.c_str(), 0600), 0);
+        }
+        if (std::string(kind) == "directory") std::filesystem::create_directory(help_path);
+        if (std::string(kind) == "device") std::filesystem::create_symlink("/dev/zero", help_path);
+        EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [this] {
+            h.keys({k::ch('x')});
+            show_help_block(1);
+            return h.term.remaining() == 1;
+        }));
     }
 }
 

@@ -111,7 +111,7 @@ TEST(CommandLine, UsageNamesWhatASysopNeeds) {
     const std::string hostile = usage_text("/tmp/\x1b]2;owned\x07/MENDRIX.CFG");
     EXPECT_EQ(hostile.find('\x1b'), std::string::npos);
     EXPECT_EQ(hostile.find('\x07'), std::string::npos);
-    EXPECT_NE(hostile.find("/tmp/\\x1B]2;owned\\x07/MENDRIX.CFG"), std::string::npos);
+    EXPECT_NE(hostile.find("/tmp/\\x1b]2;owned\\x07/MENDRIX.CFG"), std::string::npos);
 }
 
 // ---- The program ---------------------------------------------------------
