@@ -415,7 +415,8 @@ bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
     return true;
 }
 
-// A record write goes only into the data of a section that the chain
+// A record write goes only into a file whose chain can be followed to its
+// end (see chain_sound), only into the data of a section that the chain
 // reaches, and only over bytes the file already holds (positions come from
 // a walk; a write past the end would leave a hole of undefined sections).
 bool write_patches(const std::vector<Patch>& patches) {
@@ -434,7 +435,7 @@ bool write_patches(const std::vector<Patch>& patches) {
                 report("MENDRIX.CFG not written: record lies past the end of the file");
                 return false;
             }
-            if (!inside_a_section(f, p.pos, p.bytes.size())) {
+            if (!chain_sound(f) || !inside_a_section(f, p.pos, p.bytes.size())) {
                 report(kDamaged);
                 return false;
             }
@@ -467,10 +468,21 @@ std::vector<uint8_t> new_config_image() { return new_file_image(); }
 
 bool read_config_file(std::vector<uint8_t>& out) {
     out.clear();
-    return read_file(out);
+    if (!read_file(out)) return false;
+    // What a later write of these bytes is compared with; the first read of
+    // a run is also what MENDRIX.BAK keeps.
+    Session& s = session();
+    s.seen = out;
+    if (!s.have_startup) {
+        s.startup = out;
+        s.have_startup = true;
+    }
+    return true;
 }
 
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before) {
+    backup_once();
+    WriteScope w;
     Bytes now;
     const bool there = read_file(now);
     if (read_before ? (!there || now != *read_before) : hostfs::exists(config_path)) {

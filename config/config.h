@@ -83,9 +83,10 @@ struct Patch {
 };
 // Writes the patches into the file as one crash-safe replacement; bytes not
 // covered stay exactly as they were.  False on failure (a message has been
-// shown, the old file is intact); also refused for a patch that does not lie
-// inside the data of a section the chain reaches (or would reach past the
-// end of the file).  A patch whose bytes in the file are no longer what this
+// shown, the old file is intact); also refused in a file whose chain cannot
+// be followed to its end (a next_header pointing backwards), and for a
+// patch that does not lie inside the data of a section the chain reaches
+// (or would reach past the end of the file).  A patch whose bytes in the file are no longer what this
 // program last read or wrote there (another program changed the record)
 // is written only when `ask_overwrite` says yes.
 bool write_patches(const std::vector<Patch>& patches);

@@ -101,6 +101,22 @@ bool save_keeps_the_rest(const Bytes& f) {
     }
 }
 
+// Whether the chain can be followed from offset 0 to its end without a
+// next_header that points backwards or into its own header: it may end at
+// the end of the file, inside a section cut short (its header too), or at
+// section 9 with bytes after it.
+bool chain_sound(const Bytes& f) {
+    const uint64_t size = f.size();
+    uint64_t pos = 0;
+    for (;;) {
+        if (pos + kHeaderSize > size) return true;
+        const uint64_t next = get_u32(f, pos + 2);
+        if (next < pos + kHeaderSize) return false;
+        if (next >= size || f[pos] == 9) return true;
+        pos = next;
+    }
+}
+
 // Whether [at, at + n) lies inside the data of one section that the chain
 // reaches.  The data of a section ends at its next_header, or at the end of
 // the file for a last section cut short; a header whose number is not one

@@ -36,6 +36,7 @@ struct WalkResult {
 };
 WalkResult walk(const Bytes& f, unsigned wanted);
 bool save_keeps_the_rest(const Bytes& f);
+bool chain_sound(const Bytes& f);
 bool inside_a_section(const Bytes& f, uint64_t at, uint64_t n);
 Bytes new_file_image();
 

@@ -73,6 +73,14 @@ std::string target_of(const std::string& dos_path) {
     return path;
 }
 
+// Whether `path` is a regular file or nothing at all: only then are a lock
+// file, a journal or temporaries looked for next to it (never beside a
+// device, a FIFO or a directory that stands where the file should be).
+bool regular_or_missing(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode);
+}
+
 std::string journal_of(const std::string& path) { return dir_of(path) + "/." + base_of(path) + ".journal"; }
 
 // Rewrites an open file with `bytes`: space is reserved first, so that a
@@ -332,6 +340,7 @@ bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes, 
 Recovery recover(const std::string& dos_path, const std::string& also_dos_path) {
     Recovery r;
     const std::string path = target_of(dos_path);
+    if (!regular_or_missing(path)) return r;
     const std::string journal = journal_of(path);
     std::vector<uint8_t> j, old_bytes, new_bytes, now;
     struct stat jst;
@@ -387,6 +396,7 @@ bool held_by_others(int fd, off_t start, off_t len) {
 bool FileLock::acquire(const std::string& dos_path) {
     release();
     const std::string target = target_of(dos_path);
+    if (!regular_or_missing(target)) return false;
     path_ = dir_of(target) + "/." + base_of(target) + ".lock";
     // The lock file may be removed by the last holder between our open and
     // our lock: then the name no longer leads to the file we locked, and

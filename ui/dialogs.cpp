@@ -122,7 +122,9 @@ Key message_box(const std::string& text, bool (*closes)(const Key&)) {
     const int height = static_cast<int>(lines.size()) + 4;
     std::vector<std::string> box = box_template(width, height);
     for (std::size_t i = 0; i < lines.size(); ++i) box[2 + i].replace(3, lines[i].size(), lines[i]);
-    draw_window(box, std::max(2, 12 - height / 2), centred_col(width), colour::QuestionText,
+    // The first line stays on row 12, where a one-line message has always
+    // been; a long message starts higher so that it fits above row 25.
+    draw_window(box, std::min(10, 26 - height), centred_col(width), colour::QuestionText,
                 colour::QuestionBack);
     Key k = read_key();
     while (!closes(k)) k = read_key();
