@@ -37,10 +37,26 @@ extern std::array<uint8_t, 67> section5;
 extern std::vector<uint8_t> section6;   // 255 x 54 bytes
 
 // 0 loaded (possibly after creating the file), 2 missing and not created.
+// Before the first read it undoes an in-place update that a crash
+// interrupted and removes the temporary files of an interrupted save; it
+// says so when another mendrix has the file open too.
 uint8_t load_config();
-// Writes sections 1 to 6 at their fixed places (crash-safe).
+// Writes sections 1 to 6 at their fixed places (crash-safe).  The file is
+// read again first: what another program changed since this one last read
+// or wrote it is kept wherever the operator did not change the same
+// setting; where both changed it, `ask_overwrite` decides (no: nothing is
+// written, the image takes the file's settings and the operator is told).
 void save_config();
 uint8_t load_section6_array();
+// Called before an editor shows values from the image: settings that
+// another program changed in the file since this one last read or wrote
+// it replace the image's (settings with changes not yet saved stay).
+void refresh_image();
+// Gives up the lock on the file at the end of the run.
+void close_config();
+// The full path of MENDRIX.CFG as messages show it, and of MENDRIX.BAK.
+std::string shown_path();
+std::string backup_path();
 
 // ---- Sections 7 to 9: single records -----------------------------------
 enum class Walk { Found, Missing, Damaged, NoFile };
@@ -67,13 +83,34 @@ struct Patch {
 };
 // Writes the patches into the file as one crash-safe replacement; bytes not
 // covered stay exactly as they were.  False on failure (a message has been
-// shown, the old file is intact); also refused for a file whose chain cannot
-// be followed and for a patch that would reach past the end of the file.
+// shown, the old file is intact); also refused in a file whose chain cannot
+// be followed to its end (a next_header pointing backwards), and for a
+// patch that does not lie inside the data of a section the chain reaches
+// (or would reach past the end of the file).  A patch whose bytes in the file are no longer what this
+// program last read or wrote there (another program changed the record)
+// is written only when `ask_overwrite` says yes.
 bool write_patches(const std::vector<Patch>& patches);
 bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
 
+// ---- The whole file (text commands) ------------------------------------
+// A newly created file: the nine headers of the fixed layout, every data
+// byte zero (what load_config creates).
+std::vector<uint8_t> new_config_image();
+// Reads MENDRIX.CFG as it stands; false when it cannot be opened or read.
+bool read_config_file(std::vector<uint8_t>& out);
+// Replaces MENDRIX.CFG by `image` in one crash-safe write (creating it when
+// it is missing).  `read_before` holds the bytes the caller read (nullptr:
+// the file did not exist then); the write is refused when the file no
+// longer holds them, so that a change someone else made meanwhile is not
+// overwritten.  False on failure (a message has been shown).
+bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before);
+
 // Shows a short message box and waits for a key; installed by the UI so that
-// the store can report a failed write.  Default: does nothing.
+// the store can report a failed write.  Lines are separated by '\n'.
+// Default: does nothing.
 extern void (*report_error)(const std::string& text);
+// Asks whether to overwrite what another program changed; true for yes.
+// Installed by the program; the default answers no.
+extern bool (*ask_overwrite)(const std::string& text);
 
 }  // namespace mx::cfg

@@ -83,8 +83,11 @@ void remove_scratch() {
 
 }  // namespace
 
+// The run's directory, inside MENDRIX_FUZZ_SCRATCH when that is set
+// (fuzz/run_target.sh removes it after the run).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
+    const char* base = named && *named ? named : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     scratch() = std::string(base) + "/sort-fuzz-XXXXXX";
     if (!mkdtemp(scratch().data()) || chdir(scratch().c_str()) != 0) fail("no scratch directory");
     std::atexit(remove_scratch);

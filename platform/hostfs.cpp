@@ -65,90 +65,10 @@ bool find_nocase(const std::string& dir, const std::string& name, std::string& f
     return true;
 }
 
-// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates).
+// Whether `s` is well-formed UTF-8.
 bool valid_utf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i++]);
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            need = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;   // overlong
-            if (b == 0xED) hi = 0x9F;   // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        for (int k = 0; k < need; ++k, ++i) {
-            if (i >= s.size()) return false;
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c < lo || c > hi) return false;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-    }
-    return true;
-}
-
-std::string errtext(int e) { return std::strerror(e); }
-
-bool write_all(int fd, const std::vector<uint8_t>& bytes, int& err) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string dir_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-mode_t default_mode() {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return static_cast<mode_t>(0666 & ~m);
-}
-
-// Fallback where no new file can be made next to the old one.  Space is
-// reserved first so that a full disk or a size limit is noticed before any
-// old byte is overwritten.
-bool rewrite_in_place(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = errtext(errno);
-        return false;
-    }
-    int err = 0;
-    if (!bytes.empty()) {
-        int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) err = r;
-    }
-    if (err == 0) write_all(fd, bytes, err);
-    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        if (error) *error = errtext(err);
-        return false;
-    }
+    for (std::size_t i = 0, n; i < s.size(); i += n)
+        if ((n = cp437::utf8_length(s, i)) == 0) return false;
     return true;
 }
 
@@ -205,72 +125,83 @@ bool exists(const std::string& dos_path) {
     return ::stat(resolve(dos_path).c_str(), &st) == 0;
 }
 
+bool is_file(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Opens a regular file for reading.  Anything else is refused before it is
+// opened (opening a device can have effects of its own), and again after
+// the open in case the name was replaced in between; O_NONBLOCK keeps the
+// open of a FIFO put there meanwhile from waiting for a writer.
+int open_regular(const std::string& host_path, struct stat& st) {
+    if (::stat(host_path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool reading_only(const char* mode) { return std::strpbrk(mode, "wa+") == nullptr; }
+
+}  // namespace
+
 std::FILE* open(const std::string& dos_path, const char* mode) {
-    return std::fopen(resolve(dos_path).c_str(), mode);
+    const std::string path = resolve(dos_path);
+    if (!reading_only(mode)) return std::fopen(path.c_str(), mode);
+    struct stat st;
+    const int fd = open_regular(path, st);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
-    std::FILE* f = open(dos_path, "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error) {
-    std::string path = resolve(dos_path);
-    // Replace the file a link points to, not the link.
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char real[PATH_MAX];
-        if (::realpath(path.c_str(), real)) path = real;
-    }
     struct stat st;
-    const bool had_file = ::stat(path.c_str(), &st) == 0;
-    // A file without any write permission is one the operator made read-only:
-    // renaming a new file over it would need only the directory's rights (and
-    // root passes every check), so it is refused here.
-    if (had_file && (st.st_mode & 0222) == 0) {
-        if (error) *error = "the file is read-only";
-        return false;
+    const int fd = open_regular(resolve(dos_path), st);
+    if (fd < 0) return false;
+    // One buffer of the file's size; a file that grows meanwhile is read on
+    // to its end, up to the limit.
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    bool ok = size <= kReadAllLimit;
+    std::vector<uint8_t> data;
+    if (ok) data.resize(size + 1);
+    std::size_t got = 0;
+    while (ok) {
+        if (got == data.size()) {
+            if (data.size() > kReadAllLimit) {
+                ok = false;
+                break;
+            }
+            data.resize(std::min(data.size() * 2, kReadAllLimit + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
     }
-    const mode_t mode = had_file ? static_cast<mode_t>(st.st_mode & 07777) : default_mode();
-    const std::string dir = dir_of(path);
-    const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        int e = errno;
-        if (had_file && (e == EACCES || e == EPERM)) return rewrite_in_place(path, bytes, error);
-        if (error) *error = errtext(e);
-        return false;
-    }
-    int err = 0;
-    write_all(fd, bytes, err);
-    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && had_file) {
-        // Best effort: keep the owner when run with the rights to do so.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {}
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        if (error) *error = errtext(err);
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ::close(fd);
+    if (!ok) return false;
+    data.resize(got);
+    out = std::move(data);
     return true;
 }
 
