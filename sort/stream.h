@@ -14,7 +14,8 @@
 
 namespace mx::sort {
 
-class RecordStream {
+// Aligned as a whole, so that no other object shares the reading side's line.
+class alignas(64) RecordStream {
 public:
     RecordStream(std::size_t size, std::size_t block_bytes);
     RecordStream(const RecordStream&) = delete;
@@ -73,7 +74,6 @@ private:
     std::size_t at_ = 0;
     std::size_t count_ = 0;
     bool reading_ = false;  // holds block released_ % kBlocks
-    char pad_[64];           // keeps the next object off the reading side's line
 };
 
 // A merge source reading a stream (the streams themselves stay in place).
