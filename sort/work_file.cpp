@@ -18,7 +18,7 @@ constexpr std::size_t kRunWriterBuffer = 128 << 10;
 // Bytes of each block of a stream from a leaf merge to the root merge.
 constexpr std::size_t kStreamBlock = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
-constexpr std::size_t kMinRunBuffer = 2 << 10;
+constexpr std::size_t kMinRunBuffer = 1536;
 
 void store_be64(std::uint8_t* out, std::uint64_t v) {
     for (int i = 7; i >= 0; --i) {

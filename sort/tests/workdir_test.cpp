@@ -299,9 +299,13 @@ TEST_P(OldFiles, FoundBeforeAnyWorkAndLeftAsTheyAre) {
     EXPECT_EQ(dir.names(), before);
     for (int k = 1; k <= 5; ++k) {
         EXPECT_EQ(dir.read(work_name(k)), oldness(k));
-        if (k != 4) EXPECT_EQ(dir.read(result_name(k)), oldness(k));
+        if (k != 4) {
+            EXPECT_EQ(dir.read(result_name(k)), oldness(k));
+        }
     }
-    if (c.guard != Guard::Directory) EXPECT_EQ(dir.read(guarded), oldness(4));
+    if (c.guard != Guard::Directory) {
+        EXPECT_EQ(dir.read(guarded), oldness(4));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,7 +358,9 @@ TEST_P(Interrupted, AnywhereLeavesNothingBehind) {
         EXPECT_EQ(outcome.signal, c.signal);
         const std::set<std::string> left = dir.names();
         // Before its start the old results are still there; else nothing.
-        if (left != all_output_names()) EXPECT_EQ(left, std::set<std::string>{"tolvar.in"});
+        if (left != all_output_names()) {
+            EXPECT_EQ(left, std::set<std::string>{"tolvar.in"});
+        }
         ASSERT_EQ(run_program(dir.path()).exit_code, 0);
         expect_model_files(dir, model);
     }
@@ -521,8 +527,12 @@ TEST_P(Options, InformAndTouchNothing) {
     EXPECT_EQ(outcome.exit_code, c.exit_code);
     EXPECT_TRUE(outcome.out.starts_with(c.out_starts)) << outcome.out;
     EXPECT_TRUE(outcome.err.starts_with(c.err_starts)) << outcome.err;
-    if (*c.out_starts == '\0') EXPECT_EQ(outcome.out, "");
-    if (*c.err_starts == '\0') EXPECT_EQ(outcome.err, "");
+    if (*c.out_starts == '\0') {
+        EXPECT_EQ(outcome.out, "");
+    }
+    if (*c.err_starts == '\0') {
+        EXPECT_EQ(outcome.err, "");
+    }
     EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
     // Whatever was given, no control byte reaches the terminal.
     for (const std::string* text : {&outcome.out, &outcome.err}) {
