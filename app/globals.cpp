@@ -1,10 +1,6 @@
 #include "app/globals.h"
 
 namespace mx {
-uint8_t last_key = 0;
-uint8_t modified_flag = 0;
-uint8_t current_menu = 1;
-uint8_t current_item = 1;
 uint8_t set_kind = 0;
 std::string fe_dir;
 std::string fastecho_path;

@@ -5,13 +5,6 @@
 
 namespace mx {
 
-// Set once in the build (the project version).
-inline constexpr const char* kVersion = MENDRIX_VERSION;
-
-extern uint8_t last_key;       // code of the last key the toolkit reported
-extern uint8_t modified_flag;  // set when a form value changes
-extern uint8_t current_menu;   // 1..4
-extern uint8_t current_item;   // from 1
 extern uint8_t set_kind;       // 0 group sets, 1 area sets
 
 // Paths as the program builds them (DOS style, with '\').  Opening one goes

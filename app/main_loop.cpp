@@ -7,6 +7,7 @@
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
+#include "ui/state.h"
 
 namespace mx {
 
@@ -16,7 +17,7 @@ using Editor = uint8_t (*)();
 
 // Run a form editor: a non-zero result writes sections 1 to 6 back.
 void run(Editor e) {
-    modified_flag = 0;
+    ui::modified_flag = 0;
     if (e() != 0) cfg::save_config();
 }
 
@@ -25,13 +26,13 @@ void run(Editor e) {
 void loop(Editor e) {
     uint8_t result = 1;
     while (result != 0) {
-        modified_flag = 0;
+        ui::modified_flag = 0;
         result = e();
     }
 }
 
 void board_step(Editor set_editor) {
-    modified_flag = 0;
+    ui::modified_flag = 0;
     switch (choose_set_kind()) {
     case 0: run(edit_general_settings); break;
     case 1: set_kind = 0; loop(set_editor); break;
@@ -47,8 +48,8 @@ void main_loop() {
     bool end = false;
     while (!end) {
         ui::run_menu_bar();
-        if (last_key == keys::Esc) break;
-        switch (current_menu * 10 + current_item) {
+        if (ui::last_key == keys::Esc) break;
+        switch (ui::current_menu * 10 + ui::current_item) {
         case 11: ui::show_about(); break;
         case 12: run(edit_system_settings); break;
         case 13: run(edit_dead_area_settings); break;

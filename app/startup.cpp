@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
+#include "ui/menu.h"
 
 namespace mx {
 
@@ -141,8 +142,8 @@ int run_mendrix(const char* argv0,
     }
     if (!fe::check_fe_revision()) return 99;
 
-    current_menu = 1;
-    current_item = 1;
+    ui::current_menu = 1;
+    ui::current_item = 1;
 
     TerminalScope scope;
     scope.term = open_terminal();

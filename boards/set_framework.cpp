@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/state.h"
 
 namespace mx {
 
@@ -318,7 +319,7 @@ uint8_t run_set_list() {
     uint8_t result = 0;
     for (bool done = false; !done;) {
         const Key k = read_key();
-        last_key = k.code;
+        ui::last_key = k.code;
         if (k.is_ext(scan::Up)) {
             list.up();
         } else if (k.is_ext(scan::PgUp)) {
@@ -357,7 +358,7 @@ uint8_t run_set_list() {
 
 uint8_t read_flag_key() {
     const Key k = read_key();
-    last_key = k.code;
+    ui::last_key = k.code;
     if (!k.extended) {
         const uint8_t c = k.code;
         if (c >= '1' && c <= '6') return static_cast<uint8_t>(27 + (c - '1'));
@@ -609,7 +610,7 @@ uint8_t choose_set_kind() {
     for (;;) {
         draw();
         const Key k = read_key();
-        last_key = k.code;
+        ui::last_key = k.code;
         if (k.is_ext(scan::Up)) {
             cur = (cur + 2) % 3;
         } else if (k.is_ext(scan::Down)) {
@@ -678,7 +679,7 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
                 c = c == '0' ? '1' : (c == '1' ? '2' : '0');
             else
                 c = c == '0' ? '1' : '0';
-            modified_flag = 1;
+            ui::modified_flag = 1;
             draw_flags32(f, i, ui::colour::Edit, ui::colour::EditBack, mode);
             continue;
         }
@@ -686,7 +687,7 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
         break;
     }
     s.cursor_visible = was_shown;
-    last_key = result;
+    ui::last_key = result;
     return result;
 }
 

@@ -19,6 +19,7 @@
 #include "ui/draw.h"
 #include "ui/field.h"
 #include "ui/form.h"
+#include "ui/state.h"
 
 namespace mx {
 
@@ -446,7 +447,7 @@ uint8_t pick_area_list() {
 uint8_t edit_area_lists() {
     if (pick_area_list() == 0) return 0;
     // The delete question of the list counts as no change of this record.
-    modified_flag = 0;
+    ui::modified_flag = 0;
     ui::Form f = area_list_form();
     fill_values(f, area_list_record);
 

@@ -20,6 +20,7 @@
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -86,7 +87,7 @@ struct AreaListsTest : ::testing::Test {
         dir = tmpl;
         config_path = (dir / "MENDRIX.CFG").string();
         help_path = (dir / "MENDRIX.HLP").string();
-        modified_flag = 0;
+        ui::modified_flag = 0;
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
         area_list_start = area_list_position = 0;

@@ -5,6 +5,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -44,7 +45,7 @@ TEST_P(BoardSetsCommon, OptionSteppedRoundStillAsksToSave) {
         r.str(0, "KEPT", 50).u8(kind == 0 ? grp::description : area::description, 1);
         store_slot1(kind, r);
         const Bytes before = read_cfg();
-        modified_flag = 0;
+        ui::modified_flag = 0;
         h.term.snapshots.clear();
         queued = 0;
         key(k::Enter);          // slot 1

@@ -15,6 +15,7 @@
 #include "editors/mailer.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
+#include "ui/state.h"
 
 namespace fs = std::filesystem;
 
@@ -153,7 +154,7 @@ struct SpecialBoards : ::testing::Test {
         set_fe(300, 1);
         board_list_top = 1;
         board_list_row = 0;
-        modified_flag = 0;
+        ui::modified_flag = 0;
     }
 };
 
@@ -257,7 +258,7 @@ struct MailerForm : ::testing::Test {
         cfg::section2[5] = 0;
         for (std::size_t i = 6; i < 36; ++i) cfg::section2[i] = static_cast<uint8_t>(i);
         set_fe(10, 0);
-        modified_flag = 0;
+        ui::modified_flag = 0;
         before = cfg::section2;
     }
     void TearDown() override { config_path = saved_config_path; }

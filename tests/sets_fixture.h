@@ -21,6 +21,7 @@
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/state.h"
 
 namespace mx::test {
 
@@ -68,7 +69,7 @@ struct SetsTest : ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         config_path = (dir / "MENDRIX.CFG").string();
-        modified_flag = 0;
+        ui::modified_flag = 0;
         set_kind = 0;
         sets::list_top = 1;
         sets::list_row = 0;

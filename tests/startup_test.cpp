@@ -17,6 +17,7 @@
 #include "config/config.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
+#include "ui/menu.h"
 
 namespace mx {
 namespace {
@@ -319,14 +320,14 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
 TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
     fastecho(6);
     { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded, not created
-    current_menu = 3;
-    current_item = 2;
+    ui::current_menu = 3;
+    ui::current_item = 2;
     for (int i = 0; i < 3; ++i) term_.push(k::Down);
     term_.push(k::Enter);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(term_.remaining(), 0u);
-    EXPECT_EQ(current_menu, 1);
-    EXPECT_EQ(current_item, 4);
+    EXPECT_EQ(ui::current_menu, 1);
+    EXPECT_EQ(ui::current_item, 4);
     EXPECT_EQ(fs::file_size(cfg_file()), 0u);
 }
 
@@ -361,8 +362,8 @@ TEST_F(StartupFlow, MainLoopSavesOnlyAfterEditorsThatAskForIt) {
 
     // BBSystems, PgDn onto W M E, Enter: its board step shows the chooser;
     // ESC there does nothing and the menu bar comes back on the same entry.
-    current_menu = 1;
-    current_item = 1;
+    ui::current_menu = 1;
+    ui::current_item = 1;
     term_.snapshots.clear();
     for (const Key& key : {k::Right, k::Right, k::PgDn, k::Enter, k::Esc, k::Esc}) term_.push(key);
     EXPECT_EQ(run(), 0);

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
 #include "fastecho/fastecho.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/state.h"
 
 namespace mx::ui {
 
@@ -78,7 +78,7 @@ void show_about() {
     };
     centre(2, "Setup for Tolvar & Brisko");
     char version[40];
-    std::snprintf(version, sizeof version, "Mendrix Version %s", kVersion);
+    std::snprintf(version, sizeof version, "Mendrix Version %s", MENDRIX_VERSION);
     centre(4, version);
     centre(6, "Area conversion & dead-area tools");
     draw_window(box, 10, 20, colour::Frame, colour::AboutBack);

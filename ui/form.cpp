@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/globals.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/state.h"
 
 namespace mx::ui {
 
