@@ -11,8 +11,8 @@
 #include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
+#include "editors/help_file.h"
 #include "editors/plain_copy.h"
-#include "platform/hostfs.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
@@ -299,63 +299,6 @@ void store_values(const ui::Form& f, AreaListRecord& r) {
 
 // ---- MENDRIX.HLP ---------------------------------------------------------
 
-constexpr std::size_t kHelpFileLimit = 1u << 20;   // far more than any help file
-constexpr std::size_t kHelpLineLimit = 79;
-constexpr uint8_t kBoxBottom = 0xC8;               // '╚'
-
-struct HelpBlock {
-    int top = 0, left = 0;
-    std::vector<std::string> lines;
-};
-
-// Finds block n: heads of 4 bytes, each followed by lines up to and
-// including the one starting with '╚'.  Every step consumes bytes, and the
-// end of the data ends every loop.
-bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out) {
-    std::size_t pos = 0;
-    const std::size_t size = data.size();
-    while (pos + 4 <= size) {
-        const auto number = static_cast<int8_t>(data[pos]);
-        const int top = data[pos + 1], left = data[pos + 2];
-        pos += 4;
-        const bool wanted = number == n;
-        bool closed = false;
-        while (pos < size && !closed) {
-            const std::size_t start = pos;
-            while (pos < size && data[pos] != '\n') ++pos;
-            std::size_t end = pos;
-            if (pos < size) ++pos;   // the line feed
-            if (end > start && data[end - 1] == '\r') --end;
-            closed = data[start] == kBoxBottom;
-            if (wanted) {
-                const std::size_t len = std::min(end - start, kHelpLineLimit);
-                // Every byte is drawn as its code page 437 glyph, control
-                // codes included; none reaches the terminal as a control.
-                out.lines.emplace_back(reinterpret_cast<const char*>(&data[start]), len);
-                // Lines below the screen show nothing; stop collecting them.
-                if (top + static_cast<int>(out.lines.size()) > CellScreen::kRows + 1) break;
-            }
-        }
-        if (wanted) {
-            if (out.lines.empty()) return false;   // a head without a box
-            out.top = top;
-            out.left = left;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool read_help_file(std::vector<uint8_t>& data) {
-    std::FILE* fp = hostfs::open(help_path, "rb");
-    if (!fp) return false;
-    data.resize(kHelpFileLimit);
-    const std::size_t got = std::fread(data.data(), 1, data.size(), fp);
-    std::fclose(fp);
-    data.resize(got);
-    return true;
-}
-
 void draw_help_block(const HelpBlock& b) {
     CellScreen& s = screen();
     const uint8_t attr = static_cast<uint8_t>(ui::colour::NormalBack << 4 | ui::colour::Frame);
@@ -375,7 +318,7 @@ void draw_help_block(const HelpBlock& b) {
 void show_help_block(int32_t n) {
     std::vector<uint8_t> data;
     HelpBlock block;
-    if (!read_help_file(data) || !find_help_block(data, n, block)) return;
+    if (!read_help_file(help_path, data) || !find_help_block(data, n, block)) return;
     CellScreen& s = screen();
     const bool was_shown = s.cursor_visible;
     ui::hide_cursor();

@@ -4,16 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
+#include "editors/mailer_users.h"
 #include "editors/plain_copy.h"
 #include "fastecho/fastecho.h"
-#include "platform/hostfs.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
 #include "ui/field.h"
@@ -21,7 +20,6 @@
 
 namespace mx {
 
-std::array<uint8_t, kMailerSetupSize> mailer_setup_image{};
 uint16_t board_list_top = 1;
 uint16_t board_list_row = 0;
 
@@ -30,9 +28,6 @@ namespace {
 // Section 2.
 constexpr std::size_t kSortAt = 0, kDescriptionAt = 1, kMsgHandlingAt = 2;
 constexpr std::size_t kBackupAt = 4, kAkaMatchingAt = 5;
-
-// Mailer configuration file: user i's name starts at 10069 + 45 * i.
-constexpr std::size_t kUserNamesAt = 10069, kUserNameSize = 45;
 
 // Section 6 record: user mask (u32 LE) at 8, board name (42 bytes) at 12.
 constexpr std::size_t kMaskAt = 8, kBoardNameAt = 12, kBoardNameSize = 42;
@@ -209,38 +204,6 @@ ui::Form mailer_form() {
 }
 
 }  // namespace
-
-std::string mailer_user_name(std::size_t i) {
-    if (i >= kMailerUsers) return {};
-    return ui::field_text(&mailer_setup_image[kUserNamesAt + kUserNameSize * i], kUserNameSize);
-}
-
-uint8_t read_mailer_users() {
-    const uint16_t bits = fe::mailer_bits();
-    const char* var = nullptr;
-    const char* file = nullptr;
-    if (bits & 2) {
-        var = "IM";
-        file = "FD.SYS";
-    } else if (bits & 1) {
-        var = "FD";
-        file = "SETUP.FD";
-    } else {
-        return 1;   // no mailer named: nothing to read
-    }
-    const char* dir = std::getenv(var);
-    const std::string path = std::string(dir ? dir : ".\\") + file;
-    std::FILE* fp = hostfs::open(path, "rb");
-    if (!fp) return 1;
-    // A file shorter than the image leaves no names of an earlier file behind.
-    std::array<uint8_t, kMailerSetupSize> fresh{};
-    (void)std::fread(fresh.data(), 1, fresh.size(), fp);
-    const bool failed = std::ferror(fp) != 0;
-    std::fclose(fp);
-    if (failed) return 1;   // unreadable (a directory, say): keep the last names
-    mailer_setup_image = fresh;
-    return 0;
-}
 
 void edit_special_boards() {
     board_list_top = 1;

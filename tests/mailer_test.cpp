@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer.h"
+#include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/state.h"
