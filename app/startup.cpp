@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "config/config.h"
+#include "editors/help_file.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
 #include "platform/screen.h"
@@ -16,6 +17,8 @@
 #include "ui/menu.h"
 
 namespace mx {
+
+std::string fe_dir;
 
 namespace {
 
@@ -106,7 +109,7 @@ bool expand_env_path(std::string& text) {
 void build_program_paths(const char* argv0) {
     std::string dir = argv0 ? directory_of(argv0) : std::string();
     if (dir.empty()) dir = own_executable_dir();
-    config_path = dir + "MENDRIX.CFG";
+    cfg::config_path = dir + "MENDRIX.CFG";
     help_path = dir + "MENDRIX.HLP";
 }
 
@@ -131,10 +134,10 @@ int run_mendrix(const char* argv0,
     build_program_paths(argv0);
     char path[kPathLimit + 16];
     std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
-    fastecho_path = path;
+    fe::fastecho_path = path;
 
-    if (!hostfs::exists(fastecho_path)) {
-        std::printf("\n\nUnable to open %s, aborting!\n\n", fastecho_path.c_str());
+    if (!hostfs::exists(fe::fastecho_path)) {
+        std::printf("\n\nUnable to open %s, aborting!\n\n", fe::fastecho_path.c_str());
         std::printf("Call Mendrix in the directory FASTECHO.CFG is located,\n");
         std::printf("or use SET FE=<pathname>\n\n");
         std::fflush(stdout);

@@ -8,12 +8,17 @@
 
 namespace mx {
 
+// FastEcho's directory as FE gives it after expansion ("." without FE).
+// The paths built from it and from argument 0 are handed to their readers:
+// fe::fastecho_path, cfg::config_path and help_path.
+extern std::string fe_dir;
+
 // Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
 // at most 121 characters: false when an expansion step would grow past that
 // (the text is then left as it was before that step).
 bool expand_env_path(std::string& text);
 
-// Builds config_path and help_path from argument 0 (a directory, or the
+// Builds cfg::config_path and help_path from argument 0 (a directory, or the
 // program file) and the running executable.
 void build_program_paths(const char* argv0);
 

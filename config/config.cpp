@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/globals.h"
 #include "platform/hostfs.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
 namespace mx::cfg {
+
+std::string config_path;
 
 const std::array<SectionInfo, 9> kSections{{
     {1, 0, 356, 0, 362},

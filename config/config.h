@@ -8,6 +8,10 @@
 
 namespace mx::cfg {
 
+// Where MENDRIX.CFG is (DOS style; opened through the host-path mapping),
+// set at start-up before the first load.
+extern std::string config_path;
+
 inline constexpr uint32_t kFileSize = 777052;
 inline constexpr std::size_t kHeaderSize = 6;
 

@@ -7,6 +7,8 @@
 
 namespace mx {
 
+std::string help_path;
+
 namespace {
 
 constexpr std::size_t kHelpFileLimit = 1u << 20;   // far more than any help file

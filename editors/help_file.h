@@ -10,6 +10,9 @@
 
 namespace mx {
 
+// Where MENDRIX.HLP is (beside MENDRIX.CFG), set at start-up.
+extern std::string help_path;
+
 // One box: where its first line goes and its lines (code page 437 bytes,
 // at most 79 each; a CR before the line feed is dropped).
 struct HelpBlock {

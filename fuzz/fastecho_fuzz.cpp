@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path = fuzz::scratch_dir() + "/FASTECHO.CFG";
     fuzz::write_file(path, data, size);
-    fastecho_path = path;
+    fe::fastecho_path = path;
 
     fe::check_fe_revision();
     for (std::size_t i = 0; i < fe::kGroupCount; ++i)

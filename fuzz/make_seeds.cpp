@@ -85,16 +85,16 @@ int main(int argc, char** argv) {
     // MENDRIX.CFG as the store creates it (SPACE at the prompt) and saves it.
     const std::string dir = root + "/.work";
     ::mkdir(dir.c_str(), 0755);
-    config_path = dir + "/MENDRIX.CFG";
-    std::remove(config_path.c_str());
+    cfg::config_path = dir + "/MENDRIX.CFG";
+    std::remove(cfg::config_path.c_str());
     ScriptTerminal term({Key::plain(keys::Space)});
     set_terminal(&term);
     cfg::load_config();
-    const Bytes created = slurp(config_path);
+    const Bytes created = slurp(cfg::config_path);
     const char name[] = "Sysop Name";
     std::copy(name, name + sizeof name, cfg::section3.begin() + 3);
     cfg::save_config();
-    const Bytes saved = slurp(config_path);
+    const Bytes saved = slurp(cfg::config_path);
     set_terminal(nullptr);
 
     put_config("created", raw(0, created, created.size()));

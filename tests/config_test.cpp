@@ -66,7 +66,7 @@ protected:
         char tmpl[] = "/tmp/mx_cfg_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        config_path = dir_ + "/MENDRIX.CFG";
+        cfg::config_path = dir_ + "/MENDRIX.CFG";
         g_reports.clear();
         saved_report_ = cfg::report_error;
         cfg::report_error = record_report;

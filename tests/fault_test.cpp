@@ -43,7 +43,7 @@ protected:
         ASSERT_NE(::mkdtemp(t), nullptr);
         dir = t;
         cfg = dir / "MENDRIX.CFG";
-        config_path = cfg.string();
+        cfg::config_path = cfg.string();
         cfg::report_error = keep_message;
         g_messages.clear();
         // A complete file, created by the store itself.

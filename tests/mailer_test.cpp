@@ -246,9 +246,9 @@ struct MailerForm : ::testing::Test {
     std::array<uint8_t, 36> before{};
     std::string saved_config_path;
     void SetUp() override {
-        saved_config_path = config_path;
-        config_path = dir.path + "/MENDRIX.CFG";
-        write_config_file(config_path);
+        saved_config_path = cfg::config_path;
+        cfg::config_path = dir.path + "/MENDRIX.CFG";
+        write_config_file(cfg::config_path);
         cfg::section6.assign(255 * 54, 0xAB);   // replaced by the reload
         cfg::section2.fill(0);
         cfg::section2[0] = 4;   // Boardnumber
@@ -262,7 +262,7 @@ struct MailerForm : ::testing::Test {
         ui::modified_flag = 0;
         before = cfg::section2;
     }
-    void TearDown() override { config_path = saved_config_path; }
+    void TearDown() override { cfg::config_path = saved_config_path; }
     uint8_t run() { return edit_mailer_settings(); }
 };
 

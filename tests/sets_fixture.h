@@ -68,7 +68,7 @@ struct SetsTest : ::testing::Test {
         char tmpl[] = "/tmp/mendrix_sets_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        config_path = (dir / "MENDRIX.CFG").string();
+        cfg::config_path = (dir / "MENDRIX.CFG").string();
         ui::modified_flag = 0;
         set_kind = 0;
         sets::list_top = 1;
@@ -88,11 +88,11 @@ struct SetsTest : ::testing::Test {
     }
 
     void write_cfg(const Bytes& f) const {
-        std::ofstream out(config_path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(cfg::config_path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     }
     Bytes read_cfg() const {
-        std::ifstream in(config_path, std::ios::binary);
+        std::ifstream in(cfg::config_path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) {

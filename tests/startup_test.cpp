@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "app/startup.h"
 #include "config/config.h"
+#include "editors/help_file.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/menu.h"
@@ -130,13 +131,13 @@ TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
     };
     for (const auto& c : cases) {
         build_program_paths(c.argv0);
-        EXPECT_EQ(config_path, c.cfg) << c.argv0;
+        EXPECT_EQ(cfg::config_path, c.cfg) << c.argv0;
         EXPECT_EQ(help_path, c.hlp) << c.argv0;
     }
     // Started through PATH: the directory of the running program.
     build_program_paths("mendrix");
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(config_path, self.parent_path().string() + "/MENDRIX.CFG");
+    EXPECT_EQ(cfg::config_path, self.parent_path().string() + "/MENDRIX.CFG");
 }
 
 // ---- Headless start-up flows -----------------------------------------------
@@ -227,8 +228,8 @@ TEST_F(StartupFlow, TrailingBackslashesOfFeAreDropped) {
     env_.set("FE", (root_ + "/fe\\\\").c_str());
     std::string out;
     EXPECT_EQ(run(&out), 99);
-    EXPECT_EQ(fastecho_path, root_ + "/fe\\FASTECHO.CFG");
-    EXPECT_EQ(out, missing_text(fastecho_path));
+    EXPECT_EQ(fe::fastecho_path, root_ + "/fe\\FASTECHO.CFG");
+    EXPECT_EQ(out, missing_text(fe::fastecho_path));
 }
 
 TEST_F(StartupFlow, WrongRevisionStopsBeforeTheScreen) {
@@ -296,7 +297,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
     term_.push(k::Esc);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(term_.remaining(), 0u);
-    EXPECT_EQ(config_path, cfg_file());
+    EXPECT_EQ(cfg::config_path, cfg_file());
     ASSERT_TRUE(fs::exists(cfg_file()));
     std::ifstream in(cfg_file(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
