@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
+#include "fastecho/fastecho.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
@@ -409,6 +410,7 @@ uint8_t run_set_editor(const Board& board) {
     f.frame_back = ui::colour::NormalBack;
     f.values.assign(f.fields.size(), std::string());
     f.codes.assign(f.fields.size(), 0);
+    f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
 
     if (kind == 0)
         for (std::size_t i = 0; i < ui::fe_group_flags.size(); ++i)

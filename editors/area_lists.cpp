@@ -13,6 +13,7 @@
 #include "editors/editors.h"
 #include "editors/help_file.h"
 #include "editors/plain_copy.h"
+#include "fastecho/fastecho.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
@@ -238,6 +239,7 @@ ui::Form area_list_form() {
                              .choices = {"Don't sort", "Description", "Areatag", "Boardnumber",
                                          "Group", "Conference"}});
     f.option_step_marks = true;
+    f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
 
     // The picker leaves its result in fe_group_flags; show the letters again.
     // F1 on the list format and on the group text shows their templates.

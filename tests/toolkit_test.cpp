@@ -2,6 +2,7 @@
 // headless and checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "app/globals.h"
@@ -256,6 +257,7 @@ TEST(About, ClosesOnAnyKeyAndRestores) {
 
 struct PickerFixture : ::testing::Test {
     Headless h;
+    const ui::GroupNames names{fe::fe_group_names.data(), fe::kGroupNameSize};
     void SetUp() override {
         fe::fe_group_names.fill(0);
         std::strcpy(fe::group_name(0), "Fidonet");
@@ -293,14 +295,14 @@ TEST_F(PickerFixture, MovesBetweenColumns) {
         h.term.snapshots.clear();
         for (const Key& key : m.keys) h.term.push(key);
         h.term.push(k::Tab);
-        EXPECT_EQ(ui::pick_fe_groups(), 1);
+        EXPECT_EQ(ui::pick_fe_groups(names), 1);
         EXPECT_EQ(current_in(h.term.snapshots.back()), m.want);
     }
 }
 
 TEST_F(PickerFixture, ToggleUnusedNamesAndResults) {
     h.keys({k::Space, k::Down, k::Space, k::Space, k::ShiftTab});
-    EXPECT_EQ(ui::pick_fe_groups(), 2);
+    EXPECT_EQ(ui::pick_fe_groups(names), 2);
     EXPECT_EQ(ui::fe_group_flags[0], 1);
     EXPECT_EQ(ui::fe_group_flags[1], 0);
     EXPECT_STREQ(fe::group_name(1), "unused");
@@ -313,8 +315,21 @@ TEST_F(PickerFixture, ToggleUnusedNamesAndResults) {
     EXPECT_EQ(attr_at(8, 5), attr_of(11, 1));
     for (const Key& leave : {k::Esc, k::F10, k::Tab}) {
         h.term.push(leave);
-        EXPECT_EQ(ui::pick_fe_groups(), 1);
+        EXPECT_EQ(ui::pick_fe_groups(names), 1);
     }
+}
+
+// The picker reads and writes the names only inside their entries, whatever
+// the table holds: a name that fills its entry has no terminator, and an
+// entry too short for "unused" stays empty.
+TEST_F(PickerFixture, NamesStayInsideTheirEntries) {
+    std::array<uint8_t, 26 * 4> table{};
+    std::memcpy(table.data(), "ABCD", 4);
+    h.keys({k::Tab});
+    EXPECT_EQ(ui::pick_fe_groups(ui::GroupNames{table.data(), 4}), 1);
+    EXPECT_EQ(row_text(8, 5, 5), "ABCD ");
+    EXPECT_EQ(row_text(9, 5, 6), "      ");
+    for (std::size_t i = 4; i < table.size(); ++i) EXPECT_EQ(table[i], 0) << i;
 }
 
 }  // namespace

@@ -100,10 +100,10 @@ uint8_t run_flag_set(Form& f, int i) {
     return key;
 }
 
-uint8_t run_groups() {
+uint8_t run_groups(const Form& f) {
     const auto before = fe_group_flags;
     save_screen(SaveArea::PickList);
-    const uint8_t r = pick_fe_groups();
+    const uint8_t r = pick_fe_groups(f.group_names);
     restore_screen(SaveArea::PickList);
     if (fe_group_flags != before) modified_flag = 1;
     last_key = r == 2 ? endkey::Prev : endkey::Tab;
@@ -126,7 +126,7 @@ uint8_t edit_one(Form& f, int i) {
     case Kind::Option: return run_option(f, i);
     case Kind::FlagSet: return run_flag_set(f, i);
     case Kind::Groups: {
-        const uint8_t k = run_groups();
+        const uint8_t k = run_groups(f);
         return k;
     }
     case Kind::Custom: return f.custom ? f.custom(f, i) : endkey::Next;
