@@ -76,7 +76,29 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
     t.present(s);
 }
 
+// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
+bool ask_create() {
+    ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
+                  "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
+    for (;;) {
+        const Key k = read_key();
+        if (k.is(keys::Space)) return true;
+        if (k.is(keys::Esc)) return false;
+    }
+}
+
 }  // namespace
+
+uint8_t load_or_create_config() {
+    switch (cfg::load_config()) {
+    case cfg::Load::Loaded: return 0;
+    case cfg::Load::Unreadable: return 2;
+    case cfg::Load::Missing: break;
+    }
+    if (!ask_create()) return 2;
+    cfg::create_config();
+    return 0;
+}
 
 bool expand_env_path(std::string& text) {
     if (text.size() > kPathLimit) return false;
@@ -162,7 +184,7 @@ int run_mendrix(const char* argv0,
     ui::draw_desktop();
 
     cfg::report_error = ui::show_message;
-    if (cfg::load_config() == 2) {
+    if (load_or_create_config() == 2) {
         give_screen_back(*scope.term, saved_text, saved_back);
         return 99;
     }

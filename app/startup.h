@@ -22,6 +22,11 @@ bool expand_env_path(std::string& text);
 // program file) and the running executable.
 void build_program_paths(const char* argv0);
 
+// Loads MENDRIX.CFG; when there is none, asks on row 25 whether to create
+// it (SPACE creates, ESC declines; other keys are ignored).  0 loaded
+// (possibly after creating the file), 2 declined or the file cannot be read.
+uint8_t load_or_create_config();
+
 // The whole run: start-up checks (messages on standard output, exit 99),
 // screen set-up through `open_terminal`, configuration load, main loop,
 // shut-down.  Returns the exit code.

@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "platform/hostfs.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
 
 namespace mx::cfg {
 
@@ -177,37 +175,28 @@ void read_sections_1_to_5(const Bytes& f) {
     }
 }
 
-// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
-bool ask_create() {
-    CellScreen& s = screen();
-    s.goto_rc(25, 1);
-    s.set_colours(0, 7);
-    s.put_text("Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
-    for (;;) {
-        const Key k = read_key();
-        if (k.is(keys::Space)) return true;
-        if (k.is(keys::Esc)) return false;
-    }
-}
-
 }  // namespace
 
-uint8_t load_config() {
+Load load_config() {
     Bytes f;
     if (!read_file(f)) {
-        if (hostfs::exists(config_path)) {
-            // The file is there but cannot be read: creating it would wipe the
-            // operator's settings, so the program does not start on it.
-            report_error("MENDRIX.CFG cannot be read");
-            return 2;
-        }
-        if (!ask_create()) return 2;
-        zero_images();
-        if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+        if (!hostfs::exists(config_path)) return Load::Missing;
+        // The file is there but cannot be read: creating it would wipe the
+        // operator's settings, so the program does not start on it.
+        report_error("MENDRIX.CFG cannot be read");
+        return Load::Unreadable;
     }
     read_sections_1_to_5(f);
     load_section6_array();
-    return 0;
+    return Load::Loaded;
+}
+
+void create_config() {
+    Bytes f;
+    zero_images();
+    if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+    read_sections_1_to_5(f);
+    load_section6_array();
 }
 
 // Writes sections 1 to 6 at their fixed places; every byte from 14584 on stays

@@ -40,8 +40,16 @@ extern std::array<uint8_t, 39> section4;
 extern std::array<uint8_t, 67> section5;
 extern std::vector<uint8_t> section6;   // 255 x 54 bytes
 
-// 0 loaded (possibly after creating the file), 2 missing and not created.
-uint8_t load_config();
+enum class Load : uint8_t {
+    Loaded,       // sections 1 to 5 and the section 6 array are in memory
+    Missing,      // there is no file; nothing was changed (see create_config)
+    Unreadable,   // the file is there but cannot be read (a message was shown)
+};
+Load load_config();
+// Writes a new MENDRIX.CFG (the nine fixed headers, every data byte zero;
+// crash-safe) and loads it.  When the write fails (a message was shown) the
+// images stay zero and the program goes on without a file.
+void create_config();
 // Writes sections 1 to 6 at their fixed places (crash-safe).
 void save_config();
 uint8_t load_section6_array();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -91,7 +92,7 @@ protected:
     // Loads an existing file (no prompt expected).
     void load() {
         Headless h;
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(cfg::load_config(), cfg::Load::Loaded);
     }
 
     std::string dir_;
@@ -105,7 +106,7 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
     h.term.keep_snapshots = true;
     // Extended keys that carry the codes of SPACE and ESC are not SPACE or ESC.
     h.keys({k::ch('y'), k::Enter, Key::ext(32), Key::ext(27), k::Tab, k::Esc});
-    EXPECT_EQ(cfg::load_config(), 2);
+    EXPECT_EQ(load_or_create_config(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
     EXPECT_FALSE(present());
     ASSERT_FALSE(h.term.snapshots.empty());
@@ -122,7 +123,7 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
 TEST_F(ConfigStore, SpaceCreatesTheCompleteFileOfZeros) {
     Headless h;
     h.keys({k::ch('n'), k::Space});
-    ASSERT_EQ(cfg::load_config(), 0);
+    ASSERT_EQ(load_or_create_config(), 0);
     EXPECT_EQ(get(), complete_file());
     EXPECT_TRUE(g_reports.empty());
     ASSERT_EQ(cfg::section6.size(), 255u * 54);
@@ -464,7 +465,7 @@ TEST_F(ConfigStore, FailedCreationLetsTheProgramGoOn) {
     h.keys({k::Space});
     {
         FileSizeLimit limit(4096);
-        EXPECT_EQ(cfg::load_config(), 0);
+        EXPECT_EQ(load_or_create_config(), 0);
     }
     EXPECT_FALSE(present() && get().size() == 777052u);
     ASSERT_FALSE(g_reports.empty());
@@ -477,7 +478,7 @@ TEST_F(ConfigStore, UnreadableFileIsNotReplaced) {
     put(complete_file());
     fs::permissions(path(), fs::perms::none);
     Headless h;
-    EXPECT_EQ(cfg::load_config(), 2);
+    EXPECT_EQ(load_or_create_config(), 2);
     EXPECT_EQ(h.term.reads(), 0);
     fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(get(), complete_file());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -49,7 +50,7 @@ protected:
         // A complete file, created by the store itself.
         test::Headless h;
         h.keys({test::k::Space});
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(load_or_create_config(), 0);
         ::chmod(cfg.c_str(), 0444);
     }
     void TearDown() override {
