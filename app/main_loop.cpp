@@ -1,6 +1,5 @@
 #include "app/main_loop.h"
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
 #include "editors/editors.h"

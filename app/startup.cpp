@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/globals.h"
 #include "app/main_loop.h"
 #include "config/config.h"
 #include "editors/help_file.h"

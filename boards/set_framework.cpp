@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
 #include "fastecho/fastecho.h"
@@ -594,6 +593,8 @@ uint8_t yes_bits(const ui::Form& f, BitFields bits) {
 }  // namespace sets
 
 // ---- The chooser -------------------------------------------------------
+
+uint8_t set_kind = 0;
 
 uint8_t choose_set_kind() {
     static const char* const kItems[3] = {"General settings", " Group settings ", " Area settings  "};

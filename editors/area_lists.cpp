@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/help_file.h"

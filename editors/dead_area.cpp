@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/plain_copy.h"

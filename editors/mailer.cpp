@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer_users.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/help_file.h"
 #include "platform/screen.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"

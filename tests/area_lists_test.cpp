@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/area_lists.h"
 #include "editors/editors.h"

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "fastecho/fastecho.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "fastecho/fastecho.h"
 
 namespace mx {

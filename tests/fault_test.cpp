@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"

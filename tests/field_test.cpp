@@ -2,7 +2,6 @@
 // options, keys -> resulting value, returned key and modified_flag.
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "test_support.h"
 #include "ui/field.h"
 #include "ui/state.h"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
 #include "test_support.h"

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "config/config.h"
 #include "fastecho/fastecho.h"

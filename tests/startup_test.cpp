@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/startup.h"
 #include "config/config.h"
 #include "editors/help_file.h"

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstring>
 
-#include "app/globals.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"

@@ -1,5 +1,0 @@
-#include "app/globals.h"
-
-namespace mx {
-uint8_t set_kind = 0;
-}  // namespace mx
