@@ -9,6 +9,7 @@
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
+#include "ui/list_view.h"
 #include "ui/state.h"
 
 namespace mx::sets {
@@ -81,51 +82,7 @@ bool find_or_append(uint8_t number, uint32_t& records_start, bool& appended) {
     return true;
 }
 
-// The list's name table and drawing.
-struct SetList {
-    static constexpr int kRowWidth = 59;
-    std::vector<std::string> names;
-    uint32_t record_size = 0;
-
-    void draw_row(int r) const {
-        const std::size_t slot = static_cast<std::size_t>(list_top - 1 + r);
-        const bool cur = r == list_row;
-        const uint8_t text = cur ? ui::colour::PickText : ui::colour::Value;
-        const uint8_t back = cur ? ui::colour::PickBack : ui::colour::ValueBack;
-        ui::set_colours(text, back);
-        ui::clear_cells(8 + r, 11, kRowWidth);
-        // A name fills at most the cleared row: a 60-character comment
-        // would leave its last character behind when the row is redrawn.
-        if (slot < names.size())
-            ui::put_text_at(8 + r, 11, text, back, names[slot].substr(0, static_cast<std::size_t>(kRowWidth)));
-    }
-    void draw_all() const {
-        for (int r = 0; r < kListRows; ++r) draw_row(r);
-    }
-    uint32_t slot_position() const {
-        return set_records_start + static_cast<uint32_t>(list_top - 1 + list_row) * record_size;
-    }
-    void up() {
-        if (list_row > 0) {
-            --list_row;
-            draw_row(list_row + 1);
-            draw_row(list_row);
-        } else if (list_top > 1) {
-            --list_top;
-            draw_all();
-        }
-    }
-    void down() {
-        if (list_row < kListRows - 1) {
-            ++list_row;
-            draw_row(list_row - 1);
-            draw_row(list_row);
-        } else if (list_top < kLastTop) {
-            ++list_top;
-            draw_all();
-        }
-    }
-};
+constexpr int kRowWidth = 59;   // cells cleared per list row
 
 }  // namespace
 
@@ -143,9 +100,7 @@ uint8_t run_set_list() {
     list_top = std::clamp<uint16_t>(list_top, 1, kLastTop);
     list_row = std::min<uint16_t>(list_row, kListRows - 1);
 
-    SetList list;
-    list.record_size = l.record_size;
-    list.names.resize(cfg::kRecordsPerSection);
+    std::vector<std::string> names(cfg::kRecordsPerSection);
     std::vector<cfg::Patch> repairs;
     for (uint32_t slot = 0; slot < cfg::kRecordsPerSection; ++slot) {
         const uint32_t pos = set_records_start + slot * l.record_size;
@@ -156,45 +111,49 @@ uint8_t run_set_list() {
             rec.clear_all();
         }
         std::string name = rec.text(F::name);
-        list.names[slot] = name.empty() ? "Unused" : name;
+        names[slot] = name.empty() ? "Unused" : name;
     }
     if (!repairs.empty()) cfg::write_patches(repairs);
 
+    ui::ListView view{.first_row = 8, .rows = kListRows, .count = cfg::kRecordsPerSection,
+                      .pages = true, .top = list_top, .row = list_row,
+                      .draw_row = [&names](int index, int screen_row, bool current) {
+                          ui::draw_list_text(screen_row, 11, kRowWidth,
+                                             names[static_cast<std::size_t>(index)], current);
+                      }};
+    auto slot_position = [&] {
+        return set_records_start + static_cast<uint32_t>(view.current()) * l.record_size;
+    };
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
     ui::draw_window(ui::box_template(65, 17), 7, 8, ui::colour::Frame, ui::colour::NormalBack);
-    list.draw_all();
+    view.draw();
 
     uint8_t result = 0;
     for (bool done = false; !done;) {
         const Key k = read_key();
         ui::last_key = k.code;
-        if (k.is_ext(scan::Up)) {
-            list.up();
-        } else if (k.is_ext(scan::PgUp)) {
-            for (int i = 0; i < 14; ++i) list.up();
-        } else if (k.is_ext(scan::Down)) {
-            list.down();
-        } else if (k.is_ext(scan::PgDn)) {
-            for (int i = 0; i < 14; ++i) list.down();
-        } else if (k.is_ext(scan::Delete)) {
+        if (view.move(k)) continue;
+        if (k.is_ext(scan::Delete)) {
             if (ui::ask_delete() == 1) {
                 rec.clear_all();
                 rec.set_text(F::name, "Unused");
-                list.names[static_cast<std::size_t>(list_top - 1 + list_row)] = "Unused";
-                list.draw_row(list_row);
-                cfg::write_bytes(list.slot_position(), rec.data(), rec.size());
+                names[static_cast<std::size_t>(view.current())] = "Unused";
+                view.draw_row(view.current(), view.first_row + view.row, true);
+                cfg::write_bytes(slot_position(), rec.data(), rec.size());
             }
         } else if (k.is(keys::Enter)) {
-            set_position = list.slot_position();
+            set_position = slot_position();
             result = 1;
             done = true;
         } else if (k.is(keys::Esc)) {
-            list_row = 0;
-            list_top = 1;
+            view.row = 0;
+            view.top = 1;
             done = true;
         }
     }
+    list_top = static_cast<uint16_t>(view.top);
+    list_row = static_cast<uint16_t>(view.row);
     ui::restore_screen(ui::SaveArea::Form);
     if (result == 1) {
         rec.clear_all();

@@ -19,6 +19,7 @@
 #include "ui/draw.h"
 #include "ui/field.h"
 #include "ui/form.h"
+#include "ui/list_view.h"
 #include "ui/state.h"
 
 namespace mx {
@@ -81,7 +82,6 @@ constexpr int kListTop = 7, kListLeft = 8, kListWidth = 65;
 constexpr int kListRows = 15;        // visible rows
 constexpr int kTextCol = 11;         // comments start here
 constexpr int kTextWidth = 59;       // cells blanked per row
-constexpr int kLastTop = static_cast<int>(kRecords) - kListRows + 1;   // 241
 
 bool is_ascii_alnum(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -119,19 +119,6 @@ std::vector<std::string> load_comments() {
     }
     if (!repairs.empty()) cfg::write_patches(repairs);
     return comments;
-}
-
-void draw_list_row(const std::vector<std::string>& comments, int top, int row, bool current) {
-    const uint8_t text = current ? ui::colour::PickText : ui::colour::Value;
-    const uint8_t back = current ? ui::colour::PickBack : ui::colour::ValueBack;
-    ui::set_colours(text, back);
-    ui::clear_cells(kListTop + 1 + row, kTextCol, kTextWidth);
-    ui::put_text_at(kListTop + 1 + row, kTextCol, text, back,
-                    comments[static_cast<std::size_t>(top - 1 + row)]);
-}
-
-void draw_list(const std::vector<std::string>& comments, int top, int row) {
-    for (int k = 0; k < kListRows; ++k) draw_list_row(comments, top, k, k == row);
 }
 
 // Del on a row: the record gets the comment "Unused" and zeros elsewhere.
@@ -353,32 +340,29 @@ uint8_t pick_area_list() {
     area_list_start = start;
     std::vector<std::string> comments = load_comments();
 
+    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = kRecords,
+                      .draw_row = [&comments](int index, int screen_row, bool current) {
+                          ui::draw_list_text(screen_row, kTextCol, kTextWidth,
+                                             comments[static_cast<std::size_t>(index)], current);
+                      }};
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
     ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft,
                     ui::colour::Frame, ui::colour::NormalBack);
-    int top = 1, row = 0;
-    draw_list(comments, top, row);
+    view.draw();
     uint8_t result = 2;   // still running
     while (result == 2) {
         const Key k = read_key();
+        if (view.move(k)) continue;
         if (k.is(keys::Enter)) {
-            area_list_position = record_pos(top - 1 + row);
+            area_list_position = record_pos(view.current());
             result = 1;
         } else if (k.is(keys::Esc) || k.is_ext(scan::F10)) {
             result = 0;
-        } else if (k.is_ext(scan::Up)) {
-            if (row > 0) --row;
-            else if (top > 1) --top;
-            draw_list(comments, top, row);
-        } else if (k.is_ext(scan::Down)) {
-            if (row < kListRows - 1) ++row;
-            else if (top < kLastTop) ++top;
-            draw_list(comments, top, row);
         } else if (k.is_ext(scan::Delete)) {
             if (ui::ask_delete() == 1) {
-                delete_record(comments, top - 1 + row);
-                draw_list_row(comments, top, row, true);
+                delete_record(comments, view.current());
+                view.draw_row(view.current(), view.first_row + view.row, true);
             }
         }
     }
