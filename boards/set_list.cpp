@@ -6,6 +6,7 @@
 
 #include "boards/boards.h"
 #include "config/config.h"
+#include "config/list_sections.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
@@ -30,69 +31,36 @@ const Layout& current_layout() { return set_kind == 0 ? kGroupLayout : kAreaLayo
 
 // ---- Tidying -----------------------------------------------------------
 
-bool is_damaged(const SetView& r) {
-    const Place& name = r.layout()[F::name];
-    // Length as a terminated string would give, counted no further than one
-    // byte past the name field (still inside the record).
-    std::size_t len = 0;
-    while (len <= name.size && get_u8(r.data(), r.size(), name.at + len)) ++len;
-    if (len > name.size) return true;
-    const std::string n = r.text(F::name);
-    std::string lower = n;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (lower == "unused") return true;
-    if (!n.empty()) {
-        const unsigned char c = static_cast<unsigned char>(n[0]);
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '(' || c == ' ';
-        if (!ok) return true;
-    }
-    if (r.byte(F::description_source) >= 3) return true;
-    if (r.byte(F::common_bits) >= 4) return true;
-    return false;
-}
-
 namespace {
-
-// The walk of the store reports damage itself; the list says it in its own
-// words instead, so the store's report is silenced around the walk.
-void refuse(uint8_t number, cfg::Walk w) {
-    if (w == cfg::Walk::NoFile)
-        ui::show_message("MENDRIX.CFG cannot be opened");
-    else
-        ui::show_message(number == 8 ? "MENDRIX.CFG is damaged: no group sets"
-                                     : "MENDRIX.CFG is damaged: no area sets");
-}
-
-// Finds the section of `number`, appending it when missing (the store also
-// adds any missing array section before it, so every section lands at its
-// fixed place).  Returns false (after a message) when the file cannot be used.
-bool find_or_append(uint8_t number, uint32_t& records_start, bool& appended) {
-    appended = false;
-    uint32_t append_at = 0;
-    const cfg::Walk w = cfg::find_section(number, records_start, &append_at);
-    if (w == cfg::Walk::Found) return true;
-    if (w != cfg::Walk::Missing) {
-        refuse(number, w);
-        return false;
-    }
-    if (!cfg::append_section(number, append_at, records_start)) return false;   // the store told why
-    appended = true;
-    return true;
-}
 
 constexpr int kRowWidth = 59;   // cells cleared per list row
 
+// The kind's damage rule: its name field, and two code bytes with their
+// largest values.
+cfg::DamageRule damage_rule(const Layout& l) {
+    return cfg::DamageRule{.name_at = l[F::name].at, .name_size = l[F::name].size,
+                           .overlong_name = true, .unused_any_case = true, .first_chars = "(",
+                           .limits = {{{l[F::description_source].at, 2}, {l[F::common_bits].at, 3}}},
+                           .limit_count = 2};
+}
+
 }  // namespace
+
+bool is_damaged(const SetView& r) {
+    return cfg::is_damaged(r.data(), r.size(), damage_rule(r.layout()));
+}
 
 uint8_t run_set_list() {
     const Layout& l = current_layout();
     SetView rec = current_set();
-    bool appended = false;
-    if (!find_or_append(l.section, set_records_start, appended)) return 0;
+    const cfg::ListSection section = cfg::open_list_section(l.section);
+    if (section.status == cfg::ListSection::Refused) {
+        if (!section.why.empty()) ui::show_message(section.why);
+        return 0;
+    }
+    set_records_start = section.records_start;
     set_position = set_records_start;
-    if (appended) {
+    if (section.status == cfg::ListSection::Appended) {
         rec.clear_all();   // slot 1 of the new section, an empty set
         return 1;
     }
@@ -100,20 +68,7 @@ uint8_t run_set_list() {
     list_top = std::clamp<uint16_t>(list_top, 1, kLastTop);
     list_row = std::min<uint16_t>(list_row, kListRows - 1);
 
-    std::vector<std::string> names(cfg::kRecordsPerSection);
-    std::vector<cfg::Patch> repairs;
-    for (uint32_t slot = 0; slot < cfg::kRecordsPerSection; ++slot) {
-        const uint32_t pos = set_records_start + slot * l.record_size;
-        rec.clear_all();
-        cfg::read_bytes(pos, rec.data(), rec.size());
-        if (is_damaged(rec)) {
-            repairs.push_back(cfg::Patch{pos, std::vector<uint8_t>(l.record_size, 0)});
-            rec.clear_all();
-        }
-        std::string name = rec.text(F::name);
-        names[slot] = name.empty() ? "Unused" : name;
-    }
-    if (!repairs.empty()) cfg::write_patches(repairs);
+    std::vector<std::string> names = cfg::load_list_names(set_records_start, l.record_size, damage_rule(l));
 
     ui::ListView view{.first_row = 8, .rows = kListRows, .count = cfg::kRecordsPerSection,
                       .pages = true, .top = list_top, .row = list_row,

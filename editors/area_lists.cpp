@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/list_sections.h"
 #include "editors/editors.h"
 #include "editors/help_file.h"
 #include "editors/plain_copy.h"
@@ -83,42 +84,16 @@ constexpr int kListRows = 15;        // visible rows
 constexpr int kTextCol = 11;         // comments start here
 constexpr int kTextWidth = 59;       // cells blanked per row
 
-bool is_ascii_alnum(uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// A record another program or a crash left in a state no list entry has.
-bool is_garbage(const AreaListRecord& r) {
-    const uint8_t first = r.bytes[AreaListRecord::kComment.at];
-    const auto sort = static_cast<int8_t>(r.list_sort());
-    return r.text(AreaListRecord::kComment) == kUnused ||
-           !(is_ascii_alnum(first) || first == ' ' || first == 0) || sort < 0 || sort > 5;
-}
+// A record another program or a crash left in a state no list entry has:
+// its comment is exactly "Unused" or starts with something other than an
+// ASCII letter, digit or blank, or its sort code is above 5.
+const cfg::DamageRule kDamage{.name_at = AreaListRecord::kComment.at,
+                              .name_size = AreaListRecord::kComment.size,
+                              .limits = {{{AreaListRecord::kListSortAt, 5}}},
+                              .limit_count = 1};
 
 uint32_t record_pos(int index) {
     return area_list_start + static_cast<uint32_t>(index) * static_cast<uint32_t>(kRecordSize);
-}
-
-// Reads the 255 comments, clearing garbage records in the file (one write
-// for all of them).
-std::vector<std::string> load_comments() {
-    std::vector<uint8_t> all(kRecords * kRecordSize);
-    if (!cfg::read_bytes(area_list_start, all.data(), all.size())) std::fill(all.begin(), all.end(), 0);
-    std::vector<std::string> comments(kRecords);
-    std::vector<cfg::Patch> repairs;
-    for (uint32_t i = 0; i < kRecords; ++i) {
-        AreaListRecord r;
-        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize), kRecordSize, r.bytes.begin());
-        if (is_garbage(r)) {
-            r.clear();
-            repairs.push_back({record_pos(static_cast<int>(i)), std::vector<uint8_t>(kRecordSize, 0)});
-        }
-        std::string c = r.text(AreaListRecord::kComment);
-        if (c.empty()) c = kUnused;
-        comments[i] = c.substr(0, kTextWidth);
-    }
-    if (!repairs.empty()) cfg::write_patches(repairs);
-    return comments;
 }
 
 // Del on a row: the record gets the comment "Unused" and zeros elsewhere.
@@ -318,27 +293,20 @@ void show_help_block(int32_t n) {
 }
 
 uint8_t pick_area_list() {
-    uint32_t start = 0, append_at = 0;
-    const cfg::Walk walk = cfg::find_section(7, start, &append_at);
-    switch (walk) {
-    case cfg::Walk::Found: break;
-    case cfg::Walk::Missing:
-        // An older file without area lists: add the section and open its
-        // first record straight away.
-        if (!cfg::append_section(7, append_at, start)) return 0;
-        area_list_start = start;
-        area_list_position = start;
-        area_list_record.clear();
-        return 1;
-    case cfg::Walk::Damaged:
-        ui::show_message("MENDRIX.CFG is damaged: no area lists");
-        return 0;
-    case cfg::Walk::NoFile:
-        ui::show_message("MENDRIX.CFG cannot be opened");
+    const cfg::ListSection section = cfg::open_list_section(7);
+    if (section.status == cfg::ListSection::Refused) {
+        if (!section.why.empty()) ui::show_message(section.why);
         return 0;
     }
-    area_list_start = start;
-    std::vector<std::string> comments = load_comments();
+    area_list_start = section.records_start;
+    if (section.status == cfg::ListSection::Appended) {
+        // An older file without area lists: its first record opens straight away.
+        area_list_position = area_list_start;
+        area_list_record.clear();
+        return 1;
+    }
+    std::vector<std::string> comments =
+        cfg::load_list_names(area_list_start, static_cast<uint32_t>(kRecordSize), kDamage);
 
     ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = kRecords,
                       .draw_row = [&comments](int index, int screen_row, bool current) {
