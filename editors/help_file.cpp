@@ -56,13 +56,20 @@ bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out
     return false;
 }
 
+// As much as the file holds, up to the limit: the buffer grows with what
+// is read.
 bool read_help_file(const std::string& path, std::vector<uint8_t>& data) {
     std::FILE* fp = hostfs::open(path, "rb");
     if (!fp) return false;
-    data.resize(kHelpFileLimit);
-    const std::size_t got = std::fread(data.data(), 1, data.size(), fp);
+    data.clear();
+    uint8_t chunk[4096];
+    while (data.size() < kHelpFileLimit) {
+        const std::size_t want = std::min(sizeof chunk, kHelpFileLimit - data.size());
+        const std::size_t got = std::fread(chunk, 1, want, fp);
+        data.insert(data.end(), chunk, chunk + got);
+        if (got < want) break;
+    }
     std::fclose(fp);
-    data.resize(got);
     return true;
 }
 

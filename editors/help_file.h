@@ -24,7 +24,8 @@ struct HelpBlock {
 // the 25th screen row.  False when there is no block n or it has no line.
 bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out);
 
-// Reads the help file at `path`; false when it cannot be opened.
+// Reads the help file at `path` (its first 1 MiB at most); false when it
+// cannot be opened.
 bool read_help_file(const std::string& path, std::vector<uint8_t>& data);
 
 }  // namespace mx
