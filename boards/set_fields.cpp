@@ -25,6 +25,7 @@ uint8_t read_flag_key() {
     if (k.code == scan::ShiftTab || k.code == scan::Up) return kFlagBack;
     return 0;
 }
+
 // ---- Helpers for the board tables --------------------------------------
 
 std::string flag_set_text(uint8_t on, uint8_t off) {

@@ -114,5 +114,4 @@ void store_flags32(const ui::Form& f, FlagFields flags, SetView& r);
 // area).
 void draw_in_area(const ui::Form& f, int i, int area, int shown, uint8_t text, uint8_t back);
 
-
 }  // namespace mx::sets

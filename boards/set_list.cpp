@@ -94,7 +94,7 @@ uint8_t run_set_list() {
                 rec.clear_all();
                 rec.set_text(F::name, "Unused");
                 names[static_cast<std::size_t>(view.current())] = "Unused";
-                view.draw_row(view.current(), view.first_row + view.row, true);
+                view.draw_current();
                 cfg::write_bytes(slot_position(), rec.data(), rec.size());
             }
         } else if (k.is(keys::Enter)) {
@@ -116,4 +116,5 @@ uint8_t run_set_list() {
     }
     return result;
 }
+
 }  // namespace mx::sets

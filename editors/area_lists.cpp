@@ -330,7 +330,7 @@ uint8_t pick_area_list() {
         } else if (k.is_ext(scan::Delete)) {
             if (ui::ask_delete() == 1) {
                 delete_record(comments, view.current());
-                view.draw_row(view.current(), view.first_row + view.row, true);
+                view.draw_current();
             }
         }
     }

@@ -88,7 +88,7 @@ uint32_t run_user_window(uint32_t mask) {
         if (users.move(k)) continue;
         if (k.is(keys::Space)) {
             mask ^= uint32_t{1} << users.current();
-            users.draw_row(users.current(), users.first_row + users.row, true);
+            users.draw_current();
         }
     }
 }

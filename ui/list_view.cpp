@@ -29,6 +29,10 @@ void ListView::draw() const {
     for (int r = 0; r < rows; ++r) draw_row(top - 1 + r, first_row + r, r == row);
 }
 
+void ListView::draw_current() const {
+    if (draw_row) draw_row(current(), first_row + row, true);
+}
+
 bool ListView::move(const Key& k) {
     int steps = 0;
     bool down = false;

@@ -34,6 +34,8 @@ struct ListView {
     int current() const { return top - 1 + row; }
     // Every row, from the first down.
     void draw() const;
+    // The highlighted row alone (after its item changed).
+    void draw_current() const;
     // A move key moves the highlight (or scrolls) and redraws every row:
     // true.  Any other key: false, nothing drawn.
     bool move(const Key& k);
