@@ -10,6 +10,7 @@
 #include "editors/help_file.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
+#include "platform/printable.h"
 #include "platform/screen.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
@@ -99,16 +100,22 @@ uint8_t load_or_create_config() {
     return 0;
 }
 
-bool expand_env_path(std::string& text) {
+bool expand_env_path(std::string& text, bool* endless) {
+    if (endless) *endless = false;
     if (text.size() > kPathLimit) return false;
     int steps = 0;
+    const auto next_step = [&steps, endless] {
+        if (++steps <= kStepLimit) return true;
+        if (endless) *endless = true;
+        return false;
+    };
     // $[NAME]
     for (;;) {
         const std::size_t dollar = text.find('$');
         if (dollar == std::string::npos || dollar + 1 >= text.size() || text[dollar + 1] != '[') break;
         const std::size_t close = text.find(']', dollar + 2);
         if (close == std::string::npos) break;
-        if (++steps > kStepLimit || !replace_reference(text, dollar, dollar + 2, close, close + 1))
+        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1))
             return false;
     }
     // %NAME%
@@ -117,7 +124,7 @@ bool expand_env_path(std::string& text) {
         if (first == std::string::npos) break;
         const std::size_t second = text.find('%', first + 1);
         if (second == std::string::npos) return true;   // used as it stands
-        if (++steps > kStepLimit || !replace_reference(text, first, first + 1, second, second + 1))
+        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1))
             return false;
     }
     while (!text.empty() && text.back() == '\\') text.pop_back();
@@ -138,8 +145,13 @@ int run_mendrix(const char* argv0,
                 const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
     if (const char* fe = std::getenv("FE")) {
         fe_dir = fe;
-        if (!expand_env_path(fe_dir)) {
-            std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
+        bool endless = false;
+        if (!expand_env_path(fe_dir, &endless)) {
+            if (endless)
+                std::printf("\n\nUnable to expand FE: its references never end "
+                            "(a variable refers to itself), aborting!\n\n");
+            else
+                std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
             std::fflush(stdout);
             return 99;
         }
@@ -157,8 +169,9 @@ int run_mendrix(const char* argv0,
     std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
     fe::fastecho_path = path;
 
-    if (!hostfs::exists(fe::fastecho_path)) {
-        std::printf("\n\nUnable to open %s, aborting!\n\n", fe::fastecho_path.c_str());
+    // A directory, FIFO or device of that name is no FASTECHO.CFG either.
+    if (!hostfs::is_file(fe::fastecho_path)) {
+        std::printf("\n\nUnable to open %s, aborting!\n\n", printable(fe::fastecho_path).c_str());
         std::printf("Call Mendrix in the directory FASTECHO.CFG is located,\n");
         std::printf("or use SET FE=<pathname>\n\n");
         std::fflush(stdout);

@@ -15,8 +15,10 @@ extern std::string fe_dir;
 
 // Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
 // at most 121 characters: false when an expansion step would grow past that
-// (the text is then left as it was before that step).
-bool expand_env_path(std::string& text);
+// (the text is then left as it was before that step), and false with
+// `*endless` set when the references never run out (a variable that refers
+// to itself, directly or through others).
+bool expand_env_path(std::string& text, bool* endless = nullptr);
 
 // Builds cfg::config_path and help_path from argument 0 (a directory, or the
 // program file) and the running executable.

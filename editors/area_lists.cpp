@@ -76,6 +76,8 @@ constexpr std::size_t kRecordSize = AreaListRecord::kSize;
 static_assert(kRecordSize == cfg::kAreaListSize);
 
 constexpr const char* kUnused = "Unused";
+// What row 25 says when a definition is kept under a comment the list clears.
+constexpr const char* kCommentRule = "Comments start with a letter, digit or blank and are not \"Unused\"";
 
 // ---- The list ------------------------------------------------------------
 
@@ -346,6 +348,16 @@ uint8_t edit_area_lists() {
     ui::modified_flag = 0;
     ui::Form f = area_list_form();
     fill_values(f, area_list_record);
+    // A definition is kept only under a comment the list keeps when it
+    // loads again: the record as it would be written goes through the
+    // list's own test.
+    f.keep_check = [](ui::Form& form) {
+        AreaListRecord written = area_list_record;
+        store_values(form, written);
+        if (!cfg::is_damaged(written.bytes.data(), written.bytes.size(), kDamage)) return -1;
+        form.notice = kCommentRule;
+        return 0;   // the comment
+    };
 
     ui::save_screen(ui::SaveArea::Form);
     ui::draw_form(f);

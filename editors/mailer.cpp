@@ -73,10 +73,17 @@ void show_user(std::size_t i, int row, uint32_t mask, bool current) {
 }
 
 // The user window: SPACE toggles the highlighted user's bit; only F10
-// closes it.  Returns the mask as left.
+// closes it.  Returns the mask as left.  When the mailer's file gave no
+// names, row 25 says why while the window is open.
 uint32_t run_user_window(uint32_t mask) {
     ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame,
                     ui::colour::NormalBack);
+    const std::string& problem = mailer_users_problem();
+    if (!problem.empty()) {
+        std::string line = problem.substr(0, CellScreen::kCols);
+        line.resize(CellScreen::kCols, ' ');
+        ui::show_help_line(line.c_str());
+    }
     ui::ListView users{.first_row = kUserTop + 1, .rows = kMailerUsers, .count = kMailerUsers,
                        .draw_row = [&mask](int index, int screen_row, bool current) {
                            show_user(static_cast<std::size_t>(index), screen_row, mask, current);

@@ -15,6 +15,8 @@ namespace {
 // Mailer configuration file: user i's name starts at 10069 + 45 * i.
 constexpr std::size_t kUserNamesAt = 10069, kUserNameSize = 45;
 
+std::string g_users_problem;
+
 }  // namespace
 
 // The name up to its NUL, never past its 45 bytes.
@@ -25,6 +27,8 @@ std::string mailer_user_name(std::size_t i) {
     while (n < kUserNameSize && name[n]) ++n;
     return std::string(reinterpret_cast<const char*>(name), n);
 }
+
+const std::string& mailer_users_problem() { return g_users_problem; }
 
 uint8_t read_mailer_users() {
     const uint16_t bits = fe::mailer_bits();
@@ -37,10 +41,17 @@ uint8_t read_mailer_users() {
         var = "FD";
         file = "SETUP.FD";
     } else {
+        g_users_problem = "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names";
         return 1;   // no mailer named: nothing to read
     }
-    const char* dir = std::getenv(var);
-    const std::string path = std::string(dir ? dir : ".\\") + file;
+    const char* value = std::getenv(var);
+    std::string dir = value ? value : ".\\";
+    // FD=/fido/fd, written the way directories usually are, means the
+    // directory itself and not a prefix of the file name.
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && hostfs::is_directory(dir))
+        dir += dir.find('/') != std::string::npos ? '/' : '\\';
+    const std::string path = dir + file;
+    g_users_problem = (hostfs::exists(path) ? "Mailer file cannot be read: " : "Mailer file not found: ") + path;
     std::FILE* fp = hostfs::open(path, "rb");
     if (!fp) return 1;
     // A file shorter than the image leaves no names of an earlier file behind.
@@ -48,8 +59,9 @@ uint8_t read_mailer_users() {
     (void)std::fread(fresh.data(), 1, fresh.size(), fp);
     const bool failed = std::ferror(fp) != 0;
     std::fclose(fp);
-    if (failed) return 1;   // unreadable (a directory, say): keep the last names
+    if (failed) return 1;   // unreadable: keep the last names
     mailer_setup_image = fresh;
+    g_users_problem.clear();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "test_support.h"
 #include "ui/dialogs.h"
 #include "ui/state.h"
+#include "watchdog.h"
 
 namespace mx {
 namespace {
@@ -477,19 +479,123 @@ TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
               std::string(reinterpret_cast<const char*>(&r.bytes[R::kPath.at]), 60));
 }
 
-TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
+// A definition in record 0, and the keys that open it and go to Min RSec.
+Bytes open_at_min_rsec(AreaListsTest& t) {
     Bytes f = layout_file(9);
     put_record(f, 0, named("Sec"));
-    write_cfg(f);
-    h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    t.write_cfg(f);
+    t.h.term.keep_snapshots = true;
+    t.h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
+    t.h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    return f;
+}
+
+TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
+    const Bytes f = open_at_min_rsec(*this);
     h.type("70000").keys({k::Enter, k::F10, k::Esc, k::ch('n')});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
     const std::size_t esc = h.term.snapshots.size() - 2;
     EXPECT_EQ(text_on(at_key(esc), 25, 1, 40), "Minimum read-security an area must have ");
     EXPECT_EQ(read_cfg(), f);
+}
+
+TEST_F(AreaListsTest, SecurityAboveLimitGoesBackAfterEscAndYes) {
+    open_at_min_rsec(*this);
+    h.type("99999").keys({k::Enter, k::Esc, k::ch('y')});      // not stored: back
+    h.type("5").keys({k::F10});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    const std::size_t back = h.term.snapshots.size() - 2;
+    EXPECT_EQ(text_on(at_key(back), 25, 1, 40), "Minimum read-security an area must have ");
+    EXPECT_EQ(record_in(read_cfg(), 0).security(R::MinRead), 5);
+}
+
+// ---- Comments the list keeps -----------------------------------------------
+
+struct CommentCase {
+    const char* name;
+    std::string typed;   // code page 437
+    bool kept;
+};
+
+std::ostream& operator<<(std::ostream& o, const CommentCase& c) { return o << c.name; }
+
+const CommentCase kComments[] = {
+    {"hash first", "#Local list", false},
+    {"umlaut first", "\x8Erger-Liste", false},
+    {"dash first", "-- list", false},
+    {"Unused", "Unused", false},
+    {"unused in other case", "unused", true},
+    {"letter first", "Local list", true},
+    {"digit first", "2nd list", true},
+    {"blank first", " indented", true},
+    {"Unused and more", "Unused areas", true},
+};
+
+constexpr const char* kCommentRule = "Comments start with a letter, digit or blank and are not \"Unused\"";
+
+class AreaListComments : public AreaListsTest, public ::testing::WithParamInterface<CommentCase> {};
+
+// F10 and "y" to the save question keep a definition only under a comment
+// the list keeps when it loads again; any other sends the cursor back to
+// the comment with the rule on row 25, and nothing is written.
+TEST_P(AreaListComments, KeptOnlyUnderACommentTheListKeeps) {
+    const CommentCase& c = GetParam();
+    for (bool by_question : {false, true}) {
+        SCOPED_TRACE(by_question ? "ESC and y" : "F10");
+        Bytes f = layout_file(9);
+        put_record(f, 0, named("Old"));
+        write_cfg(f);
+        h.term.keep_snapshots = true;
+        h.term.snapshots.clear();
+        ui::modified_flag = 0;
+        h.keys({k::Enter}).type(c.typed);
+        if (by_question)
+            h.keys({k::Tab, k::Esc, k::ch('y')});
+        else
+            h.keys({k::F10});
+        if (!c.kept) h.keys({k::Esc, k::ch('n')});
+        EXPECT_EQ(edit_area_lists(), 0);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        if (!c.kept) {
+            const CellScreen& back = at_key(h.term.snapshots.size() - 2);
+            EXPECT_EQ(text_on(back, 25, 1, 65), kCommentRule);
+            EXPECT_EQ(back.cur_row, 7);
+            EXPECT_EQ(read_cfg(), f);
+            continue;
+        }
+        h.keys({k::Esc});
+        EXPECT_EQ(pick_area_list(), 0);
+        const R r = record_in(read_cfg(), 0);
+        EXPECT_EQ(r.text(R::kComment), c.typed);
+        EXPECT_EQ(r.text(R::kPath), "C:\\AREAS.LST");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AreaListComments, ::testing::ValuesIn(kComments));
+
+// Del writes "Unused"; opening that definition at once shows it, and it is
+// kept only under another comment.
+TEST_F(AreaListsTest, DeletedDefinitionIsKeptOnlyUnderANewComment) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Gone"));
+    write_cfg(f);
+    h.term.keep_snapshots = true;
+    h.keys({k::Del, k::ch('y'), k::Enter, k::Enter});   // delete, then open
+    h.keys({k::Tab}).type("C:\\NEW.LST").keys({k::F10});   // refused: back to the comment
+    h.type("Mine").keys({k::F10});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    EXPECT_EQ(text_on(at_key(4), 7, 20, 6), "Unused");
+    const std::size_t back = h.term.snapshots.size() - 5;
+    EXPECT_EQ(text_on(at_key(back), 25, 1, 65), kCommentRule);
+
+    h.keys({k::Esc});
+    EXPECT_EQ(pick_area_list(), 0);
+    const R r = record_in(read_cfg(), 0);
+    EXPECT_EQ(r.text(R::kComment), "Mine");
+    EXPECT_EQ(r.text(R::kPath), "C:\\NEW.LST");
 }
 
 TEST_F(AreaListsTest, MovesWrapBetweenCommentAndSortBy) {
@@ -584,6 +690,25 @@ TEST_P(HelpFile, ShowsClipsOrIgnores) {
     for (const Cell& cell : c.cells) {
         SCOPED_TRACE(cell.row);
         EXPECT_EQ(text_on(s, cell.row, cell.col, static_cast<int>(cell.text.size())), cell.text);
+    }
+}
+
+// A FIFO, a directory or a device as MENDRIX.HLP shows nothing and the
+// key stays for the field; nothing waits on it.
+TEST_F(AreaListsTest, HelpFileThatIsNoRegularFileShowsNothing) {
+    for (const char* kind : {"fifo", "directory", "device"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(help_path);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(help_path.c_str(), 0600), 0);
+        }
+        if (std::string(kind) == "directory") std::filesystem::create_directory(help_path);
+        if (std::string(kind) == "device") std::filesystem::create_symlink("/dev/zero", help_path);
+        EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [this] {
+            h.keys({k::ch('x')});
+            show_help_block(1);
+            return h.term.remaining() == 1;
+        }));
     }
 }
 

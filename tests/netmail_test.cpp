@@ -129,6 +129,47 @@ TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
     EXPECT_EQ(cfg::section5[6], 0xFF);
 }
 
+// An AKA byte whose signed number does not fit the two digits is shown as
+// far as it fits, passed without a trap and kept as stored unless typed
+// over; a typed AKA is stored as typed.
+TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
+    struct AkaCase {
+        uint8_t stored;
+        std::vector<Key> keys;   // in the AKA field
+        const char* shown;
+        uint8_t want;
+    };
+    const std::vector<AkaCase> cases = {
+        {200, {k::Enter}, "-5", 200},               // -56
+        {128, {k::Tab}, "-1", 128},                 // -128
+        {100, {k::Down}, "10", 100},
+        {200, std::vector<Key>{} + "45" + std::vector<Key>{k::Enter}, "-5", 45},
+        {200, std::vector<Key>{} + "07" + std::vector<Key>{k::Enter}, "-5", 7},
+        {200, {k::Home, k::Right, k::Enter}, "-5", 200},   // cursor keys only
+    };
+    for (const AkaCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " shown as " + c.shown);
+        SetUp();
+        cfg::section5[6] = c.stored;
+        h.term.keep_snapshots = true;
+        h.term.snapshots.clear();
+        h.keys({k::Tab});
+        for (const Key& key : c.keys) h.term.push(key);
+        h.keys({k::F10});
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        auto text = [](const CellScreen& sc, int row, int col, int n) {
+            std::string t;
+            for (int i = 0; i < n; ++i) t.push_back(static_cast<char>(sc.ch(row, col + i)));
+            return t;
+        };
+        EXPECT_EQ(text(h.term.snapshots.at(0), 11, 30, 2), c.shown);
+        // Moved on: F10 was read in "Create lists of passive".
+        EXPECT_EQ(text(h.term.snapshots.back(), 25, 1, 13), "Which passive");
+        EXPECT_EQ(cfg::section5[6], c.want);
+    }
+}
+
 TEST_F(NetmailForm, EscAnswers) {
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);

@@ -55,7 +55,7 @@ TEST_F(SbbsSets, GroupSetSavedAsTheLayoutSays) {
     key(k::Tab);                               // 13 8bit
     type("c"); key(k::Tab);                    // 14 group
     key(k::Tab);                               // 15 force mail chk
-    type("70000"); key(k::Tab);                // 16 read security, no check
+    type("65535"); key(k::Tab);                // 16 read security, a 16-bit word
     type("xo-x"); key(k::Tab);                 // 17 read A-Flag
     key(k::Tab, 12);                           // 18 .. 29
     type("o"); key(k::Tab);                    // 30 sysop D-Flag
@@ -71,7 +71,7 @@ TEST_F(SbbsSets, GroupSetSavedAsTheLayoutSays) {
     want.str(grp::comment, "SBBS group", 60).u8(grp::description, 1).u8(grp::name_option, 0)
         .u8(grp::sbbs_status, 3).u8(grp::min_age, 99).u8(grp::user_names, 0).u8(grp::area_status, 0)
         .u8(grp::option_bits, 0x08 | 0x10 | 0x40).u8(grp::sbbs_group, 'C')
-        .u16(grp::read_level, 70000 % 65536).bytes(grp::read_on, {0x09, 0x01, 0, 0})
+        .u16(grp::read_level, 65535).bytes(grp::read_on, {0x09, 0x01, 0, 0})
         .bytes(grp::read_off, {0x02, 0, 0x02, 0}).bytes(grp::sysop_off, {0x80, 0, 0, 0x01});
     EXPECT_TRUE(same_bytes(slot1(), want.b));
 }

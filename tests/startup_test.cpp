@@ -2,6 +2,7 @@
 // start-up flows up to the menu bar and back.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,8 +17,10 @@
 #include "config/config.h"
 #include "editors/help_file.h"
 #include "fastecho/fastecho.h"
+#include "platform/printable.h"
 #include "test_support.h"
 #include "ui/menu.h"
+#include "watchdog.h"
 
 namespace mx {
 namespace {
@@ -113,6 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"%L100%%L100%", false, std::string(100, 'a') + "%L100%"},
         ExpandCase{"$[SELF]", false, "$[SELF]"},
         ExpandCase{"%PSELF%", false, "%PSELF%"}));
+
+TEST(StartupPaths, EndlessReferencesAreToldFromGrowth) {
+    EnvScope env;
+    env.set("SELF", "$[SELF]");
+    env.set("PING", "%PONG%");
+    env.set("PONG", "%PING%");
+    env.set("L100", std::string(100, 'a').c_str());
+    const struct { const char* in; bool endless; } cases[] = {
+        {"$[SELF]", true}, {"%PING%", true}, {"$[L100]$[L100]", false}, {"C:\\FE", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        bool endless = !c.endless;
+        expand_env_path(text, &endless);
+        EXPECT_EQ(endless, c.endless) << c.in;
+    }
+}
 
 TEST(StartupPaths, TooLongInputIsRefused) {
     std::string text(122, 'x');
@@ -255,6 +275,58 @@ TEST_F(StartupFlow, OverlongFeStopsWithAMessage) {
         EXPECT_NE(out.find("FE"), std::string::npos) << c.what;
         EXPECT_EQ(out.find("FASTECHO.CFG"), std::string::npos) << c.what;
         EXPECT_EQ(opened_, 0) << c.what;
+    }
+}
+
+TEST_F(StartupFlow, SelfReferencingFeSaysSo) {
+    env_.set("FE", "$[MX_SELF]");
+    env_.set("MX_SELF", "$[MX_SELF]");
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(out, "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
+                   "aborting!\n\n");
+    EXPECT_EQ(opened_, 0);
+}
+
+// Control bytes of FE reach standard output only as visible escapes.
+TEST_F(StartupFlow, ControlBytesOfFeArePrintedAsEscapes) {
+    env_.set("FE", "/x\x1b]2;TITLE\a\x1b[31m\xc2\x9b\xff\x7f/\xc3\xbc");
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(out, missing_text("/x\\x1b]2;TITLE\\x07\\x1b[31m\\xc2\\x9b\\xff\\x7f/\xc3\xbc\\FASTECHO.CFG"));
+}
+
+// FASTECHO.CFG or MENDRIX.CFG that is a FIFO, a device or a directory:
+// nothing waits on it, FASTECHO.CFG counts as missing, and MENDRIX.CFG
+// is neither read nor created over (exit 99 after the message).
+TEST_F(StartupFlow, FilesThatAreNotRegularFilesAreNotRead) {
+    enum Kind { Fifo, Directory, DevZero };
+    for (Kind kind : {Fifo, Directory, DevZero}) {
+        for (bool fastecho_cfg : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind) + (fastecho_cfg ? " FASTECHO.CFG" : " MENDRIX.CFG"));
+            const std::string target = fastecho_cfg ? root_ + "/fe/FASTECHO.CFG" : cfg_file();
+            fs::remove_all(root_ + "/fe/FASTECHO.CFG");
+            fs::remove_all(cfg_file());
+            if (!fastecho_cfg) fastecho(6);
+            if (kind == Fifo) {
+                ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+            }
+            if (kind == Directory) fs::create_directory(target);
+            if (kind == DevZero) fs::create_symlink("/dev/zero", target);
+            EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [&] {
+                term_.push(k::Space);   // closes the message; would create the file at the prompt
+                term_.push(k::Esc);
+                std::string out;
+                const int rc = run(&out);
+                if (fastecho_cfg) return rc == 99 && out == missing_text(fe::fastecho_path) && opened_ == 0;
+                if (term_.snapshots.empty()) return false;
+                screen() = term_.snapshots.front();
+                return rc == 99 && term_.remaining() == 1 && out.empty() &&
+                       test::row_text(12).find("MENDRIX.CFG cannot be read") != std::string::npos &&
+                       !fs::is_regular_file(fs::symlink_status(target));
+            }));
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(target)));
+        }
     }
 }
 
