@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-20}"
 jobs="${FUZZ_JOBS:-1}"
-all="config_load section_walk area_list set_list fastecho mailer_users help keydecode sort"
+all="config_load section_walk area_list set_list fastecho mailer_users help keydecode text_roundtrip sort"
 targets="${FUZZ_TARGETS:-$all}"
 cc="${FUZZ_CC:-clang-14}"
 cxx="${FUZZ_CXX:-clang++-14}"
@@ -50,7 +50,7 @@ for t in $targets; do
   mkdir -p "$corpus/$t" "$out/findings/$t"
   # A whole MENDRIX.CFG is 777052 bytes; the other inputs are small.
   case "$t" in
-    config_load|section_walk|area_list|set_list) max_len=800000 ;;
+    config_load|section_walk|area_list|set_list|text_roundtrip) max_len=800000 ;;
     sort) max_len=11008 ;;
     *) max_len=20000 ;;
   esac

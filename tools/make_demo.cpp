@@ -58,8 +58,16 @@ Bytes fastecho_cfg() {
     Bytes groups(26 * 36);
     for (std::size_t i = 0; i < 26; ++i) put_text(groups, i * 36, 36, kGroups[i]);
 
+    // Two system addresses (2:2448/100 and 2:2448/101, zone, net, node and
+    // point first in each 42-byte entry); the other 30 are not set.
+    Bytes akas(32 * 42);
+    for (uint16_t a = 0; a < 2; ++a) {
+        put16(akas, a * 42u, 2);
+        put16(akas, a * 42u + 2, 2448);
+        put16(akas, a * 42u + 4, static_cast<uint16_t>(100 + a));
+    }
     Bytes ext;
-    add_block(ext, 7, Bytes(32 * 42));     // system addresses (unused by mendrix)
+    add_block(ext, 7, akas);
     add_block(ext, 3, Bytes(57, 0xEE));    // a block of a type mendrix skips
     add_block(ext, 12, groups);
 
