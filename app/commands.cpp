@@ -154,53 +154,28 @@ int check() {
 
 }  // namespace
 
-std::optional<int> run_text_command(int argc, char** argv) {
-    if (argc < 2) return std::nullopt;
-    const std::string_view cmd = argv[1];
-    if (cmd != "--dump" && cmd != "--load" && cmd != "--set" && cmd != "--check") return std::nullopt;
-    build_program_paths(argv[0]);
+int run_text_command(const CommandLine& cl, const char* argv0) {
+    build_program_paths(argv0);
     cfg::report_error = [](const std::string& text) { say(text); };
-
-    if (cmd == "--dump") {
-        if (argc > 3) {
-            say("usage: mendrix --dump [FILE]");
-            return kUsage;
-        }
-        return dump(argc == 3 ? argv[2] : nullptr);
-    }
-    if (cmd == "--check") {
-        if (argc > 2) {
-            say("usage: mendrix --check");
-            return kUsage;
-        }
-        return check();
-    }
-    if (cmd == "--load") {
-        if (argc != 3) {
-            say("usage: mendrix --load FILE (- for standard input)");
-            return kUsage;
-        }
+    switch (cl.command) {
+    case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
+    case TextCommand::Check: return check();
+    case TextCommand::Load: {
         std::string text;
-        const std::string name = argv[2];
-        if (!read_text_file(name, text)) {
-            say("cannot read " + name);
+        if (!read_text_file(cl.file, text)) {
+            say("cannot read " + cl.file);
             return kCannot;
         }
-        return load(text, [&name](int line) { return name + ":" + std::to_string(line) + ": "; });
+        return load(text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; });
     }
-    // --set KEY=VALUE [--set KEY=VALUE ...]: one line each.
-    std::vector<std::string> sets;
-    for (int i = 1; i < argc; i += 2) {
-        if (std::string_view(argv[i]) != "--set" || i + 1 >= argc || std::strchr(argv[i + 1], '\n') ||
-            !std::strchr(argv[i + 1], '=')) {
-            say("usage: mendrix --set KEY=VALUE [--set KEY=VALUE ...]");
-            return kUsage;
-        }
-        sets.emplace_back(argv[i + 1]);
+    case TextCommand::Set: {
+        std::string text;
+        for (const std::string& s : cl.sets) text += s + "\n";
+        return load(text, [](int) { return std::string("--set: "); });
     }
-    std::string text;
-    for (const std::string& s : sets) text += s + "\n";
-    return load(text, [](int) { return std::string("--set: "); });
+    case TextCommand::None: break;
+    }
+    return kUsage;
 }
 
 }  // namespace mx

@@ -8,16 +8,16 @@
 // They work on the MENDRIX.CFG next to the program, as the forms do, run
 // without a terminal and never take the screen.
 #pragma once
-#include <optional>
+#include "app/command_line.h"
 
 namespace mx {
 
-// The exit code of the command the arguments name; nothing when they name
-// none, and the program starts as usual.
+// The exit code of the text command the command line names (argv0: the
+// program as started, which decides where MENDRIX.CFG is).
 //   --dump: 0, or 2 when the file cannot be read.
 //   --load, --set: 0 written (or nothing to change), 1 a line was refused
 //     (nothing written), 2 MENDRIX.CFG cannot be read or written.
 //   --check: 0 sound, 1 findings, 2 MENDRIX.CFG cannot be read.
-std::optional<int> run_text_command(int argc, char** argv);
+int run_text_command(const CommandLine& cl, const char* argv0);
 
 }  // namespace mx

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "app/commands.h"
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "platform/curses_terminal.h"
 
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write fails with an error that the store
     // reports (the old file stays), instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // --dump, --load, --set and --check work without a terminal.
-    if (const std::optional<int> code = mx::run_text_command(argc, argv)) return *code;
+    // --help, --version and the text commands (--dump, --load, --set,
+    // --check) end here, without a terminal.
+    if (const auto done = mx::handle_command_line(argc, argv, stdout, stderr)) return *done;
     return mx::run_mendrix(argv[0], [] { return mx::make_curses_terminal(); });
 }

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "app/main_loop.h"
 #include "config/config.h"
@@ -131,14 +134,45 @@ bool expand_env_path(std::string& text, bool* endless) {
     return true;
 }
 
-// The directory of argument 0 as given (a link placed elsewhere keeps its
-// own directory), or of the running executable when argument 0 names no
-// directory (started through PATH).
-void build_program_paths(const char* argv0) {
+// A link placed elsewhere keeps its own directory: argument 0 is taken as
+// given, not followed to the executable.
+std::string mendrix_directory(const char* argv0) {
+    if (const char* named = std::getenv("MENDRIX"); named && *named) {
+        std::string dir = named;
+        if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+        return dir;
+    }
     std::string dir = argv0 ? directory_of(argv0) : std::string();
     if (dir.empty()) dir = own_executable_dir();
+    return dir;
+}
+
+void build_program_paths(const char* argv0) {
+    const std::string dir = mendrix_directory(argv0);
     cfg::config_path = dir + "MENDRIX.CFG";
     help_path = dir + "MENDRIX.HLP";
+}
+
+std::string full_path(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path host = hostfs::resolve(path);
+    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
+    return (ec ? host : whole).lexically_normal().string();
+}
+
+bool check_config_directory() {
+    if (hostfs::exists(cfg::config_path)) return true;
+    const std::filesystem::path file = hostfs::resolve(cfg::config_path);
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
+    const int err = errno;
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
+                printable(full_path(cfg::config_path)).c_str(), std::strerror(err));
+    std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
+    std::printf("in a directory of your own.\n\n");
+    std::fflush(stdout);
+    return false;
 }
 
 int run_mendrix(const char* argv0,
@@ -162,7 +196,7 @@ int run_mendrix(const char* argv0,
             return 99;
         }
     } else {
-        fe_dir = ".";
+        fe_dir.assign(1, '.');
     }
     build_program_paths(argv0);
     char path[kPathLimit + 16];
@@ -178,6 +212,7 @@ int run_mendrix(const char* argv0,
         return 99;
     }
     if (!fe::check_fe_revision()) return 99;
+    if (!check_config_directory()) return 99;
 
     ui::current_menu = 1;
     ui::current_item = 1;

@@ -31,10 +31,14 @@ using Bytes = std::vector<uint8_t>;
     } while (0)
 
 // A directory of its own for this process, on a memory file system where
-// there is one (the writes of the store flush to disk).
+// there is one (the writes of the store flush to disk).  Inside
+// MENDRIX_FUZZ_SCRATCH when that is set: fuzz/run_target.sh removes it after
+// the run, since libFuzzer ends its processes without running destructors.
 inline const std::string& scratch_dir() {
     static const std::string dir = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
+        const char* base = named && *named ? named
+                           : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string t = std::string(base) + "/mx-fuzz-XXXXXX";
         if (!mkdtemp(t.data())) fail("cannot make a scratch directory");
         return t;

@@ -68,8 +68,11 @@ Bytes model_record(int file, const std::uint8_t* r) {
 
 }  // namespace
 
+// The run's directory, inside MENDRIX_FUZZ_SCRATCH when that is set
+// (fuzz/run_target.sh removes it after the run).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
+    const char* base = named && *named ? named : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string dir = std::string(base) + "/sort-fuzz-XXXXXX";
     if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) fail("no scratch directory");
     return 0;

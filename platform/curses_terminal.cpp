@@ -368,7 +368,7 @@ void shutdown_at_exit() {
 TerminalChoice choose_terminal(const char* term, const std::function<TermInfo(const std::string&)>& probe) {
     TerminalChoice c;
     const std::string wanted = term ? term : "";
-    const std::string shown = "'" + printable(wanted) + "'";
+    const std::string shown = std::string("'").append(printable(wanted)).append("'");
     const TermInfo own = wanted.empty() ? TermInfo::Missing : probe(wanted);
     if (own == TermInfo::Usable) {
         c.name = wanted;

@@ -200,7 +200,7 @@ TEST_F(AreaListsTest, ListWindowAndHighlight) {
     h.keys({k::Down, k::Esc});
     pick_area_list();
     const CellScreen& s = at_key(0);
-    EXPECT_EQ(text_on(s, 7, 8, 65), "\xDA" + std::string(63, '\xC4') + "\xBF");
+    EXPECT_EQ(text_on(s, 7, 8, 65), std::string("\xDA").append(63, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 23, 8, 1), "\xC0");
     EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));       // highlight on the first row
     EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));       // across the 59 cells
@@ -418,7 +418,7 @@ TEST_F(AreaListsTest, FormShowsTheRecord) {
     h.keys({k::Enter, k::Esc});
     edit_area_lists();
     const CellScreen& s = at_key(1);
-    EXPECT_EQ(text_on(s, 5, 4, 73), "\xDA" + std::string(71, '\xC4') + "\xBF");
+    EXPECT_EQ(text_on(s, 5, 4, 73), std::string("\xDA").append(71, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 22, 4, 1), "\xC0");
     EXPECT_EQ(text_on(s, 12, 7, 19), "Include groups: BZ ");
     EXPECT_EQ(text_on(s, 17, 58, 15), "Max WSec: 65000");
@@ -640,6 +640,59 @@ TEST_F(AreaListsTest, F1ShowsTemplateBoxesWhereTheyExist) {
     EXPECT_EQ(text_on(at_key(10), 25, 1, 12), "Text to be i");
 }
 
+TEST_F(AreaListsTest, F1WithoutHelpFileSaysWhereItWasLookedFor) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Help"));
+    write_cfg(f);
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter, k::Enter, k::Enter});   // to the list format
+    h.keys({k::F1, k::ch('q')});              // the message; any key ends it
+    h.keys({k::Esc});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+
+    const std::string where = "No MENDRIX.HLP found at " + (dir / "MENDRIX.HLP").string();
+    const CellScreen& told = at_key(4);
+    EXPECT_EQ(text_on(told, 25, 1, 80), where + std::string(80 - where.size(), ' '));
+    EXPECT_EQ(told.attr(25, 1), attr_of(0, 7));
+    EXPECT_FALSE(told.cursor_visible);
+    // The key is taken by the message: the list format is edited again, empty.
+    const CellScreen& back = at_key(5);
+    EXPECT_EQ(text_on(back, 25, 1, 14), "The listformat");
+    EXPECT_EQ(text_on(back, 10, 7, 2), "%a");
+    EXPECT_TRUE(back.cursor_visible);
+}
+
+TEST_F(AreaListsTest, MissingHelpFileIsShownWithItsFullPath) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const std::string deep = std::string("/").append(70, 'd');
+    const struct { std::string help; std::string shown; } cases[] = {
+        {"./sub/../MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
+        {"MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
+        // Too long for the row: its end, where the file name is.
+        {dir.string() + deep + "/MENDRIX.HLP",
+         "No MENDRIX.HLP found at ..." + (deep + "/MENDRIX.HLP").substr(deep.size() + 12 - 53)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.help);
+        help_path = c.help;
+        screen().cursor_visible = true;
+        const CellScreen before = screen();
+        h.term.snapshots.clear();
+        h.term.keep_snapshots = true;
+        h.keys({k::ch('x')});
+        show_help_block(1);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        ASSERT_EQ(h.term.snapshots.size(), 1u);
+        ASSERT_LE(c.shown.size(), 80u);
+        EXPECT_EQ(text_on(at_key(0), 25, 1, 80), c.shown + std::string(80 - c.shown.size(), ' '));
+        EXPECT_EQ(screen().mem, before.mem);
+        EXPECT_TRUE(screen().cursor_visible);
+    }
+    std::filesystem::current_path(cwd);
+}
+
 // ---- MENDRIX.HLP directly -------------------------------------------------
 
 struct Cell {
@@ -715,7 +768,6 @@ TEST_F(AreaListsTest, HelpFileThatIsNoRegularFileShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, HelpFile,
     ::testing::Values(
-        HelpCase{"no_file", std::nullopt, 1, false, {}},
         HelpCase{"empty_file", "", 1, false, {}},
         HelpCase{"head_cut_short", "\x01\x02", 1, false, {}},
         HelpCase{"head_without_lines", head(1, 2, 2), 1, false, {}},

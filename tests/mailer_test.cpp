@@ -169,7 +169,7 @@ struct SpecialBoards : ::testing::Test {
     void SetUp() override {
         cfg::section6.assign(255 * 54, 0);
         for (std::size_t i = 0; i < 255; ++i) {
-            const std::string n = "B" + std::to_string(i + 1);
+            const std::string n = std::string("B").append(std::to_string(i + 1));
             std::memcpy(record(i) + 12, n.c_str(), n.size() + 1);
             record(i)[0] = static_cast<uint8_t>(i);   // carried bytes
         }

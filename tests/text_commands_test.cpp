@@ -230,7 +230,7 @@ TEST_F(TextCommands, WrongUseIsRefusedWithExitCodeTwo) {
     for (const char* args : {"--load", "--load a b", "--set", "--set nokey", "--dump a b", "--check x"}) {
         const Result r = run(args);
         EXPECT_EQ(r.code, 2) << args;
-        EXPECT_NE(r.err.find("usage"), std::string::npos) << args;
+        EXPECT_NE(r.err.find("Usage: mendrix"), std::string::npos) << args;
     }
     EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
 }

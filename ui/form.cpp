@@ -29,7 +29,7 @@ std::string Form::shown(int i) const {
         if (code >= 0 && static_cast<std::size_t>(code) < fd.choices.size())
             return padded(fd.choices[static_cast<std::size_t>(code)], w);
         // A code another program stored beyond this list: shown as its number.
-        return padded(("#" + std::to_string(code)).c_str(), w);
+        return padded(std::string("#").append(std::to_string(code)).c_str(), w);
     }
     const std::string& v = values[static_cast<std::size_t>(i)];
     return v.substr(0, std::min(v.size(), w));
