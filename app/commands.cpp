@@ -156,7 +156,14 @@ int check() {
 
 int run_text_command(const CommandLine& cl, const char* argv0) {
     build_program_paths(argv0);
-    cfg::report_error = [](const std::string& text) { say(text); };
+    // The store's messages come as lines (the first says what happened,
+    // the last names the file): one line of standard error each.
+    cfg::report_error = [](const std::string& text) {
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+            say(text.substr(from, nl - from));
+        say(text.substr(from));
+    };
     switch (cl.command) {
     case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
     case TextCommand::Check: return check();

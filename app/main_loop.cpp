@@ -14,8 +14,11 @@ namespace {
 
 using Editor = uint8_t (*)();
 
-// Run a form editor: a non-zero result writes sections 1 to 6 back.
+// Run a form editor: a non-zero result writes sections 1 to 6 back.  The
+// image first takes in what another program saved meanwhile, so that the
+// form shows the file's settings and keeping it does not bring old ones back.
 void run(Editor e) {
+    cfg::refresh_image();
     ui::modified_flag = 0;
     if (e() != 0) cfg::save_config();
 }

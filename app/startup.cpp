@@ -63,8 +63,11 @@ std::string own_executable_dir() {
 struct TerminalScope {
     std::unique_ptr<Terminal> term;
     void (*previous_report)(const std::string&) = cfg::report_error;
+    bool (*previous_ask)(const std::string&) = cfg::ask_overwrite;
     ~TerminalScope() {
+        cfg::close_config();
         cfg::report_error = previous_report;
+        cfg::ask_overwrite = previous_ask;
         set_terminal(nullptr);
     }
 };
@@ -231,6 +234,7 @@ int run_mendrix(const char* argv0,
     ui::draw_desktop();
 
     cfg::report_error = ui::show_message;
+    cfg::ask_overwrite = ui::ask_overwrite;
     if (load_or_create_config() == 2) {
         give_screen_back(*scope.term, saved_text, saved_back);
         return 99;

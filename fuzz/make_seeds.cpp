@@ -97,8 +97,12 @@ int main(int argc, char** argv) {
     put_config("created", raw(0, created, created.size()));
     put_config("saved", raw(0, saved, saved.size()));
     put_config("saved_area_kind", raw(2, saved, saved.size()));
-    for (uint32_t cut : {0u, 362u, 808u, 14584u, 271120u, 667396u})
+    for (uint32_t cut : {0u, 362u, 808u, 14584u, 271120u, 667396u, 700000u})
         put_config("cut_" + std::to_string(cut), raw(0, saved, cut));
+    // Bytes after section 9, as a file transfer pads a file.
+    Bytes padded = saved;
+    padded.insert(padded.end(), 36, 0x1A);
+    put_config("padded", raw(0, padded, padded.size()));
 
     // Keys: 0 Down, 1 Up, 2 PgDn, 3 PgUp, 6 Del, 7 'y', 10 Enter.
     const uint32_t s6 = 814, s7 = 14590, s8 = 271126, s9 = 667402;

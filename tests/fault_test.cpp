@@ -56,8 +56,12 @@ protected:
         cfg::report_error = [](const std::string&) {};
         fs::remove_all(dir);
     }
+    // Files in the directory besides the lock file that a running program
+    // holds next to MENDRIX.CFG.
     std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename() != ".MENDRIX.CFG.lock";
+        return n;
     }
 };
 

@@ -85,18 +85,66 @@ void show_about() {
     restore_screen(SaveArea::PickList);
 }
 
-void show_message(const std::string& text) {
+namespace {
+
+// The lines of a message: split at '\n', each cut into pieces of at most
+// 70 characters (a long path is shown whole, over several lines), at most
+// 12 lines.
+std::vector<std::string> message_lines(const std::string& text) {
+    constexpr std::size_t kWidth = 70, kMost = 12;
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        do {
+            lines.push_back(line.substr(0, kWidth));
+            line.erase(0, std::min(line.size(), kWidth));
+        } while (!line.empty());
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    if (lines.size() > kMost) lines.resize(kMost);
+    return lines;
+}
+
+// Draws a box with the lines of `text` (question colours) and returns the
+// key that closes it, for which `closes` says yes.
+Key message_box(const std::string& text, bool (*closes)(const Key&)) {
     save_screen(SaveArea::Question);
     const bool was_shown = screen().cursor_visible;
     hide_cursor();
-    std::string line = text.substr(0, 70);
-    const int width = static_cast<int>(line.size()) + 6;
-    std::vector<std::string> box = box_template(width, 5);
-    box[2].replace(3, line.size(), line);
-    draw_window(box, 10, centred_col(width), colour::QuestionText, colour::QuestionBack);
-    read_key();
+    const std::vector<std::string> lines = message_lines(text);
+    std::size_t longest = 0;
+    for (const std::string& l : lines) longest = std::max(longest, l.size());
+    const int width = static_cast<int>(longest) + 6;
+    const int height = static_cast<int>(lines.size()) + 4;
+    std::vector<std::string> box = box_template(width, height);
+    for (std::size_t i = 0; i < lines.size(); ++i) box[2 + i].replace(3, lines[i].size(), lines[i]);
+    // The first line stays on row 12, where a one-line message has always
+    // been; a long message starts higher so that it fits above row 25.
+    draw_window(box, std::min(10, 26 - height), centred_col(width), colour::QuestionText,
+                colour::QuestionBack);
+    Key k = read_key();
+    while (!closes(k)) k = read_key();
     restore_screen(SaveArea::Question);
     screen().cursor_visible = was_shown;
+    return k;
+}
+
+}  // namespace
+
+void show_message(const std::string& text) {
+    message_box(text, [](const Key&) { return true; });
+}
+
+bool ask_overwrite(const std::string& text) {
+    const Key k = message_box(text + "\n\nY overwrites, N (or ESC, Enter) keeps what is there", [](const Key& k) {
+        if (k.extended) return false;
+        return k.code == 'y' || k.code == 'Y' || k.code == 'n' || k.code == 'N' || k.code == keys::Esc ||
+               k.code == keys::Enter;
+    });
+    return k.code == 'y' || k.code == 'Y';
 }
 
 std::string GroupNames::name(std::size_t i) const {
