@@ -139,10 +139,10 @@ void show_message(const std::string& text) {
 }
 
 bool ask_overwrite(const std::string& text) {
-    const Key k = message_box(text + "\n\nY overwrites, N (or ESC, Enter) keeps what is there", [](const Key& k) {
-        if (k.extended) return false;
-        return k.code == 'y' || k.code == 'Y' || k.code == 'n' || k.code == 'N' || k.code == keys::Esc ||
-               k.code == keys::Enter;
+    const Key k = message_box(text + "\n\nY overwrites, N (or ESC, Enter) keeps what is there", [](const Key& key) {
+        if (key.extended) return false;
+        return key.code == 'y' || key.code == 'Y' || key.code == 'n' || key.code == 'N' ||
+               key.code == keys::Esc || key.code == keys::Enter;
     });
     return k.code == 'y' || k.code == 'Y';
 }
