@@ -5,13 +5,12 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/globals.h"
 #include "config/layout.h"
 #include "platform/hostfs.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
 
 namespace mx::cfg {
+
+std::string config_path;
 
 const std::array<SectionInfo, 9> kSections{{
     {1, 0, 356, 0, 362},
@@ -57,6 +56,7 @@ struct Session {
     bool backup_done = false;
     bool backup_reported = false;   // a failed backup is reported once
     std::string backup_problem;     // why the last try failed
+    bool shared = false;            // another mendrix had the file open at the load
     hostfs::FileLock lock;
 };
 Session& session() {
@@ -155,19 +155,6 @@ void set_image(const Bytes& img) {
     section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
 }
 
-// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
-bool ask_create() {
-    CellScreen& s = screen();
-    s.goto_rc(25, 1);
-    s.set_colours(0, 7);
-    s.put_text("Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
-    for (;;) {
-        const Key k = read_key();
-        if (k.is(keys::Space)) return true;
-        if (k.is(keys::Esc)) return false;
-    }
-}
-
 // Before the first read: an in-place update that a crash interrupted is
 // undone and the temporary files of an interrupted save are removed, while
 // this program holds the write lock (so that another mendrix in the middle
@@ -178,6 +165,23 @@ void recover_before_load() {
     if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
     if (r.left_alone)
         report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+}
+
+// The image and what this program knows of the file after reading `f`
+// (empty: no file could be read or made).
+void take_loaded(const Bytes& f) {
+    Session& s = session();
+    bool damaged = false;
+    const Bytes img = image_from_file(f, &damaged);
+    if (damaged) report(kDamaged);
+    set_image(img);
+    s.base = img;
+    s.seen = f;
+    s.startup = f;
+    s.have_startup = !f.empty() || hostfs::exists(config_path);
+    if (s.shared)
+        report("MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
+               "you are asked before a change made there is overwritten.");
 }
 
 }  // namespace
@@ -199,7 +203,7 @@ std::string backup_path() {
     return ec ? hostfs::resolve(p) : abs.lexically_normal().string();
 }
 
-uint8_t load_config() {
+Load load_config() {
     Session& s = session();
     // A new run: no backup written yet, nothing seen.
     s.base.clear();
@@ -209,32 +213,25 @@ uint8_t load_config() {
     s.backup_done = false;
     s.backup_reported = false;
     s.backup_problem.clear();
-    const bool shared = s.lock.acquire(config_path);
+    s.shared = s.lock.acquire(config_path);
     recover_before_load();
     Bytes f;
     if (!read_file(f)) {
-        if (hostfs::exists(config_path)) {
-            // The file is there but cannot be read: creating it would wipe the
-            // operator's settings, so the program does not start on it.
-            report("MENDRIX.CFG cannot be read");
-            return 2;
-        }
-        if (!ask_create()) return 2;
-        zero_images();
-        if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+        if (!hostfs::exists(config_path)) return Load::Missing;
+        // The file is there but cannot be read: creating it would wipe the
+        // operator's settings, so the program does not start on it.
+        report("MENDRIX.CFG cannot be read");
+        return Load::Unreadable;
     }
-    bool damaged = false;
-    const Bytes img = image_from_file(f, &damaged);
-    if (damaged) report(kDamaged);
-    set_image(img);
-    s.base = img;
-    s.seen = f;
-    s.startup = f;
-    s.have_startup = !f.empty() || hostfs::exists(config_path);
-    if (shared)
-        report("MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
-               "you are asked before a change made there is overwritten.");
-    return 0;
+    take_loaded(f);
+    return Load::Loaded;
+}
+
+void create_config() {
+    Bytes f;
+    zero_images();
+    if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+    take_loaded(f);
 }
 
 void close_config() { session().lock.release(); }

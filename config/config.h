@@ -8,6 +8,10 @@
 
 namespace mx::cfg {
 
+// Where MENDRIX.CFG is (DOS style; opened through the host-path mapping),
+// set at start-up before the first load.
+extern std::string config_path;
+
 inline constexpr uint32_t kFileSize = 777052;
 inline constexpr std::size_t kHeaderSize = 6;
 
@@ -36,11 +40,20 @@ extern std::array<uint8_t, 39> section4;
 extern std::array<uint8_t, 67> section5;
 extern std::vector<uint8_t> section6;   // 255 x 54 bytes
 
-// 0 loaded (possibly after creating the file), 2 missing and not created.
+enum class Load : uint8_t {
+    Loaded,       // sections 1 to 5 and the section 6 array are in memory
+    Missing,      // there is no file; nothing was changed (see create_config)
+    Unreadable,   // the file is there but cannot be read (a message was shown)
+};
 // Before the first read it undoes an in-place update that a crash
 // interrupted and removes the temporary files of an interrupted save; it
 // says so when another mendrix has the file open too.
-uint8_t load_config();
+Load load_config();
+// Writes a new MENDRIX.CFG (the nine fixed headers, every data byte zero;
+// crash-safe) and loads it; called after load_config found no file.  When
+// the write fails (a message was shown) the images stay zero and the
+// program goes on without a file.
+void create_config();
 // Writes sections 1 to 6 at their fixed places (crash-safe).  The file is
 // read again first: what another program changed since this one last read
 // or wrote it is kept wherever the operator did not change the same

@@ -2,7 +2,7 @@
 // user names.  Byte 0 of the input picks the mailer bits of FASTECHO.CFG.
 #include <cstdlib>
 
-#include "editors/mailer.h"
+#include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "fuzz/fuzz_support.h"
 

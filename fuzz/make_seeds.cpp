@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "config/settings_text.h"
 #include "platform/screen.h"
@@ -83,20 +82,17 @@ int main(int argc, char** argv) {
     root = argv[1];
     ::mkdir(root.c_str(), 0755);
 
-    // MENDRIX.CFG as the store creates it (SPACE at the prompt) and saves it.
+    // MENDRIX.CFG as the store creates it and saves it.
     const std::string dir = root + "/.work";
     ::mkdir(dir.c_str(), 0755);
-    config_path = dir + "/MENDRIX.CFG";
-    std::remove(config_path.c_str());
-    ScriptTerminal term({Key::plain(keys::Space)});
-    set_terminal(&term);
-    cfg::load_config();
-    const Bytes created = slurp(config_path);
+    cfg::config_path = dir + "/MENDRIX.CFG";
+    std::remove(cfg::config_path.c_str());
+    cfg::create_config();
+    const Bytes created = slurp(cfg::config_path);
     const char name[] = "Sysop Name";
     std::copy(name, name + sizeof name, cfg::section3.begin() + 3);
     cfg::save_config();
-    const Bytes saved = slurp(config_path);
-    set_terminal(nullptr);
+    const Bytes saved = slurp(cfg::config_path);
 
     put_config("created", raw(0, created, created.size()));
     put_config("saved", raw(0, saved, saved.size()));

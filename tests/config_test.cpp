@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -66,7 +66,7 @@ protected:
         char tmpl[] = "/tmp/mx_cfg_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        config_path = dir_ + "/MENDRIX.CFG";
+        cfg::config_path = dir_ + "/MENDRIX.CFG";
         g_reports.clear();
         saved_report_ = cfg::report_error;
         cfg::report_error = record_report;
@@ -91,7 +91,7 @@ protected:
     // Loads an existing file (no prompt expected).
     void load() {
         Headless h;
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(cfg::load_config(), cfg::Load::Loaded);
     }
 
     std::string dir_;
@@ -105,7 +105,7 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
     h.term.keep_snapshots = true;
     // Extended keys that carry the codes of SPACE and ESC are not SPACE or ESC.
     h.keys({k::ch('y'), k::Enter, Key::ext(32), Key::ext(27), k::Tab, k::Esc});
-    EXPECT_EQ(cfg::load_config(), 2);
+    EXPECT_EQ(load_or_create_config(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
     EXPECT_FALSE(present());
     ASSERT_FALSE(h.term.snapshots.empty());
@@ -122,7 +122,7 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
 TEST_F(ConfigStore, SpaceCreatesTheCompleteFileOfZeros) {
     Headless h;
     h.keys({k::ch('n'), k::Space});
-    ASSERT_EQ(cfg::load_config(), 0);
+    ASSERT_EQ(load_or_create_config(), 0);
     EXPECT_EQ(get(), complete_file());
     EXPECT_TRUE(g_reports.empty());
     ASSERT_EQ(cfg::section6.size(), 255u * 54);
@@ -484,7 +484,7 @@ TEST_F(ConfigStore, FailedCreationLetsTheProgramGoOn) {
     h.keys({k::Space});
     {
         FileSizeLimit limit(4096);
-        EXPECT_EQ(cfg::load_config(), 0);
+        EXPECT_EQ(load_or_create_config(), 0);
     }
     EXPECT_FALSE(present() && get().size() == 777052u);
     ASSERT_FALSE(g_reports.empty());
@@ -497,7 +497,7 @@ TEST_F(ConfigStore, UnreadableFileIsNotReplaced) {
     put(complete_file());
     fs::permissions(path(), fs::perms::none);
     Headless h;
-    EXPECT_EQ(cfg::load_config(), 2);
+    EXPECT_EQ(load_or_create_config(), 2);
     EXPECT_EQ(h.term.reads(), 0);
     fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(get(), complete_file());

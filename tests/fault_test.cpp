@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -43,13 +43,13 @@ protected:
         ASSERT_NE(::mkdtemp(t), nullptr);
         dir = t;
         cfg = dir / "MENDRIX.CFG";
-        config_path = cfg.string();
+        cfg::config_path = cfg.string();
         cfg::report_error = keep_message;
         g_messages.clear();
         // A complete file, created by the store itself.
         test::Headless h;
         h.keys({test::k::Space});
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(load_or_create_config(), 0);
         ::chmod(cfg.c_str(), 0444);
     }
     void TearDown() override {

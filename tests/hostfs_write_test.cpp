@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -152,13 +153,17 @@ TEST_F(ReplaceKeeps, CopyTakesTheModeAndOwnerOfItsModel) {
     const std::string model = at("MENDRIX.CFG"), copy = at("MENDRIX.BAK");
     put(model, kOld);
     ::chmod(model.c_str(), 0604);
-    if (::geteuid() == 0) ASSERT_EQ(::chown(model.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(model.c_str(), 65534, 65534), 0);
+    }
     put(copy, {'x'});
     std::string err;
     ASSERT_TRUE(hostfs::write_copy(copy, kNew, model, &err)) << err;
     EXPECT_EQ(get(copy), kNew);
     EXPECT_EQ(info(copy).st_mode & 07777, 0604u);
-    if (::geteuid() == 0) EXPECT_EQ(info(copy).st_uid, 65534u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(info(copy).st_uid, 65534u);
+    }
     EXPECT_TRUE(hidden().empty());
 }
 
@@ -170,8 +175,8 @@ TEST_F(ReplaceKeeps, KilledInPlaceUpdateIsUndoneAtTheNextStart) {
     // Smaller than MENDRIX.CFG, so that a sanitizer build stays quick; the
     // new contents are longer, so that the size changes too.
     const Bytes old_bytes(120000, 0x11);
-    Bytes new_bytes(120000, 0x22);
-    new_bytes.resize(120048, 0x33);
+    Bytes new_bytes(120048, 0x22);
+    std::fill(new_bytes.begin() + 120000, new_bytes.end(), uint8_t{0x33});
     auto kill_after = [&](long micros) {
         put(p, old_bytes);
         if (!fs::exists(other)) ::link(p.c_str(), other.c_str());

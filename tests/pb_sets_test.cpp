@@ -5,6 +5,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -320,7 +321,7 @@ Bytes saved_by_ra(BoardSetsTest& t) {
 TEST_F(PbSets, RemoteAccessSetSavedHereResetsTheAge) {
     const Bytes ra = saved_by_ra(*this);
     ASSERT_EQ(ra[grp::min_age], 30);
-    modified_flag = 0;
+    ui::modified_flag = 0;
     const std::size_t shown = key(k::Enter);
     key(k::Tab, 5);
     key(k::F10);   // leaves the flag field

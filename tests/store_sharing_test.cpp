@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -54,7 +53,7 @@ protected:
         char tmpl[] = "/tmp/mx_share_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        config_path = dir + "/MENDRIX.CFG";
+        cfg::config_path = dir + "/MENDRIX.CFG";
         saved_report = cfg::report_error;
         saved_ask = cfg::ask_overwrite;
         cfg::report_error = keep_report;
@@ -96,7 +95,7 @@ protected:
     }
     void load() {
         test::Headless h;
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(cfg::load_config(), cfg::Load::Loaded);
     }
     std::string text_at(const Bytes& f, std::size_t at) const {
         return std::string(reinterpret_cast<const char*>(&f[at]));
@@ -368,7 +367,7 @@ TEST_F(SharedFile, SecondProgramIsToldAndTheLockFileGoesWithTheLast) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         hostfs::FileLock lock;
-        const bool shared = lock.acquire(config_path);
+        const bool shared = lock.acquire(cfg::config_path);
         char c = shared ? 's' : 'a';
         (void)!::write(ready[1], &c, 1);
         (void)!::read(go[0], &c, 1);
