@@ -43,12 +43,37 @@ public:
     }
 
 private:
+    // The splitters [lo, hi) of a node agree in their first `offset` bytes,
+    // of which a record that reaches the node is known to share the first
+    // `from`. The node's keys are the splitters' distinct 8 bytes from
+    // `offset` (as big-endian integers), ascending, at keys_[first, first +
+    // count). Key i stands for the splitters from starts_[first + i] on;
+    // starts_[first + count] is hi. children_ gives the node of those that
+    // agree in the key too, or kSingle where only one does.
+    //
+    // A node's keys are searched 16 at a time: keys_ holds them padded to a
+    // multiple of 16, and index_ from `index` on the levels above them,
+    // top first, each the last key of every 16 of the level below.
+    struct Node {
+        std::uint32_t first;
+        std::uint32_t count;
+        std::uint32_t lo, hi;
+        std::uint32_t index;
+        std::uint8_t levels;  // above the keys
+        std::uint8_t from, offset;
+    };
+    static constexpr std::uint32_t kSingle = UINT32_MAX;
+    std::uint32_t build(std::size_t lo, std::size_t hi, std::size_t from);
+    std::size_t lower_bound(const Node& node, std::uint64_t key) const;
+
     std::size_t size_;
     std::size_t count_;
     std::vector<std::uint8_t> splitters_;
-    // Level l: 8 bytes of every splitter from offset 8 * l, as big-endian
-    // integers (the levels one after the other).
+    std::vector<Node> nodes_;
     std::vector<std::uint64_t> keys_;
+    std::vector<std::uint64_t> index_;
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> children_;
     std::vector<std::uint8_t> shared_;  // per bucket
 };
 

@@ -16,6 +16,9 @@ namespace {
 constexpr char kInputName[] = "tolvar.in";
 // Sample records per bucket at least, so that buckets come out about even.
 constexpr std::size_t kOversample = 16;
+// Input records a distributing thread takes through all five work files
+// at a time.
+constexpr std::size_t kCachedRecords = 128;
 // An input of at most one block of records is sorted on one thread.
 constexpr std::size_t kOneThreadRecords = 4096;
 
@@ -313,7 +316,14 @@ bool sort_records(int input, const struct stat& st, const SortSettings& s,
             std::uint8_t* buffer = blocks.get() + t * block * kInputRecordSize;
             const std::uint8_t* data = nullptr;
             for (std::size_t n; (n = source.next(buffer, data)) > 0;) {
-                for (int k = 0; k < kWorkFileCount; ++k) work[k]->add(data, n, mine[t][k]);
+                // A few records at a time for all five work files, so that
+                // they are still in the cache for the next one.
+                for (std::size_t at = 0; at < n; at += kCachedRecords) {
+                    const std::size_t count = std::min(kCachedRecords, n - at);
+                    for (int k = 0; k < kWorkFileCount; ++k) {
+                        work[k]->add(data + at * kInputRecordSize, count, mine[t][k]);
+                    }
+                }
             }
             for (int k = 0; k < kWorkFileCount; ++k) work[k]->hand_over(mine[t][k]);
         });
