@@ -155,8 +155,10 @@ struct Plan {
 
 // Buckets of about half a sorting thread's memory, as many as the sample
 // can place evenly and the bucket buffers allow; when the buffers limit
-// them, fewer threads sort larger buckets. Half the bucket memory is the
-// threads' own buffers: as many threads fill buckets as it holds.
+// them, the larger buckets are sorted in parts, still on every core (fewer
+// threads with room for whole buckets left most cores idle on large
+// inputs). Half the bucket memory is the threads' own buffers: as many
+// threads fill buckets as it holds.
 Plan plan_buckets(std::uint64_t records, std::size_t samples, const SortSettings& s) {
     Plan plan;
     const unsigned threads = std::max(1u, s.threads);
@@ -185,17 +187,14 @@ Plan plan_buckets(std::uint64_t records, std::size_t samples, const SortSettings
     plan.buffer_bytes = std::clamp(
         (s.bucket_memory - plan.fill_threads * total * plan.private_bytes) / (total + kWorkFileCount * plan.fill_threads) / 64 * 64,
         std::max(s.min_bucket_buffer, plan.private_bytes), std::max(s.max_bucket_buffer, plan.private_bytes));
-    std::size_t largest = 1;  // memory of the largest bucket to expect
     for (int k = 0; k < kWorkFileCount; ++k) {
         const std::uint64_t per_bucket = records / plan.buckets[k] + 1;
-        largest = std::max(largest, WorkFile::memory_for(kWorkRecordSize[k], per_bucket));
         plan.extent_bytes[k] = static_cast<std::size_t>(
             std::clamp<std::uint64_t>(per_bucket * kWorkRecordSize[k] / 4, 64 << 10, 1 << 20));
     }
     // Writes to one file wait for each other: about one file per thread.
     plan.files = std::clamp<std::size_t>(threads / kWorkFileCount, 1, 4);
-    plan.sort_threads =
-        static_cast<unsigned>(std::clamp<std::size_t>(s.sort_memory / (2 * largest), 1, threads));
+    plan.sort_threads = threads;
     plan.sort_bytes = s.sort_memory / plan.sort_threads;
     return plan;
 }
