@@ -25,7 +25,7 @@ struct FieldCase {
 
 class FieldEditor : public ::testing::TestWithParam<FieldCase> {};
 
-TEST_P(FieldEditor, EditsAsSpecified) {
+TEST_P(FieldEditor, KeysGiveValueResultAndModifiedFlag) {
     const FieldCase& c = GetParam();
     Headless h;
     for (const Key& key : c.keys) h.term.push(key);
