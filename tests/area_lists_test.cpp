@@ -81,8 +81,8 @@ struct AreaListsTest : ::testing::Test {
     void (*saved_report)(const std::string&) = nullptr;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/mendrix_area_lists_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = temp_template("mendrix_area_lists_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         config_path = (dir / "MENDRIX.CFG").string();
         help_path = (dir / "MENDRIX.HLP").string();

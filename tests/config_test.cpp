@@ -63,8 +63,8 @@ std::size_t name_at(std::size_t record) { return 814 + record * 54 + 12; }
 class ConfigStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_cfg_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_cfg_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         config_path = dir_ + "/MENDRIX.CFG";
         g_reports.clear();

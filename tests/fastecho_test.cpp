@@ -12,6 +12,7 @@
 
 #include "app/globals.h"
 #include "fastecho/fastecho.h"
+#include "temp_dir.h"
 
 namespace mx {
 namespace {
@@ -68,8 +69,8 @@ struct FeFile {
 class FeReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_fe_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_fe_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         path_ = dir_ + "/FASTECHO.CFG";
         fastecho_path = dir_ + "\\FASTECHO.CFG";

@@ -39,8 +39,8 @@ protected:
     fs::path dir;
     fs::path cfg;
     void SetUp() override {
-        char t[] = "/tmp/mx-fault-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
+        std::string t = test::temp_template("mx-fault-");
+        ASSERT_NE(::mkdtemp(t.data()), nullptr);
         dir = t;
         cfg = dir / "MENDRIX.CFG";
         config_path = cfg.string();

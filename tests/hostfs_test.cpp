@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hostfs.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,8 +25,8 @@ namespace {
 class HostFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_hostfs_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_hostfs_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         old_cwd = fs::current_path();
         fs::current_path(root);

@@ -52,8 +52,8 @@ std::vector<uint8_t> mailer_file(const std::string& prefix, std::size_t size = 1
 struct TempDir {
     std::string path;
     TempDir() {
-        char tmpl[] = "/tmp/mx_mailer_XXXXXX";
-        path = ::mkdtemp(tmpl);
+        std::string tmpl = temp_template("mx_mailer_");
+        path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() { fs::remove_all(path); }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {

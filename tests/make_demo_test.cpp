@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 std::vector<uint8_t> slurp(const std::string& path) {
@@ -30,8 +32,8 @@ std::string text_at(const std::vector<uint8_t>& b, std::size_t at, std::size_t w
 class MakeDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_demo_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = mx::test::temp_template("mx_demo_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         std::string cmd = std::string(MAKE_DEMO_BIN) + " " + root + "/a/fe >/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -64,8 +64,8 @@ struct SetsTest : ::testing::Test {
     void (*saved_report)(const std::string&) = nullptr;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/mendrix_sets_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = temp_template("mendrix_sets_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         config_path = (dir / "MENDRIX.CFG").string();
         modified_flag = 0;

@@ -161,8 +161,8 @@ void write_fastecho(const std::string& file, uint16_t revision) {
 class StartupFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_start_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_start_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
         fs::create_directory(root_ + "/fe");
         fs::create_directory(root_ + "/prog");

@@ -10,6 +10,7 @@
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "temp_dir.h"
 
 namespace mx::test {
 

@@ -1,13 +1,27 @@
 """Small helper for driving a program in a real terminal (tmux).
 
-Each Tmux object runs its own tmux server on a private socket, so tests can
-run in parallel and never touch a user's sessions.  Standard library only.
+Each Tmux object runs its own tmux server on a private socket in a temporary
+directory of its own (with the server's configuration and the exit-status
+file), so tests can run in parallel and never touch a user's sessions; the
+directory goes when the server is killed, at the latest when Python exits.
+Standard library only.
 """
+import atexit
 import os
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
+import weakref
+
+_running = weakref.WeakSet()
+
+
+@atexit.register
+def _kill_leftovers():
+    for t in list(_running):
+        t.kill()
 
 
 class TmuxError(AssertionError):
@@ -27,7 +41,8 @@ class Tmux:
         self.env = dict(env or {})
         self.cwd = cwd
         self.term = term
-        self.socket = "mx-e2e-%d-%d" % (os.getpid(), id(self))
+        self._dir = None
+        self.socket = None
         self.started = False
         self._conf = None
 
@@ -35,7 +50,7 @@ class Tmux:
     def tmux(self, *args, check=True):
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("TMUX", None)
-        r = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", self._conf or os.devnull] + list(args),
+        r = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", self._conf or os.devnull] + list(args),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            env=env, timeout=30)
         if check and r.returncode != 0:
@@ -44,8 +59,11 @@ class Tmux:
 
     # -- life cycle --------------------------------------------------------
     def start(self):
-        fd, self._conf = tempfile.mkstemp(prefix="mx-tmux-", suffix=".conf")
-        with os.fdopen(fd, "w") as f:
+        self._dir = tempfile.mkdtemp(prefix="mx-tmux-")
+        _running.add(self)
+        self.socket = os.path.join(self._dir, "socket")
+        self._conf = os.path.join(self._dir, "tmux.conf")
+        with open(self._conf, "w") as f:
             f.write("set -g status off\n")
             f.write("set -g default-terminal %s\n" % self.term)
             f.write("set -g escape-time 0\n")
@@ -57,9 +75,7 @@ class Tmux:
             inner = "cd %s && %s" % (shlex.quote(self.cwd), inner)
         shell = "env %s LANG=C.UTF-8 sh -c %s" % (exports, shlex.quote(inner))
         if self.record_status:
-            fd, self.status_path = tempfile.mkstemp(prefix="mx-status-")
-            os.close(fd)
-            os.unlink(self.status_path)
+            self.status_path = os.path.join(self._dir, "status")
             shell = "%s; echo $? > %s" % (shell, shlex.quote(self.status_path))
         self.tmux("new-session", "-d", "-s", "t", "-x", str(self.width), "-y", str(self.height), shell)
         self.started = True
@@ -69,17 +85,11 @@ class Tmux:
         if self.started:
             self.tmux("kill-server", check=False)
             self.started = False
-        if self.status_path:
-            try:
-                os.unlink(self.status_path)
-            except OSError:
-                pass
-        if self._conf:
-            try:
-                os.unlink(self._conf)
-            except OSError:
-                pass
+        if self._dir:
+            shutil.rmtree(self._dir, ignore_errors=True)
+            self._dir = None
             self._conf = None
+        _running.discard(self)
 
     def __enter__(self):
         return self.start()
