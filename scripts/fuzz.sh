@@ -41,6 +41,16 @@ for bits in 1 2; do
 done
 { printf '\x01'; head -c 300 "$seeds/.demo/SETUP.FD"; } >"$seeds/mailer_users/short"
 
+# Every target makes its scratch directory inside this one and removes it
+# when it exits; the script checks that and removes the rest itself (what a
+# crash leaves).  A memory file system where there is one: the store flushes
+# its writes.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$shm/mx-fuzz-run.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export MX_FUZZ_SCRATCH="$scratch"
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 parallel=""
@@ -61,11 +71,15 @@ for t in $targets; do
       -artifact_prefix="$out/findings/$t/" >"$out/fuzz_$t.log" 2>&1; then
     failed+=("$t")
     tail -n 60 "$out/fuzz_$t.log" >&2
+  elif [ -n "$(ls -A "$scratch")" ]; then
+    echo "fuzz: $t left its scratch behind: $(ls -A "$scratch")" >&2
+    failed+=("$t")
   fi
+  find "$scratch" -mindepth 1 -delete
   grep -E "stat::number_of_executed_units|cov:" "$out/fuzz_$t.log" | tail -n 2 || true
 done
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz: findings in ${failed[*]} (see $out/findings/)" >&2
+  echo "fuzz: findings or leftovers in ${failed[*]} (see $out/findings/)" >&2
   exit 1
 fi
 echo "fuzz: no findings"
