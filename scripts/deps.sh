@@ -12,6 +12,7 @@ need_cmd pkg-config pkg-config
 need_cmd tmux tmux
 need_cmd python3 python3
 need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
+need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
 compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
 if command -v pkg-config >/dev/null 2>&1; then
   pkg-config --exists ncursesw || missing+=(libncurses-dev)
