@@ -73,7 +73,7 @@ struct BoardSetsTest : SetsTest {
                              : slice(read_cfg(), area_at(0), kAreaBytes);
     }
     // Keys in the order they are read; each returns the index of the first
-    // key it added (the index of the screen snapshot taken when it is read).
+    // key it added (at_key and help_at give the screen when it was read).
     std::size_t key(const Key& k, int times = 1) {
         const std::size_t first = queued;
         for (int i = 0; i < times; ++i, ++queued) h.term.push(k);
@@ -84,6 +84,20 @@ struct BoardSetsTest : SetsTest {
         for (char c : s) key(k::ch(c));
         return first;
     }
+    // Goes to the field after `label` (Tab; back_to: Shift-Tab; a label that
+    // stands more than once is named by the label it follows), or to the
+    // group picker; returns the index of the read at which it got there.
+    std::size_t to(const std::string& label, const std::string& after = {}) {
+        return step(to_field(label, after));
+    }
+    std::size_t back_to(const std::string& label, const std::string& after = {}) {
+        return step(to_field(label, after, k::ShiftTab));
+    }
+    std::size_t to_group_picker() { return step(to_picker()); }
+    std::size_t step(Goal g) {
+        h.term.push(std::move(g));
+        return ++queued;
+    }
     std::size_t queued = 0;
     // Helper text of row 25 when key i was read, without trailing blanks.
     std::string help_at(std::size_t i) const {
@@ -92,6 +106,30 @@ struct BoardSetsTest : SetsTest {
         return t;
     }
 };
+
+// A field by its label; `after` names the label it follows where the label
+// stands more than once.  An empty label stands for the group picker.
+struct FieldName {
+    std::string label, after;
+};
+
+// Tab from the first field of a set in slot 1 (which must have a name)
+// visits `fields` in this order and then comes back to the first.
+inline ::testing::AssertionResult visits_in_order(BoardSetsTest& t, uint8_t (*editor)(),
+                                                  const std::vector<FieldName>& fields) {
+    const std::size_t first = t.key(k::Enter) + 1;
+    t.key(k::Tab, static_cast<int>(fields.size()));
+    t.key(k::Esc);
+    editor();
+    for (std::size_t i = 0; i <= fields.size(); ++i) {
+        const FieldName& f = fields[i % fields.size()];
+        const CellScreen& s = t.at_key(first + i);
+        std::string why = "the group picker is not open";
+        if (f.label.empty() ? picker_open(s) : field_edited(s, f.label, f.after, why)) continue;
+        return ::testing::AssertionFailure() << "after " << i << " Tabs: " << why << "\n" << screen_dump(s);
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Byte-wise comparison that names the first differing offsets.
 inline ::testing::AssertionResult same_bytes(const Bytes& got, const Bytes& want) {

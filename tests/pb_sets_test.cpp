@@ -39,29 +39,27 @@ Rec stored_group() {
 TEST_F(PbSets, GroupSetSavedAsTheLayoutSays) {
     store_slot1(0, stored_group());
     key(k::Enter);                                   // slot 1
-    type("Echo areas"); key(k::Tab);                 // 1 comment
-    key(k::Space); key(k::Tab);                      // 2 description 2 -> 0
-    const std::size_t type_shown = key(k::Space);    // 3 message type: code 4 shown, then 0, 1
-    key(k::Space); key(k::Tab);
-    key(k::Tab);                                     // 4 name options kept
-    type("64001"); key(k::Tab);                      // 5 read level
-    type("aj61b"); key(k::Tab);                      // 6: A 1->2, J 2->0, flag 32 2->0, flag 27 on, B on
-    key(k::Tab);                                     // 7 write level
-    key(k::Esc);                                     // 8 write flags: Esc moves on
-    type("5"); key(k::Tab);                          // 9 sysop level
-    type("zz"); key(k::F10);                         // 10 sysop flags: Z off; F10 moves on
-    type("n"); key(k::Tab);                          // 11 use Fe-Origin
-    key(k::Space); key(k::Tab);                      // 12 echomail tag 0 -> 1
-    key(k::Space); key(k::Space); key(k::Tab);       // 13 QWK name 1 -> 2 -> 0
-    type("999"); key(k::Tab);                        // 14 reply area
-    type("Moderator Mike"); key(k::Tab);             // 15 sysop
-    type("127"); key(k::Tab, 4);                     // 16..19 groups
-    type("y"); key(k::Tab);                          // 20 all groups
-    type("255"); key(k::Tab);                        // 21 kill after
-    key(k::Tab);                                     // 22 kill rcvd after
-    type("9999"); key(k::Tab);                       // 23 max
-    type("65535"); key(k::Tab);                      // 24 start at
-    key(k::Tab);                                     // 25 groups: picker left with Tab, field 1
+    type("Echo areas");
+    to("Description   :"); key(k::Space);           // 2 -> 0
+    to("Message Type  :");
+    const std::size_t type_shown = key(k::Space);    // code 4 shown, then 0, 1
+    key(k::Space);
+    to("Read Level    :"); type("64001");
+    to("Read Flags:"); type("aj61b");                // A 1->2, J 2->0, flag 32 2->0, flag 27 on, B on
+    to("Write Flags:"); key(k::Esc);                 // Esc moves on to the sysop level
+    type("5");
+    to("Sysop Flags:"); type("zz"); key(k::F10);     // Z off; F10 moves on to Use Fe-Origin
+    type("n");
+    to("EchoMail Tag :"); key(k::Space);            // 0 -> 1
+    to("QWK Area Name:"); key(k::Space); key(k::Space);   // 1 -> 2 -> 0
+    to("Reply Area   :"); type("999");
+    to("Sysop        :"); type("Moderator Mike");
+    to("Group #1 :"); type("127");
+    to("All groups :"); type("y");
+    to("Kill after "); type("255");
+    to("Max "); type("9999");
+    to("Start at "); type("65535");
+    to_group_picker(); key(k::Tab);                  // the picker left with Tab: field 1
     key(k::F10);
     EXPECT_EQ(edit_pb_sets(), 1);
 
@@ -101,17 +99,14 @@ Rec stored_area() {
 TEST_F(PbSets, AreaSetSavedAsTheLayoutSays) {
     store_slot1(1, stored_area());
     key(k::Enter);
-    type("fido.net"); key(k::Tab);                   // 1 tag, upper case
-    key(k::Tab);                                     // 2
-    key(k::Space); key(k::Tab);                      // 3 message type 3 -> 0
-    key(k::Space); key(k::Tab);                      // 4 name options 0 -> 1
-    key(k::Tab);                                     // 5
-    type("aa"); key(k::Tab);                         // 6: A 2 -> 0 -> 1
-    key(k::Tab, 13);                                 // 7 .. 19
-    type("n"); key(k::Tab);                          // 20 all groups
-    type("300"); key(k::Tab);                        // 21 kill after: 300 is fine in an area set
-    key(k::Tab, 2);                                  // 22, 23
-    const std::size_t at_start = type("4242");       // 24 start at
+    type("fido.net");                                // the tag, upper case
+    to("Message Type  :"); key(k::Space);           // 3 -> 0
+    to("Name Options  :"); key(k::Space);           // 0 -> 1
+    to("Read Flags:"); type("aa");                   // A 2 -> 0 -> 1
+    to("All groups :"); type("n");
+    to("Kill after "); type("300");                  // fine in an area set
+    to("Start at ");
+    const std::size_t at_start = type("4242");       // the last field
     const std::size_t back_at_tag = key(k::Down);    // Down wraps to the tag
     key(k::F10);
     EXPECT_EQ(edit_pb_sets(), 1);
@@ -125,6 +120,31 @@ TEST_F(PbSets, AreaSetSavedAsTheLayoutSays) {
         .u16(area::days_old, 300).u8(area::common_bits, 0x02)
         .u8(area::min_age, 0).u8(area::reserved, 0).u16(area::start_number, 4242);
     EXPECT_TRUE(same_bytes(slot1(), want.b));
+}
+
+// ---- Field order -----------------------------------------------------------
+
+// Fields of both kinds after the name, in the order Tab visits them.
+const std::vector<FieldName> kPbFields = {
+    {"Description   :"}, {"Message Type  :"}, {"Name Options  :"}, {"Read Level    :"},
+    {"Read Flags:"}, {"Write Level   :"}, {"Write Flags:"}, {"Sysop Level   :"}, {"Sysop Flags:"},
+    {"Use Fe-Origin:"}, {"EchoMail Tag :"}, {"QWK Area Name:"}, {"Reply Area   :"},
+    {"Sysop        :"}, {"Group #1 :"}, {"Group #2 :"}, {"Group #3 :"}, {"Group #4 :"},
+    {"All groups :"}, {"Kill after "}, {"Kill rcvd after "}, {"Max "}, {"Start at "}};
+
+TEST_F(PbSets, TabVisitsTheGroupSetFieldsInOrder) {
+    store_slot1(0, stored_group());
+    std::vector<FieldName> order = {{"Comment       :"}};
+    order.insert(order.end(), kPbFields.begin(), kPbFields.end());
+    order.push_back({""});   // the FastEcho groups, last
+    EXPECT_TRUE(visits_in_order(*this, edit_pb_sets, order));
+}
+
+TEST_F(PbSets, TabVisitsTheAreaSetFieldsInOrder) {
+    store_slot1(1, stored_area());
+    std::vector<FieldName> order = {{"Tag:"}};
+    order.insert(order.end(), kPbFields.begin(), kPbFields.end());
+    EXPECT_TRUE(visits_in_order(*this, edit_pb_sets, order));
 }
 
 // ---- Flag field keys -----------------------------------------------------
@@ -176,7 +196,7 @@ TEST_P(PbFlagKeys, StepThreeStatesAndLeave) {
     r.str(grp::comment, "Flags", 60);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab, 5);                  // to "Read Flags:"
+    to("Read Flags:");
     for (const Key& x : c.keys) key(x);
     const std::size_t landed = key(k::F10);
     EXPECT_EQ(edit_pb_sets(), 1);
@@ -200,7 +220,7 @@ TEST_F(PbSets, FlagFieldShowsEditingColoursAndGreyWhileEdited) {
     r.str(grp::comment, "Flags", 60);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab, 5);
+    to("Read Flags:");
     const std::size_t first = type("aAa");
     key(k::Tab);
     key(k::Esc);   // changed and back: the question
@@ -221,7 +241,7 @@ TEST_F(PbSets, FlagFieldShowsEditingColoursAndGreyWhileEdited) {
 struct RangeCase {
     const char* name;
     uint8_t kind;
-    int tabs;            // from field 1 to the field
+    const char* label;   // of the field
     const char* value;
     bool holds;
 };
@@ -229,16 +249,16 @@ struct RangeCase {
 std::ostream& operator<<(std::ostream& o, const RangeCase& c) { return o << c.name; }
 
 const RangeCase kRanges[] = {
-    {"group 2 of 128 holds", 0, 16, "128", true},
-    {"group 2 of 127 passes", 0, 16, "127", false},
-    {"kill after 300 holds in a group set", 0, 20, "300", true},
-    {"kill after 255 passes in a group set", 0, 20, "255", false},
-    {"kill after 300 passes in an area set", 1, 20, "300", false},
-    {"kill after 1000 holds in an area set", 1, 20, "1000", true},
-    {"kill rcvd after 256 holds in a group set", 0, 21, "256", true},
-    {"max 10000 holds", 0, 22, "10000", true},
-    {"reply area 1000 holds", 1, 13, "1000", true},
-    {"reply area 999 passes", 1, 13, "999", false},
+    {"group 2 of 128 holds", 0, "Group #2 :", "128", true},
+    {"group 2 of 127 passes", 0, "Group #2 :", "127", false},
+    {"kill after 300 holds in a group set", 0, "Kill after ", "300", true},
+    {"kill after 255 passes in a group set", 0, "Kill after ", "255", false},
+    {"kill after 300 passes in an area set", 1, "Kill after ", "300", false},
+    {"kill after 1000 holds in an area set", 1, "Kill after ", "1000", true},
+    {"kill rcvd after 256 holds in a group set", 0, "Kill rcvd after ", "256", true},
+    {"max 10000 holds", 0, "Max ", "10000", true},
+    {"reply area 1000 holds", 1, "Reply Area   :", "1000", true},
+    {"reply area 999 passes", 1, "Reply Area   :", "999", false},
 };
 
 class PbRanges : public PbSets, public ::testing::WithParamInterface<RangeCase> {};
@@ -249,7 +269,7 @@ TEST_P(PbRanges, OutOfRangeKeepsTheCursor) {
     r.str(0, "SET", c.kind == 0 ? 60 : 50);
     store_slot1(c.kind, r);
     key(k::Enter);
-    key(k::Tab, c.tabs);
+    to(c.label);
     const std::size_t typed = type(c.value);
     const std::size_t after = key(k::Tab);
     key(k::Esc);
@@ -265,7 +285,8 @@ TEST_F(PbSets, EmptyCommentHoldsAndYesNoMustNotBeEmpty) {
     store_slot1(0, Rec(kGroupBytes));
     key(k::Enter);
     const std::size_t first = key(k::Tab);     // empty comment: stays
-    type("X"); key(k::Tab, 10);                 // to "Use Fe-Origin:"
+    type("X");
+    to("Use Fe-Origin:");
     const std::size_t yn = key(k::Del);         // empty it
     key(k::Tab);                                // held
     const std::size_t held = key(k::Esc);
@@ -279,8 +300,8 @@ TEST_F(PbSets, EmptyCommentHoldsAndYesNoMustNotBeEmpty) {
 TEST_F(PbSets, FailingNumberIsStoredModuloItsWidthAfterEscAndYes) {
     store_slot1(0, stored_group());
     key(k::Enter);
-    key(k::Tab, 20);
-    type("300"); key(k::Tab);     // kill after: held in a group set
+    to("Kill after ");
+    type("300"); key(k::Tab);     // held in a group set
     key(k::Esc);
     key(k::ch('y'));
     EXPECT_EQ(edit_pb_sets(), 1);
@@ -290,7 +311,7 @@ TEST_F(PbSets, FailingNumberIsStoredModuloItsWidthAfterEscAndYes) {
 TEST_F(PbSets, GroupStartHelpDiffersFromArea) {
     store_slot1(0, stored_group());
     key(k::Enter);
-    const std::size_t at = key(k::Tab, 23) + 23;
+    const std::size_t at = to("Start at ");
     key(k::Esc);
     EXPECT_EQ(edit_pb_sets(), 2);
     EXPECT_EQ(help_at(at), "Starting number in PROCFG for areas this setting is valid for");
@@ -307,7 +328,7 @@ Bytes saved_by_ra(BoardSetsTest& t) {
         .u8(grp::fe_groups + 1, 1).u8(grp::reserved, 7);
     t.store_slot1(0, r);
     t.key(k::Enter);
-    t.key(k::Tab, 28);           // to "Age      :"
+    t.to("Age      :");
     t.type("30");
     t.key(k::F10);
     EXPECT_EQ(edit_ra_sets(), 1);
@@ -318,13 +339,13 @@ TEST_F(PbSets, RemoteAccessSetSavedHereResetsTheAge) {
     const Bytes ra = saved_by_ra(*this);
     ASSERT_EQ(ra[grp::min_age], 30);
     modified_flag = 0;
-    const std::size_t shown = key(k::Enter);
-    key(k::Tab, 5);
+    key(k::Enter);
+    const std::size_t shown = to("Read Flags:");
     key(k::F10);   // leaves the flag field
     key(k::F10);
     EXPECT_EQ(edit_pb_sets(), 1);
     // The long comment shows its first 27 characters and is kept whole.
-    EXPECT_EQ(text_on(at_key(shown + 2), 4, 21, 27), "Comment of forty characters");
+    EXPECT_EQ(text_on(at_key(shown), 4, 21, 27), "Comment of forty characters");
     Bytes want = ra;
     want[grp::min_age] = 0;
     want[grp::reserved] = 0;

@@ -97,8 +97,8 @@ struct SetsTest : ::testing::Test {
     static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) {
         return Bytes(f.begin() + at, f.begin() + at + n);
     }
-    // The screen as it was when key number i (from 0) was read.
-    const CellScreen& at_key(std::size_t i) const { return h.term.snapshots.at(i); }
+    // The screen as it was when script entry number i (from 0) was read.
+    const CellScreen& at_key(std::size_t i) const { return h.term.snapshots.at(h.term.read_of(i)); }
     static std::string text_on(const CellScreen& s, int row, int col, int n) {
         std::string t;
         for (int c = col; c < col + n; ++c) t.push_back(static_cast<char>(s.ch(row, c)));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "key_script.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "temp_dir.h"
@@ -28,7 +29,7 @@ inline Key ch(char c) { return Key::plain(static_cast<uint8_t>(c)); }
 // Installs a scripted terminal for the lifetime of the object and clears
 // the cell screen.
 struct Headless {
-    ScriptTerminal term;
+    KeyScript term;
     Headless() {
         screen() = CellScreen{};
         set_terminal(&term);
@@ -40,6 +41,16 @@ struct Headless {
     }
     Headless& type(const std::string& cp437) {
         term.push_text(cp437);
+        return *this;
+    }
+    // Tab (back_to: Shift-Tab) until the field after `label` is edited; a
+    // label that stands more than once is named by the label it follows.
+    Headless& to(const std::string& label, const std::string& after = {}) {
+        term.push(to_field(label, after));
+        return *this;
+    }
+    Headless& back_to(const std::string& label, const std::string& after = {}) {
+        term.push(to_field(label, after, k::ShiftTab));
         return *this;
     }
 };
