@@ -12,7 +12,14 @@ namespace {
 
 using namespace test;
 
-struct WmeSets : BoardSetsTest {};
+struct WmeSets : BoardSetsTest {
+    // A two-state flag field shows no mark of its own until a flag is typed:
+    // it is reached with Tab from the level before it.
+    void to_read_flags() {
+        to("Sec Read   :");
+        key(k::Tab);
+    }
+};
 
 const char* const kHelp[] = {
     "Your comment for this setting",
@@ -59,24 +66,25 @@ TEST_F(WmeSets, GroupSetSavedAsTheLayoutSays) {
     ASSERT_EQ(comment.size(), 56u);
     store_slot1(0, stored_group());
     key(k::Enter);
-    type(comment + "re"); key(k::Tab);          // 1: 58 characters
-    key(k::Space); key(k::Tab);                   // 2 echo tag 1 -> 2
-    type("Mike"); key(k::Tab);                    // 3 moderator
-    const std::size_t kinds = key(k::Space);      // 4 kinds: code 4, then 0, 1
-    key(k::Space); key(k::Tab);
-    key(k::Space); key(k::Space); key(k::Tab);    // 5 use alias 0 -> 2: the alias file next
-    type("ALIASES.TXT"); key(k::Tab);             // 6
-    key(k::Space); key(k::Tab);                   // 7 scan in -> slow
-    type("9999"); key(k::Tab);                    // 8
-    type("ab"); key(k::Tab);                      // 9: A off, B on
-    key(k::Tab);                                  // 10
-    key(k::Esc);                                  // 11: Esc moves on
-    type("12"); key(k::Tab);                      // 12
-    key(k::F10);                                  // 13: F10 moves on
-    type("7"); key(k::Tab);                       // 14 sec goto
-    type("61"); key(k::Tab);                      // 15: flag 32 off, flag 27 on
-    type("65535"); key(k::Tab);                   // 16
-    key(k::Tab);                                  // 17: picker, then field 1
+    type(comment + "re");                         // 58 characters
+    to("Echo Tag  :"); key(k::Space);            // 1 -> 2
+    to("Moderator :"); type("Mike");
+    to("Kinds     :");
+    const std::size_t kinds = key(k::Space);      // code 4, then 0, 1
+    key(k::Space);
+    to("Use Alias :"); key(k::Space); key(k::Space);   // 0 -> 2: the alias file next
+    to("Alias File:"); type("ALIASES.TXT");
+    to("Scan in  :"); key(k::Space);             // slow
+    to("Sec Read   :"); type("9999");
+    key(k::Tab); type("ab");                      // read flags: A off, B on
+    to("Sec Write  :"); key(k::Tab);
+    key(k::Esc);                                  // write flags: Esc moves on to the area level
+    type("12"); key(k::Tab);
+    key(k::F10);                                  // area flags: F10 moves on to the goto level
+    type("7"); key(k::Tab);
+    type("61");                                   // goto flags: flag 32 off, flag 27 on
+    to("Start at :"); type("65535");
+    to_group_picker(); key(k::Tab);               // the picker left with Tab: field 1
     key(k::F10);
     EXPECT_EQ(edit_wme_sets(), 1);
 
@@ -113,17 +121,17 @@ Rec stored_area() {
 TEST_F(WmeSets, AreaSetSavedAsTheLayoutSays) {
     store_slot1(1, stored_area());
     key(k::Enter);
-    type("comp.lang"); key(k::Tab);     // 1 tag, upper case
-    key(k::Tab, 3);                     // 2, 3, 4
-    key(k::Tab);                        // 5 "Prompt": on to 7
-    key(k::Up);                         // 7: Up reaches the alias file
-    type("IGNORED.TXT"); key(k::Tab);   // 6: shown, not stored
-    key(k::Tab, 2);                     // 7, 8
-    type("bd"); key(k::Tab);            // 9: B must-not -> off, D on
-    key(k::Tab, 4);                     // 10 .. 13 (flag 32 must-not kept)
-    type("55"); key(k::Tab);            // 14 sec goto: not stored
-    type("a"); key(k::Tab);             // 15 flags goto: not stored
-    type("777"); key(k::Down);          // 16, then Down to the tag
+    type("comp.lang");                  // the tag, upper case
+    to("Use Alias :");
+    key(k::Tab);                        // "Prompt": on to the scan method
+    key(k::Up);                         // Up reaches the alias file
+    type("IGNORED.TXT");                // shown, not stored
+    to("Sec Read   :"); key(k::Tab);
+    type("bd");                         // read flags: B must-not -> off, D on (flag 32 must-not kept)
+    to("Sec Goto   :"); type("55");     // not stored
+    key(k::Tab); type("a");             // goto flags: not stored
+    to("Start at :"); type("777");
+    key(k::Down);                       // Down from the last field to the tag
     key(k::F10);
     EXPECT_EQ(edit_wme_sets(), 1);
 
@@ -152,12 +160,13 @@ TEST_F(WmeSets, AreaSetAliasFileAndGotoFieldsShowEmpty) {
 
 TEST_F(WmeSets, ValueAreasDifferFromTypedWidths) {
     store_slot1(0, stored_group());
-    const std::size_t first = key(k::Enter);
-    key(k::Tab, 15);   // to the groups field
+    key(k::Enter);
+    const std::size_t second = to("Echo Tag  :");
+    to_group_picker();
     key(k::Tab);       // Tab in the picker: back to field 1
     const std::size_t back = key(k::Esc);
     EXPECT_EQ(edit_wme_sets(), 2);
-    const CellScreen& s = at_key(first + 2);
+    const CellScreen& s = at_key(second);
     // Comment (seen from field 2): 49 columns painted although 58 are typed.
     EXPECT_EQ(s.attr(4, 17 + 48), attr_of(11, 1));
     EXPECT_NE(s.attr(4, 17 + 49), attr_of(11, 1));
@@ -205,7 +214,7 @@ TEST_P(WmeFlagKeys, ToggleTwoStatesAndLeave) {
     r.str(grp::comment, "Flags", 60);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab, 7);          // 1 2 3 4 5 7 8, then "Flags Read :"
+    to_read_flags();
     for (const Key& x : c.keys) key(x);
     const std::size_t landed = key(k::F10);
     EXPECT_EQ(edit_wme_sets(), 1);
@@ -221,7 +230,7 @@ TEST_F(WmeSets, FlagKeysRedrawInEditingColours) {
     r.str(grp::comment, "Flags", 60);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab, 7);
+    to_read_flags();
     const std::size_t first = type("bb");
     key(k::Tab);
     key(k::Esc);
@@ -236,7 +245,7 @@ TEST_F(WmeSets, FlagKeysRedrawInEditingColours) {
 TEST_F(WmeSets, FlagKeyClearsMustNotHaveFlag) {
     store_slot1(1, stored_area());
     key(k::Enter);
-    key(k::Tab, 7);          // 1 2 3 4 5 7 8 ("Prompt" skips 6), then 9
+    to_read_flags();
     type("b"); key(k::Tab);
     key(k::F10);
     EXPECT_EQ(edit_wme_sets(), 1);
@@ -249,7 +258,7 @@ TEST_F(WmeSets, FlagKeyClearsMustNotHaveFlag) {
 struct MoveCase {
     const char* name;
     uint8_t use_alias;        // stored code of "Use Alias :"
-    std::vector<Key> keys;    // from field 5
+    std::vector<Key> keys;    // from "Use Alias :" (field 5)
     int lands;
 };
 
@@ -275,7 +284,7 @@ TEST_P(WmeMoves, AroundTheAliasFile) {
     r.str(grp::comment, "Moves", 60).u8(grp::user_names, c.use_alias);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab, 4);
+    to("Use Alias :");
     for (const Key& x : c.keys) key(x);
     const std::size_t landed = key(k::Esc);
     key(k::ch('n'));   // read only when something changed
@@ -316,7 +325,7 @@ TEST_F(WmeSets, AreaSetWrapsBetweenTagAndStartAt) {
 TEST_F(WmeSets, ChangingOnlyKindsAsksAndStores) {
     store_slot1(0, stored_group());
     key(k::Enter);
-    key(k::Tab, 3);
+    to("Kinds     :");
     key(k::Space);   // 4 -> 0
     key(k::Esc);
     key(k::ch('y'));
