@@ -4,6 +4,9 @@
 // Down, Up) until the field after the label is the one being edited, so a
 // test says which field it edits instead of how many fields lie before it.
 // A field that is never reached fails the test with the screen it saw.
+// A field that shows no mark while it is edited (a two-state flag field
+// before a flag is typed) cannot be told from the screen: tests reach it
+// with Tab from the field before.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -102,8 +105,10 @@ inline bool edited_at(const CellScreen& s, Cell v) {
     return s.cur_row == v.row && s.cur_col >= v.col && s.cur_col <= end;
 }
 
-// Where the label stands: its only place, or the first one after `after`.
-// Empty with `why` set when it is not there or not one place.
+// Where the label stands: its only place, or the one that follows the
+// label `after`: the nearest below it in its column, else the first after
+// it in reading order.  Empty with `why` set when it is not there or not
+// one place.
 inline std::optional<Cell> find_label(const CellScreen& s, const std::string& label,
                                       const std::string& after, std::string& why) {
     const std::vector<Cell> at = label_places(s, label);
@@ -121,8 +126,11 @@ inline std::optional<Cell> find_label(const CellScreen& s, const std::string& la
         why = "\"" + after + "\" is " + (anchor.empty() ? "not on the screen" : "not one place");
         return std::nullopt;
     }
+    const Cell a = anchor[0];
     for (const Cell& c : at)
-        if (c.row > anchor[0].row || (c.row == anchor[0].row && c.col > anchor[0].col)) return c;
+        if (c.col == a.col && c.row > a.row) return c;
+    for (const Cell& c : at)
+        if (c.row > a.row || (c.row == a.row && c.col > a.col)) return c;
     why = "no \"" + label + "\" after \"" + after + "\"";
     return std::nullopt;
 }

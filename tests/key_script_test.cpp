@@ -17,7 +17,8 @@ namespace {
 
 using namespace test;
 
-// Fields 0 to 6; "Flag :" stands twice, the notes stand below their label.
+// Fields 0 to 7; "Flag :" stands twice in a row and "Set :" twice in a
+// column, the notes stand below their label.
 ui::Form small_form(bool name_required = false) {
     using ui::Field;
     using ui::Kind;
@@ -40,8 +41,15 @@ ui::Form small_form(bool name_required = false) {
         Field{.label = "Flag :", .row = 8, .col = 30, .width = 8, .kind = Kind::FlagSet},
         Field{.label = "Notes:", .row = 10, .col = 8, .width = 40, .kind = Kind::Text,
               .allowed = ui::chars::Any, .options = ui::opt::AnyChar, .value_row = 11, .value_col = 8},
+        Field{.label = "Set :", .row = 13, .col = 40, .width = 8, .kind = Kind::FlagSet},
     };
-    f.values = {"Joe", "", "10", "--------", "20", "--------", ""};
+    // Labels only: "Set :" below "Other:" comes first in reading order.
+    f.decorate = [](ui::Form&) {
+        ui::put_label(12, 8, ui::colour::NormalText, ui::colour::NormalBack, "Other:");
+        ui::put_label(12, 40, ui::colour::NormalText, ui::colour::NormalBack, "Mine :");
+        ui::put_label(13, 8, ui::colour::NormalText, ui::colour::NormalBack, "Set :");
+    };
+    f.values = {"Joe", "", "10", "--------", "20", "--------", "", "--------"};
     f.codes.assign(f.fields.size(), 0);
     return f;
 }
@@ -72,8 +80,9 @@ const ReachCase kReach[] = {
     {"the first of two equal labels", "Flag :", "Read  :", false, 3, 3},
     {"the second of two equal labels", "Flag :", "Write :", false, 5, 5},
     {"a value below its label", "Notes:", "", false, 6, 6},
-    {"backwards over the wrap", "Notes:", "", true, 6, 1},
-    {"backwards all the way round", "Kind  :", "", true, 1, 6},
+    {"the label below another in its column", "Set :", "Mine :", false, 7, 7},
+    {"backwards over the wrap", "Notes:", "", true, 6, 2},
+    {"backwards all the way round", "Kind  :", "", true, 1, 7},
 };
 
 class KeyScriptReach : public ::testing::TestWithParam<ReachCase> {};
