@@ -3,8 +3,8 @@
 // that hold the cursor; moves; codes beyond the list and long texts.
 #include <gtest/gtest.h>
 
+#include "board_sets_support.h"
 #include "boards/boards.h"
-#include "sets_fixture.h"
 
 namespace mx {
 namespace {
@@ -25,14 +25,13 @@ struct RaSets : SetsTest {
     }
     Bytes group_in_file(int slot) const { return slice(read_cfg(), group_at(slot), kGroupBytes); }
     Bytes area_in_file(int slot) const { return slice(read_cfg(), area_at(slot), kAreaBytes); }
-    // Index of the first snapshot whose help line starts with `help`.
+    // The screen at read number i (from 0).
+    const CellScreen& read_at(std::size_t i) const { return h.term.snapshots.at(i); }
+    // Index of the read whose help line first starts with `help`.
     long first_help(const std::string& help) const {
         for (std::size_t i = 0; i < h.term.snapshots.size(); ++i)
             if (help_on(h.term.snapshots[i], help.size()) == help) return static_cast<long>(i);
         return -1;
-    }
-    void tab(int n) {
-        for (int i = 0; i < n; ++i) h.term.push(k::Tab);
     }
 };
 
@@ -79,39 +78,36 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     write_cfg(file);
 
     h.keys({k::Enter});                                    // slot 1
-    h.type("My Group Set").keys({k::Tab});                 // 1
-    h.keys({k::Space, k::Tab});                            // 2 Areatag
-    h.type("100").keys({k::Tab});                          // 3
-    h.type("xo-x").keys({k::Tab});                         // 4 read A
-    h.keys({k::Tab});                                      // 5 read B kept
-    h.type("oooooooo").keys({k::Tab});                     // 6 read C
-    h.type("xxxxxxxx").keys({k::Tab});                     // 7 read D
-    h.type("64000").keys({k::Tab});                        // 8
-    h.type("x").keys({k::Tab, k::Tab, k::Tab});            // 9-11
-    h.type("-------o").keys({k::Tab});                     // 12 write D
-    h.type("300").keys({k::Tab, k::Tab, k::Tab, k::Tab});  // 13-16
-    h.type("o").keys({k::Tab});                            // 17 sysop D
-    h.keys({k::Space, k::Space, k::Tab});                  // 18 Newsgroup
-    h.keys({k::Space, k::Space, k::Space, k::Tab});        // 19 Read-Only
-    h.keys({k::Space, k::Tab});                            // 20 Aliases only
-    h.type("255").keys({k::Tab});                          // 21 days old
-    h.type("30").keys({k::Tab});                           // 22 days rcvd
-    h.type("65535").keys({k::Tab});                        // 23
-    h.type("n").keys({k::Tab});                            // 24 Echoinfo
-    h.type("y").keys({k::Tab});                            // 25 Combined
-    h.type("y").keys({k::Tab});                            // 26 Attaches
-    h.keys({k::Tab});                                      // 27 SoftCRs N
-    h.type("y").keys({k::Tab});                            // 28 Deletes
-    h.type("18").keys({k::Tab});                           // 29 Age
-    h.type("7").keys({k::Tab});                            // 30 Group
-    h.type("65535").keys({k::Tab});                        // 31
-    h.type("2").keys({k::Tab});                            // 32
-    h.type("0").keys({k::Tab});                            // 33
-    h.keys({k::Tab});                                      // 34 AllGroups Y
-    h.type("y").keys({k::Tab});                            // 35 FE-Origin
-    h.type("1000").keys({k::Tab});                         // 36
-    h.type("5").keys({k::Tab});                            // 37
-    h.keys({k::Space, k::Down, k::Down, k::Space, k::Tab}); // 38: A and C
+    h.type("My Group Set");
+    h.to("Description to use  :").keys({k::Space});       // Areatag
+    h.to("Read Security  :").type("100");
+    h.to("A-Flag :", "Read Security  :").type("xo-x");    // read B kept
+    h.to("C-Flag :", "Read Security  :").type("oooooooo");
+    h.to("D-Flag :", "Read Security  :").type("xxxxxxxx");
+    h.to("Write Security :").type("64000");
+    h.to("A-Flag :", "Write Security :").type("x");
+    h.to("D-Flag :", "Write Security :").type("-------o");
+    h.to("Sysop Security :").type("300");
+    h.to("D-Flag :", "Sysop Security :").type("o");
+    h.to("Type     :").keys({k::Space, k::Space});        // Newsgroup
+    h.to("Status   :").keys({k::Space, k::Space, k::Space});   // Read-Only
+    h.to("Users    :").keys({k::Space});                  // Aliases only
+    h.to("Days old :").type("255");
+    h.to("Days rcvd:").type("30");
+    h.to("Max msgs :").type("65535");
+    h.to("Echoinfo :").type("n");
+    h.to("Combined :").type("y");
+    h.to("Attaches :").type("y");                         // SoftCRs kept N
+    h.to("Deletes  :").type("y");
+    h.to("Age      :").type("18");
+    h.to("Group    :").type("7");
+    h.to("AltGroup1:").type("65535");
+    h.to("AltGroup2:").type("2");
+    h.to("AltGroup3:").type("0");                         // AllGroups kept Y
+    h.to("FE-Origin:").type("y");
+    h.to("Start at#:").type("1000");
+    h.to("Net-Reply:").type("5");
+    h.to_group_picker().keys({k::Space, k::Down, k::Down, k::Space, k::Tab});   // A and C
     h.keys({k::F10});                                      // back on field 1
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -177,16 +173,14 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
     write_cfg(file);
 
     h.keys({k::Down, k::Enter});                           // slot 2
-    h.type("comp.lang.c").keys({k::Tab});                  // 1 upper case
-    h.keys({k::Tab});                                      // 2
-    h.type("5").keys({k::Tab});                            // 3
-    h.type("x").keys({k::Tab, k::Tab, k::Tab, k::Tab});    // 4-7
-    h.type("6").keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab});   // 8-12
-    h.type("7").keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab});   // 13-17
-    h.keys({k::Tab});                                      // 18
-    h.keys({k::Space, k::Tab});                            // 19: "#7" -> Pvt/Pub
-    h.keys({k::Space, k::Space, k::Tab});                  // 20 Pick an alias
-    h.type("300").keys({k::Tab});                          // 21: held
+    h.type("comp.lang.c");                                 // upper case
+    h.to("Read Security  :").type("5");
+    h.to("A-Flag :", "Read Security  :").type("x");
+    h.to("Write Security :").type("6");
+    h.to("Sysop Security :").type("7");
+    h.to("Status   :").keys({k::Space});                  // "#7" -> Pvt/Pub
+    h.to("Users    :").keys({k::Space, k::Space});        // Pick an alias
+    h.to("Days old :").type("300").keys({k::Tab});        // held
     h.keys({k::Esc, k::ch('y')});                          // stored anyway
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -194,10 +188,9 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
     // The status field showed the stored code as a number.
     const long at_status = first_help("Status of area");
     ASSERT_GE(at_status, 0);
-    EXPECT_EQ(text_on(at_key(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
+    EXPECT_EQ(text_on(read_at(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
     // "300" held the cursor on "Days old :".
-    const long at_esc = static_cast<long>(h.term.snapshots.size()) - 2;
-    EXPECT_EQ(help_on(at_key(static_cast<std::size_t>(at_esc)), 21), "Days to keep messages");
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 2), 21), "Days to keep messages");
 
     Bytes want = before;
     std::fill(want.begin(), want.begin() + 50, 0);
@@ -216,11 +209,45 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
         EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
 }
 
+// ---- Field order -----------------------------------------------------------
+
+// Fields of both kinds after the name, in the order Tab visits them.
+std::vector<FieldName> ra_fields() {
+    std::vector<FieldName> f = {{"Description to use  :"}};
+    for (const char* level : {"Read Security  :", "Write Security :", "Sysop Security :"}) {
+        f.push_back({level});
+        for (const char* flags : {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"}) f.push_back({flags, level});
+    }
+    for (const char* label : {"Type     :", "Status   :", "Users    :", "Days old :", "Days rcvd:", "Max msgs :",
+                              "Echoinfo :", "Combined :", "Attaches :", "SoftCRs  :", "Deletes  :", "Age      :",
+                              "Group    :", "AltGroup1:", "AltGroup2:", "AltGroup3:", "AllGroups:", "FE-Origin:",
+                              "Start at#:", "Net-Reply:"})
+        f.push_back({label});
+    return f;
+}
+
+struct RaOrder : BoardSetsTest {};
+
+TEST_F(RaOrder, TabVisitsTheGroupSetFieldsInOrder) {
+    store_slot1(0, Rec(kGroupBytes).str(grp::comment, "Set", 60));
+    std::vector<FieldName> order = {{"Comment for this set:"}};
+    for (const FieldName& f : ra_fields()) order.push_back(f);
+    order.push_back({""});   // the FastEcho groups, last
+    EXPECT_TRUE(visits_in_order(*this, edit_ra_sets, order));
+}
+
+TEST_F(RaOrder, TabVisitsTheAreaSetFieldsInOrder) {
+    store_slot1(1, Rec(kAreaBytes).str(area::tag, "ECHO", 50));
+    std::vector<FieldName> order = {{"AreaTag:"}};
+    for (const FieldName& f : ra_fields()) order.push_back(f);
+    EXPECT_TRUE(visits_in_order(*this, edit_ra_sets, order));
+}
+
 // ---- Checks that hold the cursor -----------------------------------------
 
 struct HoldCase {
     const char* name;
-    int field;           // 1-based
+    const char* label;   // of the field
     std::vector<Key> keys;
     bool held;
     const char* help;    // help line of the field
@@ -239,22 +266,22 @@ const char* kDaysOldHelp = "Days to keep messages";
 const char* kMaxHelp = "Maximum number of messages to keep";
 
 const HoldCase kHolds[] = {
-    {"empty comment", 1, {}, true, "Your comment for this setting"},
-    {"read security 64001", 3, typed("64001"), true, kReadHelp},
-    {"read security 64000", 3, typed("64000"), false, kReadHelp},
-    {"write security 64001", 8, typed("64001"), true, "Security level needed to write into an area"},
-    {"sysop security 99999", 13, typed("99999"), true, "Security level needed for Sysop-Access"},
-    {"days old 256", 21, typed("256"), true, kDaysOldHelp},
-    {"days old 255", 21, typed("255"), false, kDaysOldHelp},
-    {"days rcvd 256", 22, typed("256"), true, "Days to keep received messages"},
-    {"max msgs 65536", 23, typed("65536"), true, kMaxHelp},
-    {"max msgs 65535", 23, typed("65535"), false, kMaxHelp},
-    {"empty yes/no", 24, {k::Del}, true, "Append Echomail-Info to messages (Origin etc...) ?"},
-    {"age 99", 29, typed("99"), false, "How old must users be to get access to this area(s) ?"},
-    {"group 65536", 30, typed("65536"), true, "To which primary group do these areas belong ?"},
-    {"alt group 3 65536", 33, typed("65536"), true, "To which alternate group 3 do these areas belong ?"},
-    {"start at 65536", 36, typed("65536"), true, "Startingnumber for Messages.RA"},
-    {"net reply 65536", 37, typed("65536"), true, "Boardnumber for Netmail-Replies"},
+    {"empty comment", "Comment for this set:", {k::Bksp, k::Bksp, k::Bksp}, true, "Your comment for this setting"},
+    {"read security 64001", "Read Security  :", typed("64001"), true, kReadHelp},
+    {"read security 64000", "Read Security  :", typed("64000"), false, kReadHelp},
+    {"write security 64001", "Write Security :", typed("64001"), true, "Security level needed to write into an area"},
+    {"sysop security 99999", "Sysop Security :", typed("99999"), true, "Security level needed for Sysop-Access"},
+    {"days old 256", "Days old :", typed("256"), true, kDaysOldHelp},
+    {"days old 255", "Days old :", typed("255"), false, kDaysOldHelp},
+    {"days rcvd 256", "Days rcvd:", typed("256"), true, "Days to keep received messages"},
+    {"max msgs 65536", "Max msgs :", typed("65536"), true, kMaxHelp},
+    {"max msgs 65535", "Max msgs :", typed("65535"), false, kMaxHelp},
+    {"empty yes/no", "Echoinfo :", {k::Del}, true, "Append Echomail-Info to messages (Origin etc...) ?"},
+    {"age 99", "Age      :", typed("99"), false, "How old must users be to get access to this area(s) ?"},
+    {"group 65536", "Group    :", typed("65536"), true, "To which primary group do these areas belong ?"},
+    {"alt group 3 65536", "AltGroup3:", typed("65536"), true, "To which alternate group 3 do these areas belong ?"},
+    {"start at 65536", "Start at#:", typed("65536"), true, "Startingnumber for Messages.RA"},
+    {"net reply 65536", "Net-Reply:", typed("65536"), true, "Boardnumber for Netmail-Replies"},
 };
 
 class RaHold : public RaSets, public ::testing::WithParamInterface<HoldCase> {};
@@ -266,17 +293,14 @@ TEST_P(RaHold, FailingValuesKeepTheCursor) {
     r[64] = 0x01;   // Echoinfo Y, so that deleting it empties the field
     put_group(0, r);
     write_cfg(file);
-    h.keys({k::Enter});
-    if (c.field == 1) h.keys({k::Bksp, k::Bksp, k::Bksp});
-    tab(c.field - 1);
+    h.keys({k::Enter}).to(c.label);
     for (const Key& key : c.keys) h.term.push(key);
     h.keys({k::Tab});
     if (c.held) h.keys({k::F10});   // does not end the form on a failing value
     h.keys({k::Esc, k::ch('n')});
     EXPECT_EQ(edit_ra_sets(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    const std::size_t at_esc = h.term.snapshots.size() - 2;
-    const std::string help = help_on(at_key(at_esc), std::strlen(c.help));
+    const std::string help = help_on(read_at(h.term.snapshots.size() - 2), std::strlen(c.help));
     if (c.held) {
         EXPECT_EQ(help, c.help);
     } else {
@@ -292,13 +316,13 @@ INSTANTIATE_TEST_SUITE_P(Table, RaHold, ::testing::ValuesIn(kHolds));
 TEST_F(RaSets, NewGroupSetWalksAllFieldsAndWraps) {
     write_cfg(file);
     h.keys({k::Enter, k::Tab});   // empty comment: held
-    h.type("New").keys({k::Tab});
-    tab(36);                      // fields 2 .. 37
+    h.type("New");
+    h.to_group_picker();          // no empty field holds the cursor on the way
     h.keys({k::Tab});             // leaves the picker: field 1 again
     h.keys({k::Esc, k::ch('y')});
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_GE(first_help("This setting is valid for the these FE-groups"), 0);
-    EXPECT_EQ(help_on(at_key(h.term.snapshots.size() - 2), 29), "Your comment for this setting");
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 2), 29), "Your comment for this setting");
     EXPECT_EQ(sets::current_set().text(sets::F::name), "New");
 }
 

@@ -53,6 +53,10 @@ struct Headless {
         term.push(to_field(label, after, k::ShiftTab));
         return *this;
     }
+    Headless& to_group_picker() {
+        term.push(to_picker());
+        return *this;
+    }
 };
 
 // Characters of row `row` from `col`, `n` cells (code page 437 bytes).
