@@ -109,7 +109,8 @@ struct AreaListsTest : ::testing::Test {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
-    // The screen as it was when key number i was read.
+    // The screen as it was at read number i (h.term.read_of gives the read
+    // of a script entry).
     const CellScreen& at_key(std::size_t i) const { return h.term.snapshots.at(i); }
     // The first screen whose help line starts with `help`.
     const CellScreen* at_help(const std::string& help) const {
@@ -348,18 +349,22 @@ TEST_F(AreaListsTest, FullEditWritesEveryField) {
 
     h.term.keep_snapshots = true;
     h.keys({k::Down, k::Enter});                           // record 1
-    h.type("My areas").keys({k::Enter});                   // comment, as typed
-    h.type("c:\\lists\\ echo.lst").keys({k::Enter});       // path: upper case, no blanks
-    h.type("%a %d \x84").keys({k::Enter});                 // list format
-    h.keys({k::Space, k::Down, k::Down, k::Space, k::Tab});  // groups A and C
-    h.type("hdr.txt").keys({k::Enter});
-    h.type("grp.txt").keys({k::Enter});
-    h.type("== %g ==").keys({k::Enter});
-    h.type("ftr.txt").keys({k::Enter});
-    for (const char* sec : {"10", "20", "65535", "300"}) h.type(sec).keys({k::Enter});
-    // Local PT Passive Squish SDM JAM QBBS Zoneinfo Pointinfo IncludePoints Creation
-    for (char yn : std::string("ynyynynynyy")) h.keys({k::ch(yn), k::Enter});
-    h.keys({k::Space, k::Space, k::F10});                   // sort: Areatag
+    h.type("My areas");                                    // comment, as typed
+    h.to("Path & name:").type("c:\\lists\\ echo.lst");     // upper case, no blanks
+    h.to("Listformat :").type("%a %d \x84");
+    h.to_group_picker().keys({k::Space, k::Down, k::Down, k::Space, k::Tab});  // groups A and C
+    h.to("Header-file:").type("hdr.txt");
+    h.to("Group-File :").type("grp.txt");
+    h.to("Group-Text :").type("== %g ==");
+    h.to("Footer-File:").type("ftr.txt");
+    h.to("Min RSec:").type("10");
+    h.to("Min WSec:").type("20");
+    h.to("Max RSec:").type("65535");
+    h.to("Max WSec:").type("300");
+    const char* const flags[] = {"Local:", "PT:", "Passive:", "Squish:", "SDM:", "JAM:", "QBBS:",
+                                 "Zoneinfo:", "Pointinfo:", "Include Points:", "Creation:"};
+    for (std::size_t i = 0; i < std::size(flags); ++i) h.to(flags[i]).keys({k::ch("ynyynynynyy"[i])});
+    h.to("Sort by:").keys({k::Space, k::Space, k::F10});   // Areatag
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
 
@@ -398,7 +403,7 @@ TEST_F(AreaListsTest, FullEditWritesEveryField) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(text_on(*header, 12, 23, 3), "AC ");
     EXPECT_EQ(text_on(*header, 10, 7, 8), "%a %d \x84 ");   // format below its label
-    EXPECT_EQ(text_on(at_key(h.term.snapshots.size() - 1), 20, 16, 11), "Areatag    ");
+    EXPECT_EQ(text_on(h.term.snapshots.back(), 20, 16, 11), "Areatag    ");
 }
 
 TEST_F(AreaListsTest, FormShowsTheRecord) {
@@ -461,8 +466,7 @@ TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
     for (std::size_t b = R::kComment.at + 12; b < R::kComment.at + 60; ++b) r.bytes[b] = 'x';
     put_record(f, 0, r);
     write_cfg(f);
-    h.keys({k::Enter}).type("New").keys({k::Enter, k::Enter, k::Enter, k::Tab});
-    h.keys({k::Enter, k::Enter}).type("==").keys({k::F10});
+    h.keys({k::Enter}).type("New").to("Group-Text :").type("==").keys({k::F10});
     edit_area_lists();
     const R w = record_in(read_cfg(), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w.bytes[R::kComment.at]), 14),
@@ -476,13 +480,29 @@ TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
               std::string(reinterpret_cast<const char*>(&r.bytes[R::kPath.at]), 60));
 }
 
+TEST_F(AreaListsTest, TabVisitsTheFieldsInOrder) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Order"));
+    write_cfg(f);
+    const std::vector<FieldName> order = {
+        {"Comment    :"}, {"Path & name:"}, {"Listformat :"}, {""}, {"Header-file:"}, {"Group-File :"},
+        {"Group-Text :"}, {"Footer-File:"}, {"Min RSec:"}, {"Min WSec:"}, {"Max RSec:"}, {"Max WSec:"},
+        {"Local:"}, {"PT:"}, {"Passive:"}, {"Squish:"}, {"SDM:"}, {"JAM:"}, {"QBBS:"}, {"Zoneinfo:"},
+        {"Pointinfo:"}, {"Include Points:"}, {"Creation:"}, {"Sort by:"}};
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter});
+    for (std::size_t i = 0; i < order.size(); ++i) h.keys({k::Tab});
+    h.keys({k::Esc});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(order_error(h.term, 1, order), "");
+}
+
 TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
     Bytes f = layout_file(9);
     put_record(f, 0, named("Sec"));
     write_cfg(f);
     h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
-    h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    h.keys({k::Enter}).to("Min RSec:");
     h.type("70000").keys({k::Enter, k::F10, k::Esc, k::ch('n')});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -510,14 +530,17 @@ TEST_F(AreaListsTest, F1ShowsTemplateBoxesWhereTheyExist) {
     write_help(head(5, 2, 2) + "\xC9\xCD\xBB\n\xC8\xCD\xBC\n" +
                head(1, 3, 10) + "\xC9\xCD\xCD\xCD\xBB\n\xBA%a \xBA\n\xC8\xCD\xCD\xCD\xBC\n");
     h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter});   // to the list format
+    h.keys({k::Enter}).to("Listformat :");
+    const std::size_t f1 = h.term.entries();
     h.keys({k::F1, k::Down});                 // box; an extended key closes it
-    h.keys({k::Enter, k::Tab, k::Enter, k::Enter, k::F1});   // group text: no block 2
+    h.to("Group-Text :");
+    const std::size_t f1_again = h.term.entries();
+    h.keys({k::F1});                          // no block 2
     h.keys({k::Esc});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
 
-    const CellScreen& box = at_key(4);
+    const CellScreen& box = at_key(h.term.read_of(f1 + 1));
     EXPECT_EQ(text_on(box, 3, 10, 5), "\xC9\xCD\xCD\xCD\xBB");
     EXPECT_EQ(text_on(box, 4, 10, 5), "\xBA%a \xBA");
     EXPECT_EQ(text_on(box, 5, 10, 5), "\xC8\xCD\xCD\xCD\xBC");
@@ -525,12 +548,12 @@ TEST_F(AreaListsTest, F1ShowsTemplateBoxesWhereTheyExist) {
     EXPECT_EQ(box.attr(6, 11), 0x07);   // and below the last line
     EXPECT_FALSE(box.cursor_visible);
 
-    const CellScreen& back = at_key(5);   // the list format is edited again
+    const CellScreen& back = at_key(h.term.read_of(f1 + 2));   // the list format is edited again
     EXPECT_EQ(text_on(back, 25, 1, 14), "The listformat");
-    EXPECT_EQ(text_on(back, 3, 10, 5), text_on(at_key(3), 3, 10, 5));
+    EXPECT_EQ(text_on(back, 3, 10, 5), text_on(at_key(h.term.read_of(f1)), 3, 10, 5));
     EXPECT_TRUE(back.cursor_visible);
     // F1 on the group text with no block 2: nothing shown, the field again.
-    EXPECT_EQ(text_on(at_key(10), 25, 1, 12), "Text to be i");
+    EXPECT_EQ(text_on(at_key(h.term.read_of(f1_again + 1)), 25, 1, 12), "Text to be i");
 }
 
 // ---- MENDRIX.HLP directly -------------------------------------------------

@@ -107,12 +107,6 @@ struct BoardSetsTest : SetsTest {
     }
 };
 
-// A field by its label; `after` names the label it follows where the label
-// stands more than once.  An empty label stands for the group picker.
-struct FieldName {
-    std::string label, after;
-};
-
 // Tab from the first field of a set in slot 1 (which must have a name)
 // visits `fields` in this order and then comes back to the first.
 inline ::testing::AssertionResult visits_in_order(BoardSetsTest& t, uint8_t (*editor)(),
@@ -121,14 +115,9 @@ inline ::testing::AssertionResult visits_in_order(BoardSetsTest& t, uint8_t (*ed
     t.key(k::Tab, static_cast<int>(fields.size()));
     t.key(k::Esc);
     editor();
-    for (std::size_t i = 0; i <= fields.size(); ++i) {
-        const FieldName& f = fields[i % fields.size()];
-        const CellScreen& s = t.at_key(first + i);
-        std::string why = "the group picker is not open";
-        if (f.label.empty() ? picker_open(s) : field_edited(s, f.label, f.after, why)) continue;
-        return ::testing::AssertionFailure() << "after " << i << " Tabs: " << why << "\n" << screen_dump(s);
-    }
-    return ::testing::AssertionSuccess();
+    const std::string error = order_error(t.h.term, first, fields);
+    if (error.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << error;
 }
 
 // Byte-wise comparison that names the first differing offsets.

@@ -213,6 +213,8 @@ public:
     }
     void present(const CellScreen&) override {}
 
+    // Entries (keys and steps) pushed so far: the index the next one gets.
+    std::size_t entries() const { return entries_.size(); }
     // Entries (keys and steps) not yet used up.
     std::size_t remaining() const { return entries_.size() - next_; }
     // Keys handed to the program.
@@ -265,5 +267,27 @@ private:
     std::vector<CellScreen> seen_;
     int presses_ = 0;
 };
+
+// A field by its label; `after` names the label it follows where the label
+// stands more than once.  An empty label stands for the group picker.
+struct FieldName {
+    std::string label, after;
+};
+
+// Empty when the reads of script entries `first`, `first` + 1, ... show
+// `fields` edited in this order and the read after them the first field
+// again (a form walked with one move key per entry); else what was wrong.
+inline std::string order_error(const KeyScript& t, std::size_t first, const std::vector<FieldName>& fields) {
+    for (std::size_t i = 0; i <= fields.size(); ++i) {
+        const FieldName& f = fields[i % fields.size()];
+        const std::size_t read = t.read_of(first + i);
+        if (read >= t.snapshots.size()) return "no screen after " + std::to_string(i) + " moves";
+        const CellScreen& s = t.snapshots[read];
+        std::string why = "the group picker is not open";
+        if (f.label.empty() ? picker_open(s) : field_edited(s, f.label, f.after, why)) continue;
+        return "after " + std::to_string(i) + " moves: " + why + "\n" + screen_dump(s);
+    }
+    return {};
+}
 
 }  // namespace mx::test
