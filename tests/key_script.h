@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -183,6 +184,9 @@ inline Goal to_picker(Key move = Key::plain(keys::Tab)) {
                 move};
 }
 
+// One entry of a key script: a key, or a step to a field.
+using Step = std::variant<Key, Goal>;
+
 class KeyScript : public Terminal {
 public:
     void push(Key k) { add(Entry{k, std::nullopt}); }
@@ -190,6 +194,12 @@ public:
         for (unsigned char c : cp437_text) push(Key::plain(c));
     }
     void push(Goal g) { add(Entry{{}, std::move(g)}); }
+    void push(const Step& s) {
+        if (const Key* k = std::get_if<Key>(&s))
+            push(*k);
+        else
+            push(std::get<Goal>(s));
+    }
 
     Key read_key(const CellScreen& s) override {
         if (keep_snapshots) snapshots.push_back(s);
