@@ -285,10 +285,12 @@ struct FieldName {
 };
 
 // Empty when the reads of script entries `first`, `first` + 1, ... show
-// `fields` edited in this order and the read after them the first field
-// again (a form walked with one move key per entry); else what was wrong.
-inline std::string order_error(const KeyScript& t, std::size_t first, const std::vector<FieldName>& fields) {
-    for (std::size_t i = 0; i <= fields.size(); ++i) {
+// `fields` edited in this order and (with `wraps`) the read after them the
+// first field again (a form walked with one move key per entry); else what
+// was wrong.
+inline std::string order_error(const KeyScript& t, std::size_t first, const std::vector<FieldName>& fields,
+                               bool wraps = true) {
+    for (std::size_t i = 0; i < fields.size() + (wraps ? 1 : 0); ++i) {
         const FieldName& f = fields[i % fields.size()];
         const std::size_t read = t.read_of(first + i);
         if (read >= t.snapshots.size()) return "no screen after " + std::to_string(i) + " moves";

@@ -284,37 +284,49 @@ TEST_F(MailerForm, DrawsPaddedOptionTexts) {
 TEST_F(MailerForm, ScriptsAndTheBytesTheyWrite) {
     struct Case {
         const char* what;
-        std::vector<Key> keys;
+        std::vector<Step> keys;
         std::array<uint8_t, 6> bytes;   // section 2 bytes 0..5
     };
+    const Step to_handling = to_field("*.MSG-Handling :"), to_sort = to_field("Sort by        :"),
+               to_aka = to_field("Aka-Matching   :"), to_backup = to_field("Backup:");
     const std::vector<Case> cases = {
         {"f10 at once", {k::F10}, {4, 0, 3, 0x77, 1, 0}},
-        {"sort wraps to Group", {k::Tab, k::Tab, k::Space, k::F10}, {0, 0, 3, 0x77, 1, 0}},
-        {"handling wraps to First", {k::Enter, k::Space, k::F10}, {4, 0, 0, 0x77, 1, 0}},
+        {"sort wraps to Group", {to_sort, k::Space, k::F10}, {0, 0, 3, 0x77, 1, 0}},
+        {"handling wraps to First", {to_handling, k::Space, k::F10}, {4, 0, 0, 0x77, 1, 0}},
         {"description steps", {k::Space, k::Space, k::Down, k::F10}, {4, 2, 3, 0x77, 1, 0}},
-        {"letter D on sort does nothing", {k::Tab, k::Tab, k::ch('D'), k::ch('P'), k::F10},
-         {4, 0, 3, 0x77, 1, 0}},
-        {"y/n fields", {k::Tab, k::Tab, k::Tab, k::ch('y'), k::Tab, k::ch('n'), k::F10},
-         {4, 0, 3, 0x77, 0, 1}},
+        {"letter D on sort does nothing", {to_sort, k::ch('D'), k::ch('P'), k::F10}, {4, 0, 3, 0x77, 1, 0}},
+        {"y/n fields", {to_aka, k::ch('y'), to_backup, k::ch('n'), k::F10}, {4, 0, 3, 0x77, 0, 1}},
         // Up on Description opens the list; leaving it comes back to Description.
         {"list returns to first field", {k::Up, k::Tab, k::Space, k::F10}, {4, 1, 3, 0x77, 1, 0}},
         // Backup -> list -> Description.
-        {"forward through the list",
-         {k::Tab, k::Tab, k::Tab, k::Tab, k::Tab, k::F10, k::Space, k::F10},
-         {4, 1, 3, 0x77, 1, 0}},
+        {"forward through the list", {to_backup, k::Tab, k::F10, k::Space, k::F10}, {4, 1, 3, 0x77, 1, 0}},
         // An emptied Y/N field holds against Down and F10.
-        {"empty y/n holds", {k::Tab, k::Tab, k::Tab, k::Del, k::Down, k::F10, k::ch('y'), k::F10},
-         {4, 0, 3, 0x77, 1, 1}},
+        {"empty y/n holds", {to_aka, k::Del, k::Down, k::F10, k::ch('y'), k::F10}, {4, 0, 3, 0x77, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        for (const Key& key : c.keys) h.term.push(key);
+        for (const Step& step : c.keys) h.term.push(step);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
         for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(cfg::section2[i], c.bytes[i]) << "byte " << i;
         for (std::size_t i = 6; i < 36; ++i) EXPECT_EQ(cfg::section2[i], i);
     }
+}
+
+TEST_F(MailerForm, TabVisitsTheFieldsInOrderThenTheList) {
+    h.term.keep_snapshots = true;
+    h.keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab, k::Tab, k::Esc});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(order_error(h.term, 0,
+                          {{"Description    :"}, {"*.MSG-Handling :"}, {"Sort by        :"},
+                           {"Aka-Matching   :"}, {"Backup:"}},
+                          false),
+              "");
+    // The sixth Tab was read by the special-board list, which Tab leaves.
+    screen() = h.term.snapshots.at(5);
+    EXPECT_EQ(row_text(25, 1, 30), "Allow only single Users access");
+    EXPECT_EQ(row_text(8, 11, 9), "FROMFILE ");
 }
 
 TEST_F(MailerForm, SpecialBoardsAreReloadedFromTheFile) {
