@@ -14,14 +14,15 @@ namespace {
 
 using namespace test;
 
-std::vector<Key> operator+(std::vector<Key> a, const std::string& text) {
+std::vector<Step> operator+(std::vector<Step> a, const std::string& text) {
     for (unsigned char c : text) a.push_back(Key::plain(c));
     return a;
 }
-std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+using Steps = std::vector<Step>;
 
 struct NetmailForm : ::testing::Test {
     Headless h;
@@ -64,53 +65,64 @@ TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
 
 struct Case {
     const char* what;
-    std::vector<Key> keys;
+    Steps keys;
     // Expected section 5 bytes 0..6 and the area tag.
     std::array<uint8_t, 7> bytes;
     const char* area;
 };
 
 TEST_F(NetmailForm, ScriptsAndTheBytesTheyWrite) {
-    const std::vector<Key> none;
+    const Steps none;
+    const Step to_aka = to_field("Aka to use   :"), to_passive = to_field("Create lists of passive :");
+    // Up from the area goes round backwards.
+    const Step up_to_error_log = to_field("Error Log   :", "", k::Up),
+               up_to_link_warning = to_field("Link Warning:", "", k::Up);
     const std::vector<Case> cases = {
         // Keeping without a change: bits 4-7 of byte 2 go, the rest stays.
         {"f10 at once", {k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
-        {"area upper case", none + "echo.rep" + std::vector<Key>{k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "ECHO.REP"},
-        {"area emptied means netmail",
-         std::vector<Key>{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
+        {"area upper case", none + "echo.rep" + Steps{k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "ECHO.REP"},
+        {"area emptied means netmail", Steps{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
          {1, 1, 0x0A, 2, 0, 3, 3}, ""},
-        {"aka 45 not range checked", std::vector<Key>{k::Tab} + "45" + std::vector<Key>{k::F10},
-         {1, 1, 0x0A, 2, 0, 3, 45}, "NETREP"},
-        {"passive steps and wraps", std::vector<Key>{k::Tab, k::Tab, k::Space, k::Space, k::Space, k::F10},
+        {"aka 45 not range checked", Steps{to_aka} + "45" + Steps{k::F10}, {1, 1, 0x0A, 2, 0, 3, 45}, "NETREP"},
+        {"passive steps and wraps", Steps{to_passive, k::Space, k::Space, k::Space, k::F10},
          {0, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
-        {"letters in option field do nothing",
-         std::vector<Key>{k::Tab, k::Tab} + "PHD" + std::vector<Key>{k::Space, k::F10},
+        {"letters in option field do nothing", Steps{to_passive} + "PHD" + Steps{k::Space, k::F10},
          {2, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
-        {"squish and passthrough", std::vector<Key>{k::Tab, k::Tab, k::Tab, k::Tab} + "y" +
-                                       std::vector<Key>{k::Tab, k::Tab} + "y" + std::vector<Key>{k::F10},
+        {"squish and passthrough",
+         Steps{to_field("Squish:")} + "y" + Steps{to_field("Passthrough:")} + "y" + Steps{k::F10},
          {1, 1, 0x0F, 2, 0, 3, 3}, "NETREP"},
-        {"error log bits", std::vector<Key>{k::Up, k::Up, k::Up, k::Up} + "y" +
-                               std::vector<Key>{k::Tab} + "n" + std::vector<Key>{k::F10},
+        {"error log bits", Steps{up_to_error_log} + "y" + Steps{to_field("      Empty:")} + "n" + Steps{k::F10},
          {1, 1, 0x0A, 1, 0, 3, 3}, "NETREP"},
         // Up on Area wraps to Local, Down on Local back to Area.
-        {"wrap", std::vector<Key>{k::Up} + "y" + std::vector<Key>{k::Down} + "q" + std::vector<Key>{k::F10},
-         {1, 1, 0x0A, 2, 1, 3, 3}, "Q"},
-        {"link warning both wraps to none", std::vector<Key>{k::Up, k::Up, k::Space, k::F10},
+        {"wrap", Steps{k::Up} + "y" + Steps{k::Down} + "q" + Steps{k::F10}, {1, 1, 0x0A, 2, 1, 3, 3}, "Q"},
+        {"link warning both wraps to none", Steps{up_to_link_warning, k::Space, k::F10},
          {1, 1, 0x0A, 2, 0, 0, 3}, "NETREP"},
         // An emptied Y/N field holds against Down and F10.
-        {"empty y/n holds", std::vector<Key>{k::Tab, k::Tab, k::Tab, k::Del, k::Down, k::F10} + "n" +
-                                std::vector<Key>{k::F10},
+        {"empty y/n holds",
+         Steps{to_field("Areas w/o description   :"), k::Del, k::Down, k::F10} + "n" + Steps{k::F10},
          {1, 0, 0x0A, 2, 0, 3, 3}, "NETREP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        for (const Key& key : c.keys) h.term.push(key);
+        for (const Step& step : c.keys) h.term.push(step);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
         for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(cfg::section5[i], c.bytes[i]) << "byte " << i;
         EXPECT_EQ(area(), c.area);
     }
+}
+
+TEST_F(NetmailForm, TabVisitsTheFieldsInOrder) {
+    const std::vector<FieldName> order = {
+        {"Area         :"}, {"Aka to use   :"}, {"Create lists of passive :"}, {"Areas w/o description   :"},
+        {"Squish:"}, {"JAM:"}, {"Passthrough:"}, {"SDM:"}, {"Error Log   :"}, {"      Empty:"},
+        {"Link Warning:"}, {"      Local:"}};
+    h.term.keep_snapshots = true;
+    for (std::size_t i = 0; i < order.size(); ++i) h.keys({k::Tab});
+    h.keys({k::Esc});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(order_error(h.term, 0, order), "");
 }
 
 TEST_F(NetmailForm, PlainCopyOfTheAreaKeepsBytesAfterTheTerminator) {
@@ -137,13 +149,14 @@ TEST_F(NetmailForm, EscAnswers) {
 
     // Only a SPACE in an option field: the question is asked; N drops it.
     SetUp();
-    h.keys({k::Up, k::Up, k::Space, k::Esc, k::ch('n')});
+    h.term.push(to_field("Link Warning:", "", k::Up));
+    h.keys({k::Space, k::Esc, k::ch('n')});
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
     EXPECT_EQ(cfg::section5, before);
 
     SetUp();
-    h.keys({k::Tab, k::Tab, k::Space, k::Esc, k::ch('y')});
+    h.to("Create lists of passive :").keys({k::Space, k::Esc, k::ch('y')});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(cfg::section5[0], 2);
 }
