@@ -70,7 +70,7 @@ TEST_F(SystemForm, EscAfterChangeAnsweredNo) {
 
 TEST_F(SystemForm, F10KeepsEverything) {
     // Name, Loglevel 4, Sound n, Logname, F10 on the last field.
-    h.type("M\x84ller").keys({k::Tab}).type("4").keys({k::Tab}).type("n").keys({k::Tab})
+    h.type("M\x84ller").to("Loglevel:").type("4").to("Sound:").type("n").to("Logname :")
         .type("D:\\X.LOG").keys({k::F10});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(name(), "M\x84ller");
@@ -85,7 +85,7 @@ TEST_F(SystemForm, F10KeepsEverything) {
 }
 
 TEST_F(SystemForm, SoundYesIsStoredAsOne) {
-    h.keys({k::Tab, k::Tab}).type("y").keys({k::F10});
+    h.to("Sound:").type("y").keys({k::F10});
     run();
     EXPECT_EQ(cfg::section3[0], 1);
 }
@@ -98,7 +98,7 @@ TEST_F(SystemForm, OddStoredLoglevelSurvivesAKeep) {
 }
 
 TEST_F(SystemForm, LoglevelAcceptsOnlyZeroToFour) {
-    h.keys({k::Tab}).type("79").keys({k::F10});
+    h.to("Loglevel:").type("79").keys({k::F10});
     run();
     EXPECT_EQ(cfg::section3[1], 2);
 }
@@ -112,6 +112,13 @@ TEST_F(SystemForm, EmptyNameHoldsTheCursorUntilEsc) {
         .keys({k::F10});
     run();
     EXPECT_EQ(name(), "Bo");
+}
+
+TEST_F(SystemForm, TabVisitsTheFieldsInOrder) {
+    h.term.keep_snapshots = true;
+    h.keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Esc});
+    run();
+    EXPECT_EQ(order_error(h.term, 0, {{"Name    :"}, {"Loglevel:"}, {"Sound:"}, {"Logname :"}}), "");
 }
 
 TEST_F(SystemForm, MovesWrapBothWays) {
