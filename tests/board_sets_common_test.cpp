@@ -14,15 +14,16 @@ using namespace test;
 struct BoardCase {
     const char* name;
     uint8_t (*edit)();
+    const char* source;   // label of the description source field
 };
 
 std::ostream& operator<<(std::ostream& o, const BoardCase& c) { return o << c.name; }
 
 const BoardCase kBoards[] = {
-    {"Remote Access", edit_ra_sets},
-    {"ProBoard", edit_pb_sets},
-    {"WME", edit_wme_sets},
-    {"SuperBBS", edit_sbbs_sets},
+    {"Remote Access", edit_ra_sets, "Description to use  :"},
+    {"ProBoard", edit_pb_sets, "Description   :"},
+    {"WME", edit_wme_sets, "Echo Tag  :"},
+    {"SuperBBS", edit_sbbs_sets, "Name           :"},
 };
 
 class BoardSetsCommon : public BoardSetsTest, public ::testing::WithParamInterface<BoardCase> {
@@ -34,7 +35,7 @@ protected:
     }
 };
 
-// Field 2 of every board is a list of three description sources.  Three
+// Every board has a list of three description sources.  Three
 // SPACEs bring it back to the code it was entered with; each step changed
 // the code, so leaving with ESC asks before anything is dropped.
 TEST_P(BoardSetsCommon, OptionSteppedRoundStillAsksToSave) {
@@ -45,10 +46,10 @@ TEST_P(BoardSetsCommon, OptionSteppedRoundStillAsksToSave) {
         store_slot1(kind, r);
         const Bytes before = read_cfg();
         modified_flag = 0;
-        h.term.snapshots.clear();
+        h.term.reset();
         queued = 0;
         key(k::Enter);          // slot 1
-        key(k::Tab);            // the name as it was
+        to(GetParam().source);  // the name as it was
         key(k::Space, 3);       // Areatag -> Areamixed -> Areacomment -> Areatag
         key(k::Esc);
         const std::size_t answer = key(k::ch('n'));
@@ -64,7 +65,7 @@ TEST_P(BoardSetsCommon, OptionLeftAsItWasLeavesWithoutQuestion) {
     r.str(0, "KEPT", 50);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab);
+    to(GetParam().source);
     key(k::Esc);
     EXPECT_EQ(GetParam().edit(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);

@@ -223,6 +223,16 @@ public:
     }
     void present(const CellScreen&) override {}
 
+    // Forgets every entry, read and snapshot: the next run starts afresh.
+    void reset() {
+        entries_.clear();
+        first_read_.clear();
+        next_ = 0;
+        reads_ = 0;
+        seen_.clear();
+        presses_ = 0;
+        snapshots.clear();
+    }
     // Entries (keys and steps) pushed so far: the index the next one gets.
     std::size_t entries() const { return entries_.size(); }
     // Entries (keys and steps) not yet used up.
