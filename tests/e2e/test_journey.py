@@ -106,7 +106,7 @@ class Journey(unittest.TestCase):
         if change:
             t.wait_for_text("Name    :", row=12)
             t.text("Jay Sysop")
-            t.keys("Tab")
+            t.go_to("Loglevel:")
             t.text("3")
             t.keys("F10")
         else:
@@ -124,11 +124,11 @@ class Journey(unittest.TestCase):
             t.wait_for_text("Name : Bri\u2591Operator")
             self.escape()
 
-    def mailer(self, field_tabs, label):
+    def mailer(self, field, label):
         def run(t, change):
             t.wait_for_text("Aka-Matching")
             if change:
-                t.keys(*(["Tab"] * field_tabs))
+                t.go_to(field)
                 t.wait_for_text(label[1], row=25)
                 t.text("Y")
                 t.keys("F10")
@@ -180,9 +180,9 @@ class Journey(unittest.TestCase):
             t.keys("Enter")
             t.wait_for_text("Your comment for this area-list", row=25)
             t.text("JourneyList")
-            t.keys("Enter")
+            t.go_to("Path & name:")
             t.text("C:\\LISTS\\J.LST")
-            t.keys("Enter")
+            t.go_to("Listformat :")
             t.text("%a")
             t.keys("F10")
         else:
@@ -202,8 +202,8 @@ class Journey(unittest.TestCase):
         s = [(MENUS[0][0], self.about),
              (MENUS[0][1], self.system_settings),
              (MENUS[0][2], self.brisko),
-             (MENUS[1][0], self.mailer(3, ("Aka-Matching   : Y", "Aka-matching"))),
-             (MENUS[1][1], self.mailer(4, ("Backup: Y", "Backup the Folder-File"))),
+             (MENUS[1][0], self.mailer("Aka-Matching   :", ("Aka-Matching   : Y", "Aka-matching"))),
+             (MENUS[1][1], self.mailer("Backup:", ("Backup: Y", "Backup the Folder-File"))),
              (MENUS[2][0], self.general_settings(0))]
         for b, help_line in enumerate(MENUS[2]):
             short = ["RA", "PB", "SBBS", "WME"][b]

@@ -72,7 +72,7 @@ class MenusInTmux(unittest.TestCase):
         t.keys("Enter")
         t.wait_for_text("Name    :", row=12)
         t.text("J\u00e4ger")
-        t.keys("Tab")
+        t.go_to("Loglevel:")
         t.text("3")
         t.keys("F10")
         t.wait_for(lambda rows: "Name    :" not in rows[11], what="form closed")

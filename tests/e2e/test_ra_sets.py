@@ -63,12 +63,14 @@ class RaSetsInTmux(unittest.TestCase):
         t.wait_for_text("Your comment for this setting", row=25)
         t.wait_for_text("Comment for this set:", row=3)
         t.text("Fido echoes")
-        t.keys("Tab", "Space", "Tab")            # Areatag
+        t.go_to("Description to use  :")
+        t.keys("Space")                          # Areatag
+        t.go_to("Read Security  :")
         t.wait_for_text("Security level needed to read in an area", row=25)
         t.text("20")
-        t.keys("Tab")
+        t.go_to("A-Flag :", after="Read Security  :")
         t.text("xo")
-        t.keys("Tab")
+        t.go_to("B-Flag :", after="Read Security  :")
         t.wait_for_text("B-Flag setting a user needs for reading", row=25)
         t.keys("F10")
         t.wait_for_text("Fido echoes", row=8)    # the list again, on slot 1

@@ -176,7 +176,213 @@ class Tmux:
                 raise TmuxError("program did not end (%s); screen:\n%s" % (out, self.screen_text()))
             time.sleep(0.05)
 
+    # -- fields by their labels ----------------------------------------------
+    # The forms draw labels black on light grey and values on blue, the
+    # field being edited in bright white on blue (a text field with the
+    # cursor in it, an option field with the cursor hidden).
+
+    def cells(self):
+        """The visible pane as rows of (character, foreground, background),
+        the colours as PC colour numbers 0-15 (None: the terminal's own)."""
+        out = self.tmux("capture-pane", "-p", "-e", "-t", "t")
+        rows, row, fg, bg = [], [], None, None
+        i = 0
+        while i < len(out):
+            ch = out[i]
+            if ch == "\x1b" and out.startswith("[", i + 1):
+                end = i + 2
+                while end < len(out) and not out[end].isalpha():
+                    end += 1
+                if end < len(out) and out[end] == "m":
+                    fg, bg = _sgr(out[i + 2:end], fg, bg)
+                i = end + 1
+                continue
+            if ch == "\n":
+                rows.append(row)
+                row = []
+            else:
+                row.append((ch, fg, bg))
+            i += 1
+        if row:
+            rows.append(row)
+        rows = rows[:self.height]
+        while len(rows) < self.height:
+            rows.append([])
+        return [r + [(" ", None, None)] * (self.width - len(r)) for r in rows]
+
+    def cursor(self):
+        """(row, column, visible), 1-based."""
+        x, y, shown = self.tmux("display-message", "-p", "-t", "t",
+                                "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(y) + 1, int(x) + 1, shown == "1"
+
+    def state(self, settle=0.05):
+        """Cells and cursor once two looks in a row agree."""
+        was = (self.cells(), self.cursor())
+        while True:
+            time.sleep(settle)
+            now = (self.cells(), self.cursor())
+            if now == was:
+                return now
+            was = now
+
+    def go_to_picker(self, key="Tab", limit=100, wait=1.0):
+        """Presses `key` until the FastEcho group picker is open."""
+        self._press_until(lambda st: (picker_open(st), "the group picker is not open"),
+                          "the group picker", key, limit, wait)
+
+    def go_to(self, label, after=None, key="Tab", limit=100, wait=1.0):
+        """Presses `key` (Tab; BTab, Down or Up) until the field after
+        `label` is the one being edited.  A label that stands more than once
+        is named by the label it follows (`after`: the nearest below it in
+        its column, else the first after it in reading order).  Raises with
+        the screen when the field is never reached: the screen comes back to
+        one already seen (a full round, or a field that keeps the cursor)."""
+        self._press_until(lambda st: field_edited(st, label, after), "the field after %r" % label,
+                          key, limit, wait)
+
+    def _press_until(self, reached, what, key, limit, wait):
+        seen = []
+        now = self.state()
+        while True:
+            ok, why = reached(now)
+            if ok:
+                return
+            if now in seen or len(seen) >= limit:
+                raise TmuxError("%s was never reached with %s (%d presses; %s); screen:\n%s"
+                                % (what, key, len(seen), why, _text(now)))
+            seen.append(now)
+            self.keys(key)
+            deadline = time.monotonic() + wait
+            while True:
+                nxt = self.state()
+                if nxt != now or time.monotonic() > deadline:
+                    break
+            now = nxt
+
     def wait_for_text(self, text, row=None, timeout=10.0):
         if row is None:
             return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
         return self.wait_for(lambda rows: text in rows[row - 1], timeout, "%r on row %d" % (text, row))
+
+
+# -- reading a form off the pane ----------------------------------------------
+
+_ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]   # ANSI colour order -> PC colour numbers
+LABEL, BLUE, EDIT = (0, 7), 1, (15, 1)
+
+
+def _sgr(params, fg, bg):
+    codes = [int(p) if p.isdigit() else 0 for p in params.replace(":", ";").split(";")] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            fg, bg = None, None
+        elif 30 <= c <= 37:
+            fg = _ANSI_TO_PC[c - 30]
+        elif 90 <= c <= 97:
+            fg = 8 + _ANSI_TO_PC[c - 90]
+        elif c == 39:
+            fg = None
+        elif 40 <= c <= 47:
+            bg = _ANSI_TO_PC[c - 40]
+        elif 100 <= c <= 107:
+            bg = 8 + _ANSI_TO_PC[c - 100]
+        elif c == 49:
+            bg = None
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            n = codes[i + 2]
+            pc = (_ANSI_TO_PC[n] if n < 8 else 8 + _ANSI_TO_PC[n - 8]) if n < 16 else None
+            if c == 38:
+                fg = pc
+            else:
+                bg = pc
+            i += 2
+        i += 1
+    return fg, bg
+
+
+def _text(state):
+    return "\n".join("".join(c[0] for c in row) for row in state[0])
+
+
+def _label_places(cells, label):
+    n, at = len(label), []
+    for r, row in enumerate(cells):
+        for c in range(len(row) - n + 1):
+            if all(row[c + i][0] == label[i] and (row[c + i][1], row[c + i][2]) == LABEL for i in range(n)):
+                at.append((r, c))
+    return at
+
+
+def _blank(cell):
+    return cell[0] in (" ", "\0")
+
+
+def _grey_in_value(cell):
+    return (cell[1], cell[2]) == LABEL and not _blank(cell)
+
+
+def _value_after(cells, r, c, n):
+    row = cells[r]
+    x = c + n
+    while x < len(row):
+        if row[x][2] == BLUE:
+            return r, x
+        if _grey_in_value(row[x]):
+            e = x
+            while e < len(row) and _grey_in_value(row[e]):
+                e += 1
+            if e < len(row) and row[e][2] == BLUE:
+                return r, x
+        if not _blank(row[x]):
+            break
+        x += 1
+    if r + 1 < len(cells) and cells[r + 1][c][2] == BLUE:
+        return r + 1, c
+    return None
+
+
+def picker_open(state):
+    """True while the FastEcho group picker is open (its frame spans the
+    screen from row 6 to row 22)."""
+    cells = state[0]
+    return (cells[5][0][0], cells[5][79][0], cells[21][0][0], cells[21][79][0]) == ("\u250c", "\u2510", "\u2514", "\u2518")
+
+
+def field_edited(state, label, after=None):
+    """(True, "") when the field after `label` is being edited in `state`
+    (cells and cursor), else (False, why)."""
+    cells, (cur_row, cur_col, shown) = state
+    places = _label_places(cells, label)
+    if not places:
+        return False, "%r is not on the screen" % label
+    if after is None:
+        if len(places) > 1:
+            return False, "%r stands %d times; name the label it follows" % (label, len(places))
+        place = places[0]
+    else:
+        anchor = _label_places(cells, after)
+        if len(anchor) != 1:
+            return False, "%r is not one place on the screen" % after
+        ar, ac = anchor[0]
+        below = [p for p in places if p[1] == ac and p[0] > ar]
+        later = [p for p in places if p > (ar, ac)]
+        if not (below or later):
+            return False, "no %r after %r" % (label, after)
+        place = below[0] if below else later[0]
+    v = _value_after(cells, place[0], place[1], len(label))
+    if v is None:
+        return False, "no value area after %r" % label
+    vr, vc = v
+    row, end, marked = cells[vr], vc, False
+    while end < len(row) and (row[end][2] == BLUE or _grey_in_value(row[end])):
+        marked = marked or (row[end][1], row[end][2]) == EDIT
+        end += 1
+    why = "the field after %r is not the one being edited" % label
+    if not marked:
+        return False, why
+    if shown and not (cur_row == vr + 1 and vc + 1 <= cur_col <= end + 1):
+        return False, why
+    return True, ""
