@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "config/config.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
+#include "platform/printable.h"
 #include "platform/screen.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
@@ -74,16 +78,22 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
 
 }  // namespace
 
-bool expand_env_path(std::string& text) {
+bool expand_env_path(std::string& text, bool* endless) {
+    if (endless) *endless = false;
     if (text.size() > kPathLimit) return false;
     int steps = 0;
+    const auto next_step = [&steps, endless] {
+        if (++steps <= kStepLimit) return true;
+        if (endless) *endless = true;
+        return false;
+    };
     // $[NAME]
     for (;;) {
         const std::size_t dollar = text.find('$');
         if (dollar == std::string::npos || dollar + 1 >= text.size() || text[dollar + 1] != '[') break;
         const std::size_t close = text.find(']', dollar + 2);
         if (close == std::string::npos) break;
-        if (++steps > kStepLimit || !replace_reference(text, dollar, dollar + 2, close, close + 1))
+        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1))
             return false;
     }
     // %NAME%
@@ -92,29 +102,65 @@ bool expand_env_path(std::string& text) {
         if (first == std::string::npos) break;
         const std::size_t second = text.find('%', first + 1);
         if (second == std::string::npos) return true;   // used as it stands
-        if (++steps > kStepLimit || !replace_reference(text, first, first + 1, second, second + 1))
+        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1))
             return false;
     }
     while (!text.empty() && text.back() == '\\') text.pop_back();
     return true;
 }
 
-// The directory of argument 0 as given (a link placed elsewhere keeps its
-// own directory), or of the running executable when argument 0 names no
-// directory (started through PATH).
-void build_program_paths(const char* argv0) {
+// A link placed elsewhere keeps its own directory: argument 0 is taken as
+// given, not followed to the executable.
+std::string mendrix_directory(const char* argv0) {
+    if (const char* named = std::getenv("MENDRIX"); named && *named) {
+        std::string dir = named;
+        if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+        return dir;
+    }
     std::string dir = argv0 ? directory_of(argv0) : std::string();
     if (dir.empty()) dir = own_executable_dir();
+    return dir;
+}
+
+void build_program_paths(const char* argv0) {
+    const std::string dir = mendrix_directory(argv0);
     config_path = dir + "MENDRIX.CFG";
     help_path = dir + "MENDRIX.HLP";
+}
+
+std::string full_path(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path host = hostfs::resolve(path);
+    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
+    return (ec ? host : whole).lexically_normal().string();
+}
+
+bool check_config_directory() {
+    if (hostfs::exists(config_path)) return true;
+    const std::filesystem::path file = hostfs::resolve(config_path);
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
+    const int err = errno;
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
+                printable(full_path(config_path)).c_str(), std::strerror(err));
+    std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
+    std::printf("in a directory of your own.\n\n");
+    std::fflush(stdout);
+    return false;
 }
 
 int run_mendrix(const char* argv0,
                 const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
     if (const char* fe = std::getenv("FE")) {
         fe_dir = fe;
-        if (!expand_env_path(fe_dir)) {
-            std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
+        bool endless = false;
+        if (!expand_env_path(fe_dir, &endless)) {
+            if (endless)
+                std::printf("\n\nUnable to expand FE: its references never end "
+                            "(a variable refers to itself), aborting!\n\n");
+            else
+                std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
             std::fflush(stdout);
             return 99;
         }
@@ -125,21 +171,23 @@ int run_mendrix(const char* argv0,
             return 99;
         }
     } else {
-        fe_dir = ".";
+        fe_dir.assign(1, '.');
     }
     build_program_paths(argv0);
     char path[kPathLimit + 16];
     std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
     fastecho_path = path;
 
-    if (!hostfs::exists(fastecho_path)) {
-        std::printf("\n\nUnable to open %s, aborting!\n\n", fastecho_path.c_str());
+    // A directory, FIFO or device of that name is no FASTECHO.CFG either.
+    if (!hostfs::is_file(fastecho_path)) {
+        std::printf("\n\nUnable to open %s, aborting!\n\n", printable(fastecho_path).c_str());
         std::printf("Call Mendrix in the directory FASTECHO.CFG is located,\n");
         std::printf("or use SET FE=<pathname>\n\n");
         std::fflush(stdout);
         return 99;
     }
     if (!fe::check_fe_revision()) return 99;
+    if (!check_config_directory()) return 99;
 
     current_menu = 1;
     current_item = 1;

@@ -10,12 +10,28 @@ namespace mx {
 
 // Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
 // at most 121 characters: false when an expansion step would grow past that
-// (the text is then left as it was before that step).
-bool expand_env_path(std::string& text);
+// (the text is then left as it was before that step), and false with
+// `*endless` set when the references never run out (a variable that refers
+// to itself, directly or through others).
+bool expand_env_path(std::string& text, bool* endless = nullptr);
 
-// Builds config_path and help_path from argument 0 (a directory, or the
-// program file) and the running executable.
+// The directory of MENDRIX.CFG and MENDRIX.HLP, ending in a separator: the
+// environment variable MENDRIX when it is set and not empty, otherwise the
+// directory of argument 0 as given, or of the running executable when
+// argument 0 names no directory (started through PATH).
+std::string mendrix_directory(const char* argv0);
+
+// Builds config_path and help_path in mendrix_directory(argv0).
 void build_program_paths(const char* argv0);
+
+// A path as the host sees it, from the root ("./MENDRIX.CFG" becomes
+// "/home/sysop/MENDRIX.CFG"), for messages.
+std::string full_path(const std::string& path);
+
+// The start-up check of the directory of MENDRIX.CFG: when it holds no
+// MENDRIX.CFG and no file can be made in it, says so on standard output
+// (the full path and the variable to set) and returns false.
+bool check_config_directory();
 
 // The whole run: start-up checks (messages on standard output, exit 99),
 // screen set-up through `open_terminal`, configuration load, main loop,

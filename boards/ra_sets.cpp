@@ -133,10 +133,11 @@ void ra_store(const ui::Form& f, sets::SetView& r) {
     r.set_number(F::read_level, num(kReadLevel));
     r.set_number(F::write_level, num(kWriteLevel));
     r.set_number(F::sysop_level, num(kSysopLevel));
-    // Purge days: a byte in a group set, a word holding the value modulo
-    // 256 in an area set.
-    r.set_number(F::days_old, num(kDaysOld) % 256);
-    r.set_number(F::days_rcvd, num(kDaysRcvd) % 256);
+    // Purge days: a byte in a group set, a word in an area set.  A typed
+    // value is at most 255; a larger one another board stored in an area
+    // set stays as it is.
+    r.set_number(F::days_old, num(kDaysOld));
+    r.set_number(F::days_rcvd, num(kDaysRcvd));
     r.set_number(F::max_msgs, num(kMaxMsgs));
     r.set_number(F::min_age, num(kAge));
     r.set_number(F::message_groups, num(kGroup), 0);

@@ -86,11 +86,12 @@ ui::Form sbbs_form(uint8_t kind) {
     group.options = static_cast<uint8_t>(ui::opt::Upper | ui::opt::NoBlanks);
     fs.push_back(group);
     fs.push_back(yes_no("Force Mail chk :", 13, 44, "Always use these areas in the mail check"));
-    fs.push_back(number_field("Read Security  :", 15, 5, 5, -1, "Security level required to read in an area"));
+    // The levels are 16-bit words: a larger typed number holds the cursor.
+    fs.push_back(number_field("Read Security  :", 15, 5, 5, 65535, "Security level required to read in an area"));
     sets::add_flag_sets(fs, kReadBlock);
-    fs.push_back(number_field("Write Security :", 15, 32, 5, -1, "Security level needed to write into an area"));
+    fs.push_back(number_field("Write Security :", 15, 32, 5, 65535, "Security level needed to write into an area"));
     sets::add_flag_sets(fs, kWriteBlock);
-    fs.push_back(number_field("Sysop Security :", 15, 55, 5, -1, "Security level needed for Sysop-Access"));
+    fs.push_back(number_field("Sysop Security :", 15, 55, 5, 65535, "Security level needed for Sysop-Access"));
     sets::add_flag_sets(fs, kSysopBlock);
     if (kind == 0) fs.push_back(sets::groups_field("Valid for FE-Groups:", 21, 5, 26, nullptr));
 

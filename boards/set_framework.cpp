@@ -378,20 +378,8 @@ bool write_current_record() {
 
 namespace {
 
-// Text and number fields hold a stored value longer than the field in
-// full; when the operator leaves such a field with its shown part
-// unchanged, the field editor has cut it to the field's width, and the full
-// value comes back.
-void keep_long_value(ui::Form& f, int i, const std::string& entry) {
-    const ui::Field& fd = f.fields[static_cast<std::size_t>(i)];
-    if (fd.kind != ui::Kind::Text && fd.kind != ui::Kind::Number) return;
-    const auto w = static_cast<std::size_t>(fd.width);
-    if (entry.size() <= w) return;
-    std::string shown = entry.substr(0, w);
-    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
-    std::string& v = f.values[static_cast<std::size_t>(i)];
-    if (v == shown) v = entry;
-}
+// What row 25 says when a set is kept under a name the list would clear.
+constexpr const char* kNameRule = "Names start with a letter, digit, blank or \"(\" and are not \"Unused\"";
 
 }  // namespace
 
@@ -417,16 +405,26 @@ uint8_t run_set_editor(const Board& board) {
         if (f.fields[i].kind == ui::Kind::Groups)
             f.values[i] = ui::group_letters(ui::fe_group_flags.data());
 
-    const std::vector<std::string> entry = f.values;
+    // Stored values wider than their field stay as they are unless typed over.
+    for (ui::Field& fd : f.fields) fd.keep_stored = true;
     auto board_after = f.after_edit;
-    f.after_edit = [entry, board_after](ui::Form& form, int i, uint8_t key) {
+    f.after_edit = [board_after](ui::Form& form, int i, uint8_t key) {
         const ui::Field& fd = form.fields[static_cast<std::size_t>(i)];
         if (fd.kind == ui::Kind::Groups) {
             form.values[static_cast<std::size_t>(i)] = ui::group_letters(ui::fe_group_flags.data());
             form.draw_value(i, ui::colour::Value, ui::colour::ValueBack);
         }
-        keep_long_value(form, i, entry[static_cast<std::size_t>(i)]);
         return board_after ? board_after(form, i, key) : false;
+    };
+    // A set is kept only under a name the list keeps when it loads again:
+    // the record as it would be written goes through the list's own test.
+    f.keep_check = [&board, &rec](ui::Form& form) {
+        std::vector<uint8_t> bytes(rec.data(), rec.data() + rec.size());
+        SetView written(bytes.data(), bytes.size(), rec.layout());
+        if (board.store) board.store(form, written);
+        if (!is_damaged(written)) return -1;
+        form.notice = kNameRule;
+        return 0;   // the name is field 1 of every board
     };
 
     ui::save_screen(ui::SaveArea::Form);

@@ -366,4 +366,21 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
     return write_patches({Patch{pos, Bytes(buf, buf + len)}});
 }
 
+std::vector<uint8_t> new_config_image() { return new_file_image(); }
+
+bool read_config_file(std::vector<uint8_t>& out) {
+    out.clear();
+    return read_file(out);
+}
+
+bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before) {
+    Bytes now;
+    const bool there = read_file(now);
+    if (read_before ? (!there || now != *read_before) : hostfs::exists(config_path)) {
+        report_error("MENDRIX.CFG not written: it was changed meanwhile");
+        return false;
+    }
+    return replace(image, "not written");
+}
+
 }  // namespace mx::cfg

@@ -72,6 +72,19 @@ struct Patch {
 bool write_patches(const std::vector<Patch>& patches);
 bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
 
+// ---- The whole file (text commands) ------------------------------------
+// A newly created file: the nine headers of the fixed layout, every data
+// byte zero (what load_config creates).
+std::vector<uint8_t> new_config_image();
+// Reads MENDRIX.CFG as it stands; false when it cannot be opened or read.
+bool read_config_file(std::vector<uint8_t>& out);
+// Replaces MENDRIX.CFG by `image` in one crash-safe write (creating it when
+// it is missing).  `read_before` holds the bytes the caller read (nullptr:
+// the file did not exist then); the write is refused when the file no
+// longer holds them, so that a change someone else made meanwhile is not
+// overwritten.  False on failure (a message has been shown).
+bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before);
+
 // Shows a short message box and waits for a key; installed by the UI so that
 // the store can report a failed write.  Default: does nothing.
 extern void (*report_error)(const std::string& text);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/globals.h"
@@ -73,6 +74,8 @@ constexpr std::size_t kRecordSize = AreaListRecord::kSize;
 static_assert(kRecordSize == cfg::kAreaListSize);
 
 constexpr const char* kUnused = "Unused";
+// What row 25 says when a definition is kept under a comment the list clears.
+constexpr const char* kCommentRule = "Comments start with a letter, digit or blank and are not \"Unused\"";
 
 // ---- The list ------------------------------------------------------------
 
@@ -369,17 +372,37 @@ void draw_help_block(const HelpBlock& b) {
     ui::draw_shadow(b.top, b.left, width, static_cast<int>(b.lines.size()));
 }
 
+// Row 25 when there is no help file: where it was looked for (the end of a
+// path too long for the row), until a key is pressed.
+void draw_no_help_file() {
+    std::error_code ec;
+    const std::filesystem::path host = hostfs::resolve(help_path);
+    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
+    std::string where = (ec ? host : whole).lexically_normal().string();
+    const std::string lead = "No MENDRIX.HLP found at ";
+    const std::size_t room = CellScreen::kCols - lead.size();
+    if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
+    std::string line = lead + where;
+    line.resize(CellScreen::kCols, ' ');
+    ui::put_text_at(25, 1, ui::colour::NormalText, ui::colour::NormalBack, line);
+}
+
 }  // namespace
 
 void show_help_block(int32_t n) {
     std::vector<uint8_t> data;
     HelpBlock block;
-    if (!read_help_file(data) || !find_help_block(data, n, block)) return;
+    const bool have_file = read_help_file(data);
+    if (have_file && !find_help_block(data, n, block)) return;
+    // Something of that name that cannot be read (no regular file, no
+    // permission) is not reported as missing: it shows nothing.
+    if (!have_file && hostfs::exists(help_path)) return;
     CellScreen& s = screen();
     const bool was_shown = s.cursor_visible;
     ui::hide_cursor();
     ui::save_screen(ui::SaveArea::TextView);
-    draw_help_block(block);
+    if (have_file) draw_help_block(block);
+    else draw_no_help_file();
     read_key();
     ui::restore_screen(ui::SaveArea::TextView);
     s.cursor_visible = was_shown;
@@ -449,6 +472,16 @@ uint8_t edit_area_lists() {
     modified_flag = 0;
     ui::Form f = area_list_form();
     fill_values(f, area_list_record);
+    // A definition is kept only under a comment the list keeps when it
+    // loads again: the record as it would be written goes through the
+    // list's own test.
+    f.keep_check = [](ui::Form& form) {
+        AreaListRecord written = area_list_record;
+        store_values(form, written);
+        if (!is_garbage(written)) return -1;
+        form.notice = kCommentRule;
+        return 0;   // the comment
+    };
 
     ui::save_screen(ui::SaveArea::Form);
     ui::draw_form(f);

@@ -82,8 +82,10 @@ extern AreaListRecord area_list_record;
 // picks its record 0 at once.
 uint8_t pick_area_list();
 
-// Shows block n of MENDRIX.HLP until a key is pressed; nothing when the file
-// or the block is missing.
+// Shows block n of MENDRIX.HLP until a key is pressed; nothing when the
+// block is missing or the file cannot be read.  Where there is no such
+// file, row 25 says until a key that no MENDRIX.HLP was found and where it
+// was looked for.
 void show_help_block(int32_t n);
 
 }  // namespace mx

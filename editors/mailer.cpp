@@ -27,6 +27,8 @@ uint16_t board_list_row = 0;
 
 namespace {
 
+std::string g_users_problem;
+
 // Section 2.
 constexpr std::size_t kSortAt = 0, kDescriptionAt = 1, kMsgHandlingAt = 2;
 constexpr std::size_t kBackupAt = 4, kAkaMatchingAt = 5;
@@ -107,10 +109,16 @@ void show_user(std::size_t i, uint32_t mask, bool current) {
 }
 
 // The user window: SPACE toggles the highlighted user's bit; only F10
-// closes it.  Returns the mask as left.
+// closes it.  Returns the mask as left.  When the mailer's file gave no
+// names, row 25 says why while the window is open.
 uint32_t run_user_window(uint32_t mask) {
     ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame,
                     ui::colour::NormalBack);
+    if (!g_users_problem.empty()) {
+        std::string line = g_users_problem.substr(0, CellScreen::kCols);
+        line.resize(CellScreen::kCols, ' ');
+        ui::show_help_line(line.c_str());
+    }
     std::size_t cur = 0;
     for (std::size_t i = 0; i < kMailerUsers; ++i) show_user(i, mask, i == cur);
     for (;;) {
@@ -215,6 +223,8 @@ std::string mailer_user_name(std::size_t i) {
     return ui::field_text(&mailer_setup_image[kUserNamesAt + kUserNameSize * i], kUserNameSize);
 }
 
+const std::string& mailer_users_problem() { return g_users_problem; }
+
 uint8_t read_mailer_users() {
     const uint16_t bits = fe::mailer_bits();
     const char* var = nullptr;
@@ -226,10 +236,17 @@ uint8_t read_mailer_users() {
         var = "FD";
         file = "SETUP.FD";
     } else {
+        g_users_problem = "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names";
         return 1;   // no mailer named: nothing to read
     }
-    const char* dir = std::getenv(var);
-    const std::string path = std::string(dir ? dir : ".\\") + file;
+    const char* value = std::getenv(var);
+    std::string dir = value ? value : ".\\";
+    // FD=/fido/fd, written the way directories usually are, means the
+    // directory itself and not a prefix of the file name.
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && hostfs::is_directory(dir))
+        dir += dir.find('/') != std::string::npos ? '/' : '\\';
+    const std::string path = dir + file;
+    g_users_problem = (hostfs::exists(path) ? "Mailer file cannot be read: " : "Mailer file not found: ") + path;
     std::FILE* fp = hostfs::open(path, "rb");
     if (!fp) return 1;
     // A file shorter than the image leaves no names of an earlier file behind.
@@ -237,8 +254,9 @@ uint8_t read_mailer_users() {
     (void)std::fread(fresh.data(), 1, fresh.size(), fp);
     const bool failed = std::ferror(fp) != 0;
     std::fclose(fp);
-    if (failed) return 1;   // unreadable (a directory, say): keep the last names
+    if (failed) return 1;   // unreadable: keep the last names
     mailer_setup_image = fresh;
+    g_users_problem.clear();
     return 0;
 }
 

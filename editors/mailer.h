@@ -20,9 +20,14 @@ extern uint16_t board_list_top;
 extern uint16_t board_list_row;
 
 // Reads SETUP.FD (FrontDoor) or FD.SYS (InterMail) as FastEcho names the
-// mailer, from the directory in FD or IM.  0 read, 1 not read (the image is
-// left as it was).
+// mailer, from the directory in FD or IM (put in front of the file name; a
+// value naming an existing directory without a closing separator gets
+// one).  0 read, 1 not read (the image is left as it was).
 uint8_t read_mailer_users();
+// Why the last read_mailer_users found no names (the path it tried and
+// what was wrong); empty after a successful read.  The user window shows it
+// on row 25.
+const std::string& mailer_users_problem();
 // Name of mailer user i (0 to 9) as held in mailer_setup_image.
 std::string mailer_user_name(std::size_t i);
 // The special-board list over the section 6 records.

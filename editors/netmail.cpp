@@ -58,7 +58,10 @@ ui::Form netmail_form() {
               .help = "Name of area, the reports shall be written to, blank for Netmail"},
         Field{.label = "Aka to use   :", .row = 11, .col = 15, .width = 2, .kind = Kind::Text,
               .allowed = ui::chars::Digits, .options = ui::opt::NoBlanks | ui::opt::DigitFill,
-              .help = "Which AKA shall be used for the reports (0-31) ?"},
+              .help = "Which AKA shall be used for the reports (0-31) ?",
+              // An AKA byte of 100 or more shows as a signed number wider
+              // than the two digits: kept as stored unless typed over.
+              .keep_stored = true},
         Field{.label = "Create lists of passive :", .row = 13, .col = 15, .width = 6,
               .kind = Kind::Option,
               .help = "Which passive lists shall be written ? Use SPACE to toggle",

@@ -39,18 +39,18 @@ using Bytes = std::vector<uint8_t>;
         if (!(cond)) ::mx::fuzz::fail(#cond); \
     } while (0)
 
-// A directory of its own for this process, removed again when the process
-// exits (also at the end of a run bounded by -max_total_time or -runs).  It
-// lies in $MX_FUZZ_SCRATCH when that is set (scripts/fuzz.sh points it at a
-// directory it removes itself, which also catches what a crash leaves), else
-// on a memory file system where there is one (the writes of the store flush
-// to disk), else in $TMPDIR or /tmp.
+// A directory of its own for this process, on a memory file system where
+// there is one (the writes of the store flush to disk), inside
+// MENDRIX_FUZZ_SCRATCH when that is set.  It is removed when the process
+// exits (also at the end of a run bounded by -max_total_time or -runs);
+// fuzz/run_target.sh removes what a crash or a timeout leaves, since
+// libFuzzer ends those with _Exit.
 inline const std::string& scratch_dir() {
     struct Scratch {
         std::string path;
         Scratch() {
-            const char* base = std::getenv("MX_FUZZ_SCRATCH");
-            if (!base || !*base) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
+            const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
+            const char* base = named && *named ? named : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
             const std::string root = base ? std::string(base) : std::filesystem::temp_directory_path().string();
             path = root + "/mx-fuzz-XXXXXX";
             if (!mkdtemp(path.data())) fail("cannot make a scratch directory");

@@ -1,8 +1,10 @@
 // The terminal input decoder: any byte stream, arriving in any pieces with
-// escape-delay timeouts in between, gives keys of the PC key model only.
-// Byte 0 of the input sets where the timeouts fall; the same bytes fed
-// without timeouts must decode exactly as decode_keys does.
+// read ends and escape-delay timeouts in between, gives keys of the PC key
+// model only.  Byte 0 of the input sets where reads end and timeouts fall;
+// the same bytes fed as one read without timeouts must decode exactly as
+// decode_keys does.
 #include <algorithm>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/keydecode.h"
@@ -12,22 +14,29 @@ using namespace mx;
 namespace {
 bool valid(const Key& k) {
     if (!k.extended) return k.code != 0;
-    static const uint8_t known[] = {scan::ShiftTab, scan::F1,   scan::F2,    scan::F10,   scan::Home,
-                                    scan::Up,       scan::PgUp, scan::Left,  scan::Right, scan::End,
-                                    scan::Down,     scan::PgDn, scan::Insert, scan::Delete};
-    return std::find(std::begin(known), std::end(known), k.code) != std::end(known);
+    // The extended keys the program knows and the Alt keys.
+    static const std::vector<uint8_t> known = [] {
+        std::vector<uint8_t> v = {scan::ShiftTab, scan::F1,   scan::F2,    scan::F10,   scan::Home,
+                                  scan::Up,       scan::PgUp, scan::Left,  scan::Right, scan::End,
+                                  scan::Down,     scan::PgDn, scan::Insert, scan::Delete, scan::AltOther};
+        for (char32_t c = 0x20; c < 0x7F; ++c) v.push_back(scan::alt_of(c));
+        return v;
+    }();
+    return std::find(known.begin(), known.end(), k.code) != known.end();
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const unsigned every = data[0] == 0 ? 0 : data[0];
+    const unsigned every = data[0] & 0x0F;         // a timeout after every n-th byte
+    const unsigned reads = data[0] >> 4;           // a read ends after every n-th byte
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     KeyDecoder d;
     std::vector<Key> timed;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         d.feed(static_cast<uint8_t>(bytes[i]), timed);
+        if (reads && (i + 1) % reads == 0) d.end_of_read();
         if (every && (i + 1) % every == 0 && d.pending()) d.flush(timed);
     }
     d.flush(timed);

@@ -12,6 +12,7 @@
 
 #include "app/globals.h"
 #include "config/config.h"
+#include "config/settings_text.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -34,7 +35,7 @@ void put(const std::string& target, const std::string& name, const Bytes& b) {
     std::fclose(f);
 }
 void put_config(const std::string& name, const Bytes& b) {
-    for (const char* t : {"config_load", "section_walk", "area_list", "set_list"}) put(t, name, b);
+    for (const char* t : {"config_load", "section_walk", "area_list", "set_list", "text_roundtrip"}) put(t, name, b);
 }
 
 Bytes slurp(const std::string& path) {
@@ -120,6 +121,30 @@ int main(int argc, char** argv) {
     put_config("header_loop", PatchInput(0, 0, {}).at(271120 + 2, std::string("\x10\x42\x04\x00", 4)).b);
     put_config("header_past_end", PatchInput(0, 0, {}).at(14584 + 2, std::string("\xff\xff\xff\x00", 4)).b);
     put_config("header_renumbered", PatchInput(2, 0, {}).at(667396, "\x08").b);
+
+    // Records of every kind in use, with values of every field type, made by
+    // a load of their text; the text itself seeds the load of texts.
+    const std::string settings =
+        "system.name = \"Sysop Name\"\nsystem.loglevel = 3\nbrisko.exclude = \"CZ\"\n"
+        "netmail.area = \"REPORTS\"\nbbs.use_qwk_mode = Y\nmailer.sort_by = \"Boardnumber\"\n"
+        "mailer.board[1].name = \"LOCAL.SYSOP\"\nmailer.board[1].users = \"X-X-------\"\n"
+        "mailer.free_board_name = \"Unused\"\narealist[1].comment = \"All areas\"\n"
+        "arealist[1].path_name = \"C:\\\\LISTS\\\\ALL.TXT\"\narealist[1].listformat = \"%t %d\"\n"
+        "arealist[1].sort_by = \"Group\"\narealist[1].include_groups = \"AB\"\n"
+        "ra.group[1].comment = \"Fidonet\"\nra.group[1].read_flags = \"XO------ -------- -------- -------X\"\n"
+        "ra.group[1].valid_for_fe_groups = \"A\"\nra.group[1].status = \"Read-Only\"\n"
+        "wme.group[1].flags_goto = \"A-C-----------------------1----6\"\nsbbs.group[1].group = \"C\"\n"
+        "ra.area[2].areatag = \"FIDO.SYSOP\"\nra.area[2].days_old = 300\nra.users[2] = 1\n";
+    Bytes full = cfg::new_config_image();
+    std::vector<cfg::TextError> errors;
+    const std::string loadable = settings.substr(0, settings.rfind("ra.users"));
+    if (!cfg::load_settings(loadable, full, errors)) {
+        std::fprintf(stderr, "fuzz_make_seeds: the settings seed does not load\n");
+        return 1;
+    }
+    put_config("every_kind", raw(0, full, full.size()));
+    put("text_roundtrip", "settings_text", text(std::string("\x04") + settings));
+    put("text_roundtrip", "dump_text", text(std::string("\x04") + cfg::dump_settings(full)));
 
     // MENDRIX.HLP: byte 0 picks the block, then the file.
     std::string box1 = std::string("\x01\x05\x0a\x00", 4) + "\xC9\xCD\xCD\xCD\xBB\r\n\xBA %e \xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n";

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,18 +68,13 @@ Bytes model_record(int file, const std::uint8_t* r) {
 
 }  // namespace
 
-// The run works in a scratch directory of its own ($MX_FUZZ_SCRATCH when
-// set, else /dev/shm or /tmp), removed again when the process exits.
+// The run's directory, inside MENDRIX_FUZZ_SCRATCH when that is set
+// (fuzz/run_target.sh removes it after the run).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = std::getenv("MX_FUZZ_SCRATCH");
-    if (!base || !*base) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    static std::string dir;
-    dir = std::string(base) + "/sort-fuzz-XXXXXX";
+    const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
+    const char* base = named && *named ? named : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string dir = std::string(base) + "/sort-fuzz-XXXXXX";
     if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) fail("no scratch directory");
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    });
     return 0;
 }
 

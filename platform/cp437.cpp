@@ -58,6 +58,35 @@ void append_utf8(std::string& out, char32_t u) {
     }
 }
 
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return 0;
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) return 1;
+    std::size_t need;
+    uint8_t lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 2;
+        if (b == 0xE0) lo = 0xA0;   // overlong
+        if (b == 0xED) hi = 0x9F;   // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 3;
+        if (b == 0xF0) lo = 0x90;
+        if (b == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return 0;
+        const auto c = static_cast<uint8_t>(s[i + k]);
+        if (c < lo || c > hi) return 0;
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return need + 1;
+}
+
 std::string to_utf8(const std::string& cp437_text) {
     std::string out;
     for (unsigned char c : cp437_text) append_utf8(out, kGlyphs[c]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mx::cp437 {
 
@@ -47,5 +48,10 @@ std::string to_utf8(const std::string& cp437_text);
 
 // Appends the UTF-8 encoding of one code point.
 void append_utf8(std::string& out, char32_t u);
+
+// Length of the UTF-8 character that starts at s[i]: 1 for ASCII, 2 to 4 for
+// a well-formed sequence (no overlong forms, no surrogates, nothing above
+// U+10FFFF), 0 where the bytes are not one.
+std::size_t utf8_length(std::string_view s, std::size_t i);
 
 }  // namespace mx::cp437

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/printable.h"
 
 namespace mx {
 
@@ -38,6 +40,8 @@ struct Restore {
     bool have_saved = false;
     char seq[256] = {};
     std::size_t seq_len = 0;
+    char notice[512] = {};   // the terminal-type notice, said once after restoring
+    std::size_t notice_len = 0;
 };
 Restore g_restore;
 int g_wake[2] = {-1, -1};            // self-pipe: SIGWINCH wakes the key wait
@@ -48,6 +52,8 @@ void restore_from_signal() {
     g_restore.active = 0;
     if (g_restore.seq_len) (void)!::write(STDOUT_FILENO, g_restore.seq, g_restore.seq_len);
     if (g_restore.have_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
+    if (g_restore.notice_len) (void)!::write(STDERR_FILENO, g_restore.notice, g_restore.notice_len);
+    g_restore.notice_len = 0;
 }
 
 void on_fatal_signal(int sig) {
@@ -81,7 +87,19 @@ void install_handlers_once() {
     sa.sa_handler = on_winch;
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &sa, nullptr);   // before newterm, so curses keeps out of it
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    // Every signal whose default action ends the program (SIGKILL cannot be
+    // caught); the program then ends by that same signal.
+    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+                               SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS};
+#ifdef SIGSTKFLT
+    ending.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    ending.push_back(SIGPWR);
+#endif
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ending.push_back(sig);
+    for (int sig : ending) {
         struct sigaction old{};
         ::sigaction(sig, nullptr, &old);
         if (old.sa_handler != SIG_DFL) continue;   // ignored or handled by someone else
@@ -116,15 +134,7 @@ void shutdown_at_exit();
 
 class CursesTerminal final : public Terminal {
 public:
-    CursesTerminal() {
-        install_handlers_once();
-        g_restore.have_saved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
-        scr_ = newterm(nullptr, stdout, stdin);
-        if (scr_ == nullptr) {
-            const char* t = std::getenv("TERM");
-            std::fprintf(stderr, "mendrix: cannot drive terminal type '%s'\n", t ? t : "(unset)");
-            std::exit(1);
-        }
+    CursesTerminal(SCREEN* scr, const std::string& notice) : scr_(scr) {
         set_term(scr_);
         cbreak();        // keys unbuffered; Ctrl-C still interrupts (and restores)
         noecho();
@@ -140,6 +150,9 @@ public:
         append_cap("cnorm");
         append_cap("rmcup");
         if (g_restore.seq_len + 1 < sizeof g_restore.seq) g_restore.seq[g_restore.seq_len++] = '\r';
+        const std::string said = notice.empty() ? std::string() : notice + "\n";
+        g_restore.notice_len = std::min(said.size(), sizeof g_restore.notice);
+        std::memcpy(g_restore.notice, said.data(), g_restore.notice_len);
         g_restore.active = 1;
         g_live = this;
         static bool registered = false;
@@ -164,6 +177,8 @@ public:
         scr_ = nullptr;
         if (g_restore.have_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
         g_restore.active = 0;
+        if (g_restore.notice_len) (void)!::write(STDERR_FILENO, g_restore.notice, g_restore.notice_len);
+        g_restore.notice_len = 0;
         if (keylog_) std::fclose(keylog_);
         keylog_ = nullptr;
         if (g_live == this) g_live = nullptr;
@@ -307,6 +322,7 @@ private:
                 ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
                 if (n > 0) {
                     for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], got);
+                    decoder_.end_of_read();
                 } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                     input_lost();
                 }
@@ -335,7 +351,11 @@ private:
     bool shown_valid_ = false;
     bool too_small_ = false;
     bool small_shown_ = false;
-    int esc_delay_ms_ = 40;
+    // Long enough for an arrow key whose bytes arrive 100 ms apart over a
+    // slow link (bench/escdelay/measure.py: a key is whole when the pause
+    // between its bytes is shorter than the delay), short enough that a lone
+    // ESC still answers at once.
+    int esc_delay_ms_ = 150;
     std::FILE* keylog_ = nullptr;
 };
 
@@ -345,6 +365,48 @@ void shutdown_at_exit() {
 
 }  // namespace
 
-std::unique_ptr<Terminal> make_curses_terminal() { return std::make_unique<CursesTerminal>(); }
+TerminalChoice choose_terminal(const char* term, const std::function<TermInfo(const std::string&)>& probe) {
+    TerminalChoice c;
+    const std::string wanted = term ? term : "";
+    const std::string shown = std::string("'").append(printable(wanted)).append("'");
+    const TermInfo own = wanted.empty() ? TermInfo::Missing : probe(wanted);
+    if (own == TermInfo::Usable) {
+        c.name = wanted;
+        return c;
+    }
+    if (own == TermInfo::NoCursorAddressing) {
+        c.problem = "mendrix: the terminal type " + shown +
+                    " cannot place the cursor; mendrix needs a full-screen terminal "
+                    "(TERM naming its type, for example xterm-256color)";
+        return c;
+    }
+    for (const char* fallback : {"xterm-256color", "xterm", "vt100"}) {
+        if (probe(fallback) != TermInfo::Usable) continue;
+        c.name = fallback;
+        c.notice = (wanted.empty() ? std::string("mendrix: TERM is not set")
+                                   : "mendrix: this machine has no description of the terminal type " + shown) +
+                   "; the screen was driven as '" + fallback + "'";
+        return c;
+    }
+    c.problem = "mendrix: this machine has no description of the terminal type " +
+                (wanted.empty() ? std::string("(TERM is not set)") : shown) +
+                ", nor of xterm-256color, xterm or vt100";
+    return c;
+}
+
+std::unique_ptr<Terminal> make_curses_terminal() {
+    const TerminalChoice c = choose_terminal(std::getenv("TERM"), probe_terminfo);
+    SCREEN* scr = nullptr;
+    if (!c.name.empty()) {
+        install_handlers_once();   // before newterm, so that curses leaves the signals alone
+        g_restore.have_saved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
+        scr = newterm(c.name.c_str(), stdout, stdin);
+    }
+    if (scr == nullptr) {
+        std::fprintf(stderr, "%s\n", c.name.empty() ? c.problem.c_str() : "mendrix: cannot drive the terminal");
+        return nullptr;
+    }
+    return std::make_unique<CursesTerminal>(scr, c.notice);
+}
 
 }  // namespace mx

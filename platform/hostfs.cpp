@@ -65,36 +65,10 @@ bool find_nocase(const std::string& dir, const std::string& name, std::string& f
     return true;
 }
 
-// Whether `s` is well-formed UTF-8 (no overlong forms, no surrogates).
+// Whether `s` is well-formed UTF-8.
 bool valid_utf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i++]);
-        int need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            need = 0;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            need = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2;
-            if (b == 0xE0) lo = 0xA0;   // overlong
-            if (b == 0xED) hi = 0x9F;   // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        for (int k = 0; k < need; ++k, ++i) {
-            if (i >= s.size()) return false;
-            const auto c = static_cast<unsigned char>(s[i]);
-            if (c < lo || c > hi) return false;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-    }
+    for (std::size_t i = 0, n; i < s.size(); i += n)
+        if ((n = cp437::utf8_length(s, i)) == 0) return false;
     return true;
 }
 
@@ -205,20 +179,84 @@ bool exists(const std::string& dos_path) {
     return ::stat(resolve(dos_path).c_str(), &st) == 0;
 }
 
+bool is_file(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_directory(const std::string& dos_path) {
+    struct stat st;
+    return ::stat(resolve(dos_path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Opens a regular file for reading.  Anything else is refused before it is
+// opened (opening a device can have effects of its own), and again after
+// the open in case the name was replaced in between; O_NONBLOCK keeps the
+// open of a FIFO put there meanwhile from waiting for a writer.
+int open_regular(const std::string& host_path, struct stat& st) {
+    if (::stat(host_path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool reading_only(const char* mode) { return std::strpbrk(mode, "wa+") == nullptr; }
+
+}  // namespace
+
 std::FILE* open(const std::string& dos_path, const char* mode) {
-    return std::fopen(resolve(dos_path).c_str(), mode);
+    const std::string path = resolve(dos_path);
+    if (!reading_only(mode)) return std::fopen(path.c_str(), mode);
+    struct stat st;
+    const int fd = open_regular(path, st);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
-    std::FILE* f = open(dos_path, "rb");
-    if (!f) return false;
-    out.clear();
-    uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    struct stat st;
+    const int fd = open_regular(resolve(dos_path), st);
+    if (fd < 0) return false;
+    // One buffer of the file's size; a file that grows meanwhile is read on
+    // to its end, up to the limit.
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    bool ok = size <= kReadAllLimit;
+    std::vector<uint8_t> data;
+    if (ok) data.resize(size + 1);
+    std::size_t got = 0;
+    while (ok) {
+        if (got == data.size()) {
+            if (data.size() > kReadAllLimit) {
+                ok = false;
+                break;
+            }
+            data.resize(std::min(data.size() * 2, kReadAllLimit + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) return false;
+    data.resize(got);
+    out = std::move(data);
+    return true;
 }
 
 bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error) {

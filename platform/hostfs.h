@@ -14,12 +14,27 @@ namespace mx::hostfs {
 // file is created under the name the program built).
 std::string resolve(const std::string& dos_path);
 
+// Whether anything (a file, a directory, a device ...) has that name.
 bool exists(const std::string& dos_path);
 
-// Opens a DOS-style path (after resolve) with fopen modes.
+// Whether the name is a regular file or a link to one.
+bool is_file(const std::string& dos_path);
+
+// Whether the name is a directory or a link to one.
+bool is_directory(const std::string& dos_path);
+
+// Opens a DOS-style path (after resolve) with fopen modes.  For reading,
+// only a regular file (or a link to one) is opened: a directory, a FIFO or
+// a device is a file that cannot be opened (nullptr), and the open never
+// waits for a writer or a device.
 std::FILE* open(const std::string& dos_path, const char* mode);
 
-// Reads a whole file; false when it cannot be opened.
+// Files larger than this are not read whole.
+inline constexpr std::size_t kReadAllLimit = std::size_t{16} << 20;
+
+// Reads a whole regular file into `out` (sized from the file); false when it
+// cannot be opened as one, cannot be read, or holds more than
+// kReadAllLimit bytes.
 bool read_all(const std::string& dos_path, std::vector<uint8_t>& out);
 
 // Replaces a file as a whole: writes a complete new file in the same

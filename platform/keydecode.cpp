@@ -47,7 +47,25 @@ void emit_char(char32_t u, std::vector<Key>& out) {
     if (c && *c >= 0x20 && *c != 0x7F) out.push_back(Key::plain(*c));
 }
 
+bool printable_ascii(uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
 }  // namespace
+
+namespace scan {
+uint8_t alt_of(char32_t c) {
+    // PC scan codes of the letter keys, a to z.
+    static constexpr uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+    if (c >= '3' && c <= '9') return static_cast<uint8_t>(122 + (c - '3'));
+    return AltOther;
+}
+}  // namespace scan
+
+void KeyDecoder::end_of_read() {
+    if (state_ == State::Esc) esc_read_before_ = true;
+}
 
 void KeyDecoder::start_utf8(uint8_t lead, State s) {
     lo_ = 0x80;
@@ -76,6 +94,7 @@ void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
     state_ = State::Ground;
     if (b == kEsc) {
         state_ = State::Esc;
+        esc_read_before_ = false;
     } else if (b == 0x7F || b == 0x08) {
         out.push_back(Key::plain(keys::Backspace));
     } else if (b == '\r' || b == '\n') {
@@ -144,14 +163,20 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
                 params_overflow_ = false;
             } else if (b == kEsc) {
                 out.push_back(Key::plain(keys::Esc));   // ESC ESC: the first one was a key
+                esc_read_before_ = false;
             } else if (b == '0' || b == '1' || b == '2') {
                 static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
                 out.push_back(Key::ext(kAlt[b - '0']));
                 state_ = State::Ground;
+            } else if (!esc_read_before_ && printable_ascii(b)) {
+                out.push_back(Key::ext(scan::alt_of(b)));   // Alt+key, sent in one write
+                state_ = State::Ground;
+            } else if (!esc_read_before_ && b >= 0xC2 && b <= 0xF4) {
+                start_utf8(b, State::AltUtf8);           // Alt with a character such as ä
             } else {
-                // The program has no Alt keys besides Alt-0/1/2: ESC followed at
-                // once by another key (fast typing, pasted input, a busy
-                // terminal) is that ESC and then the key.
+                // ESC that came alone, then a key in a later read (typed
+                // quickly after it), or ESC and a control key: that ESC and
+                // then the key.
                 out.push_back(Key::plain(keys::Esc));
                 state_ = State::Ground;
                 ground(b, out);
@@ -191,6 +216,7 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
             }
             return;
         case State::Utf8:
+        case State::AltUtf8:
             if (b < lo_ || b > hi_) {
                 ground(b, out);                         // incomplete character: dropped
                 return;
@@ -199,7 +225,8 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
             lo_ = 0x80;
             hi_ = 0xBF;
             if (--need_ == 0) {
-                emit_char(cp_, out);
+                if (state_ == State::AltUtf8) out.push_back(Key::ext(scan::alt_of(cp_)));
+                else emit_char(cp_, out);
                 state_ = State::Ground;
             }
             return;

@@ -2,11 +2,16 @@
 //
 // Understands UTF-8 text, the xterm/tmux/linux-console escape sequences for
 // cursor and function keys (CSI, SS3 and CSI ~ forms, with or without
-// modifier parameters) and the Alt-digit shortcuts ESC 0 / ESC 1 / ESC 2 for
-// F10 / F1 / F2.  It is incremental: bytes can arrive split anywhere.  A
-// lone ESC cannot be told from the start of a sequence until some time has
-// passed, so the decoder reports pending() and the caller calls flush() when
-// no further byte arrived within its escape delay.
+// modifier parameters), the Alt-digit shortcuts ESC 0 / ESC 1 / ESC 2 for
+// F10 / F1 / F2 and the other Alt keys: a terminal sends Alt+key as ESC and
+// the key in one write, so ESC followed in the same read by a printable
+// character is one Alt key (see scan::alt_of); ESC at the end of one read
+// and a character in a later one are ESC and that character.  It is
+// incremental: bytes can arrive split anywhere; the caller marks where one
+// read ends (end_of_read).  A lone ESC cannot be told from the start of a
+// sequence until some time has passed, so the decoder reports pending() and
+// the caller calls flush() when no further byte arrived within its escape
+// delay.
 //
 // Whatever the input, only keys come out: unknown sequences are swallowed
 // whole, characters that code page 437 lacks are dropped.
@@ -22,9 +27,11 @@ namespace mx {
 
 class KeyDecoder {
 public:
-    // Feeds bytes; decoded keys are appended to `out`.
+    // Feeds bytes of the current read; decoded keys are appended to `out`.
     void feed(uint8_t byte, std::vector<Key>& out);
     void feed(std::string_view bytes, std::vector<Key>& out);
+    // The current read is over: the next byte comes from a later one.
+    void end_of_read();
 
     // True while bytes are held that a following byte could still complete.
     bool pending() const { return state_ != State::Ground; }
@@ -34,13 +41,14 @@ public:
     void flush(std::vector<Key>& out);
 
 private:
-    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8 };
+    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8 };
     void ground(uint8_t b, std::vector<Key>& out);
     void finish_csi(uint8_t final_byte, std::vector<Key>& out);
     void finish_ss3(uint8_t final_byte, std::vector<Key>& out);
     void start_utf8(uint8_t lead, State s);
 
     State state_ = State::Ground;
+    bool esc_read_before_ = false;   // the pending ESC came in an earlier read
     std::string params_;       // parameter bytes of the CSI/SS3 sequence
     bool params_overflow_ = false;
     char32_t cp_ = 0;          // UTF-8 character being assembled
@@ -48,7 +56,8 @@ private:
     uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
 };
 
-// Decodes a complete byte string, flushing at the end (for tests and tools).
+// Decodes a complete byte string as one read, flushing at the end (for tests
+// and tools).
 std::vector<Key> decode_keys(std::string_view bytes);
 
 }  // namespace mx

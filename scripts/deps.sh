@@ -1,25 +1,28 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a Debian/Ubuntu machine.  Does
-# nothing (and needs no network) when everything is already there.
+# Installs what is missing on a Debian/Ubuntu machine.  Does nothing (and
+# needs no network) when everything is already there.
+#   deps.sh build     building and running mendrix: cmake, g++, make,
+#                     pkg-config, ncurses (scripts/run-demo.sh)
+#   deps.sh package   the same and dpkg-dev, for cpack -G DEB
+#   deps.sh test      all of that and the test tools: GoogleTest, tmux,
+#                     python3, SQLite, clang-14 with its fuzzer runtime,
+#                     clang-format-14 (scripts/test.sh; the default)
 set -euo pipefail
+mode="${1:-test}"
+case "$mode" in
+  build|package|test) ;;
+  *) echo "usage: deps.sh [build|package|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 need_cmd() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need_cmd cmake cmake
-need_cmd g++ g++
-need_cmd make make
-need_cmd pkg-config pkg-config
-need_cmd tmux tmux
-need_cmd python3 python3
-need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
-need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
-compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
-if command -v pkg-config >/dev/null 2>&1; then
-  pkg-config --exists ncursesw || missing+=(libncurses-dev)
-  pkg-config --exists sqlite3 || missing+=(libsqlite3-dev)
-else
-  missing+=(libncurses-dev libsqlite3-dev)
-fi
+need_pc() {
+  if command -v pkg-config >/dev/null 2>&1; then
+    pkg-config --exists "$1" || missing+=("$2")
+  else
+    missing+=("$2")
+  fi
+}
 have_gtest_lib() {
   local f
   for f in /usr/lib/*/libgtest.a /usr/lib/libgtest.a /usr/lib/*/libgtest.so /usr/lib/libgtest.so; do
@@ -27,8 +30,25 @@ have_gtest_lib() {
   done
   return 1
 }
-if [ ! -f /usr/include/gtest/gtest.h ] || ! have_gtest_lib; then
-  missing+=(libgtest-dev googletest)
+
+need_cmd cmake cmake
+need_cmd g++ g++
+need_cmd make make
+need_cmd pkg-config pkg-config
+need_pc ncursesw libncurses-dev
+if [ "$mode" != build ]; then
+  need_cmd dpkg-shlibdeps dpkg-dev   # cpack -G DEB and the package test
+fi
+if [ "$mode" = test ]; then
+  need_cmd tmux tmux
+  need_cmd python3 python3
+  need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
+  need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
+  compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
+  need_pc sqlite3 libsqlite3-dev   # the sort benchmark's baseline
+  if [ ! -f /usr/include/gtest/gtest.h ] || ! have_gtest_lib; then
+    missing+=(libgtest-dev googletest)
+  fi
 fi
 
 [ ${#missing[@]} -eq 0 ] && exit 0

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in a release build (build/),
-# once with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
-# Needs no terminal: the real-terminal tests run inside tmux.
+# once with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# then every fuzz target briefly (build-fuzz/, clang).  Compiler warnings are
+# errors in all three builds.  Needs no terminal: the real-terminal tests run
+# inside tmux.
+#   JOBS          parallel build and test jobs (default: the number of cores)
+#   FUZZ_SECONDS  seconds per fuzz target (default 15); FUZZ_PARALLEL targets
+#                 at the same time (default JOBS)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh </dev/null
-jobs="$(nproc 2>/dev/null || echo 2)"
+bash scripts/deps.sh test </dev/null
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+strict=(-DMENDRIX_TESTS=ON -DMENDRIX_WERROR=ON)
 
 # Both builds are tested even when the first one has failures; the script
 # fails at the end if either did.
@@ -13,7 +19,8 @@ status=0
 
 # The tests make their scratch directories (and the real-terminal tests
 # their tmux sockets) under $TMPDIR: a directory of this run, which must be
-# empty again after each test run.  The fuzz script checks its own scratch.
+# empty again after each test run.  Every fuzz target's scratch is removed
+# by fuzz/run_target.sh.
 run_tmp="$(mktemp -d)"
 trap 'rm -rf "$run_tmp"' EXIT
 export TMPDIR="$run_tmp"
@@ -26,18 +33,19 @@ left_behind() {
   fi
 }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" </dev/null || status=1
+cmake --preset release "${strict[@]}"
+cmake --build --preset release -j"$jobs"
+ctest --preset release --no-tests=error -j"$jobs" </dev/null || status=1
 left_behind release || status=1
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMENDRIX_SANITIZE=ON
-cmake --build build-asan -j"$jobs"
+cmake --preset asan "${strict[@]}"
+cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" </dev/null || status=1
+  ctest --preset asan --no-tests=error -j"$jobs" </dev/null || status=1
 left_behind sanitizers || status=1
-FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh </dev/null || status=1
+MENDRIX_WERROR=ON FUZZ_SECONDS="${FUZZ_SECONDS:-15}" FUZZ_PARALLEL="${FUZZ_PARALLEL:-$jobs}" \
+  bash scripts/fuzz.sh </dev/null || status=1
 if [ "$status" -ne 0 ]; then
   echo "tests FAILED" >&2
   exit 1

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "watchdog.h"
 
 namespace mx {
 namespace {
@@ -198,7 +200,7 @@ TEST_F(AreaListsTest, ListWindowAndHighlight) {
     h.keys({k::Down, k::Esc});
     pick_area_list();
     const CellScreen& s = at_key(0);
-    EXPECT_EQ(text_on(s, 7, 8, 65), "\xDA" + std::string(63, '\xC4') + "\xBF");
+    EXPECT_EQ(text_on(s, 7, 8, 65), std::string("\xDA").append(63, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 23, 8, 1), "\xC0");
     EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));       // highlight on the first row
     EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));       // across the 59 cells
@@ -420,7 +422,7 @@ TEST_F(AreaListsTest, FormShowsTheRecord) {
     h.keys({k::Enter, k::Esc});
     edit_area_lists();
     const CellScreen& s = at_key(1);
-    EXPECT_EQ(text_on(s, 5, 4, 73), "\xDA" + std::string(71, '\xC4') + "\xBF");
+    EXPECT_EQ(text_on(s, 5, 4, 73), std::string("\xDA").append(71, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 22, 4, 1), "\xC0");
     EXPECT_EQ(text_on(s, 12, 7, 19), "Include groups: BZ ");
     EXPECT_EQ(text_on(s, 17, 58, 15), "Max WSec: 65000");
@@ -480,6 +482,16 @@ TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
               std::string(reinterpret_cast<const char*>(&r.bytes[R::kPath.at]), 60));
 }
 
+// A definition in record 0, and the keys that open it and go to Min RSec.
+Bytes open_at_min_rsec(AreaListsTest& t) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Sec"));
+    t.write_cfg(f);
+    t.h.term.keep_snapshots = true;
+    t.h.keys({k::Enter}).to("Min RSec:");
+    return f;
+}
+
 TEST_F(AreaListsTest, TabVisitsTheFieldsInOrder) {
     Bytes f = layout_file(9);
     put_record(f, 0, named("Order"));
@@ -498,17 +510,111 @@ TEST_F(AreaListsTest, TabVisitsTheFieldsInOrder) {
 }
 
 TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
-    Bytes f = layout_file(9);
-    put_record(f, 0, named("Sec"));
-    write_cfg(f);
-    h.term.keep_snapshots = true;
-    h.keys({k::Enter}).to("Min RSec:");
+    const Bytes f = open_at_min_rsec(*this);
     h.type("70000").keys({k::Enter, k::F10, k::Esc, k::ch('n')});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
     const std::size_t esc = h.term.snapshots.size() - 2;
     EXPECT_EQ(text_on(at_key(esc), 25, 1, 40), "Minimum read-security an area must have ");
     EXPECT_EQ(read_cfg(), f);
+}
+
+TEST_F(AreaListsTest, SecurityAboveLimitGoesBackAfterEscAndYes) {
+    open_at_min_rsec(*this);
+    h.type("99999").keys({k::Enter, k::Esc, k::ch('y')});      // not stored: back
+    h.type("5").keys({k::F10});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    const std::size_t back = h.term.snapshots.size() - 2;
+    EXPECT_EQ(text_on(at_key(back), 25, 1, 40), "Minimum read-security an area must have ");
+    EXPECT_EQ(record_in(read_cfg(), 0).security(R::MinRead), 5);
+}
+
+// ---- Comments the list keeps -----------------------------------------------
+
+struct CommentCase {
+    const char* name;
+    std::string typed;   // code page 437
+    bool kept;
+};
+
+std::ostream& operator<<(std::ostream& o, const CommentCase& c) { return o << c.name; }
+
+const CommentCase kComments[] = {
+    {"hash first", "#Local list", false},
+    {"umlaut first", "\x8Erger-Liste", false},
+    {"dash first", "-- list", false},
+    {"Unused", "Unused", false},
+    {"unused in other case", "unused", true},
+    {"letter first", "Local list", true},
+    {"digit first", "2nd list", true},
+    {"blank first", " indented", true},
+    {"Unused and more", "Unused areas", true},
+};
+
+constexpr const char* kCommentRule = "Comments start with a letter, digit or blank and are not \"Unused\"";
+
+class AreaListComments : public AreaListsTest, public ::testing::WithParamInterface<CommentCase> {};
+
+// F10 and "y" to the save question keep a definition only under a comment
+// the list keeps when it loads again; any other sends the cursor back to
+// the comment with the rule on row 25, and nothing is written.
+TEST_P(AreaListComments, KeptOnlyUnderACommentTheListKeeps) {
+    const CommentCase& c = GetParam();
+    for (bool by_question : {false, true}) {
+        SCOPED_TRACE(by_question ? "ESC and y" : "F10");
+        Bytes f = layout_file(9);
+        put_record(f, 0, named("Old"));
+        write_cfg(f);
+        h.term.keep_snapshots = true;
+        h.term.snapshots.clear();
+        modified_flag = 0;
+        h.keys({k::Enter}).type(c.typed);
+        if (by_question)
+            h.keys({k::Tab, k::Esc, k::ch('y')});
+        else
+            h.keys({k::F10});
+        if (!c.kept) h.keys({k::Esc, k::ch('n')});
+        EXPECT_EQ(edit_area_lists(), 0);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        if (!c.kept) {
+            const CellScreen& back = at_key(h.term.snapshots.size() - 2);
+            EXPECT_EQ(text_on(back, 25, 1, 65), kCommentRule);
+            EXPECT_EQ(back.cur_row, 7);
+            EXPECT_EQ(read_cfg(), f);
+            continue;
+        }
+        h.keys({k::Esc});
+        EXPECT_EQ(pick_area_list(), 0);
+        const R r = record_in(read_cfg(), 0);
+        EXPECT_EQ(r.text(R::kComment), c.typed);
+        EXPECT_EQ(r.text(R::kPath), "C:\\AREAS.LST");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AreaListComments, ::testing::ValuesIn(kComments));
+
+// Del writes "Unused"; opening that definition at once shows it, and it is
+// kept only under another comment.
+TEST_F(AreaListsTest, DeletedDefinitionIsKeptOnlyUnderANewComment) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Gone"));
+    write_cfg(f);
+    h.term.keep_snapshots = true;
+    h.keys({k::Del, k::ch('y'), k::Enter, k::Enter});   // delete, then open
+    h.keys({k::Tab}).type("C:\\NEW.LST").keys({k::F10});   // refused: back to the comment
+    h.type("Mine").keys({k::F10});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    EXPECT_EQ(text_on(at_key(4), 7, 20, 6), "Unused");
+    const std::size_t back = h.term.snapshots.size() - 5;
+    EXPECT_EQ(text_on(at_key(back), 25, 1, 65), kCommentRule);
+
+    h.keys({k::Esc});
+    EXPECT_EQ(pick_area_list(), 0);
+    const R r = record_in(read_cfg(), 0);
+    EXPECT_EQ(r.text(R::kComment), "Mine");
+    EXPECT_EQ(r.text(R::kPath), "C:\\NEW.LST");
 }
 
 TEST_F(AreaListsTest, MovesWrapBetweenCommentAndSortBy) {
@@ -554,6 +660,60 @@ TEST_F(AreaListsTest, F1ShowsTemplateBoxesWhereTheyExist) {
     EXPECT_TRUE(back.cursor_visible);
     // F1 on the group text with no block 2: nothing shown, the field again.
     EXPECT_EQ(text_on(at_key(h.term.read_of(f1_again + 1)), 25, 1, 12), "Text to be i");
+}
+
+TEST_F(AreaListsTest, F1WithoutHelpFileSaysWhereItWasLookedFor) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Help"));
+    write_cfg(f);
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter}).to("Listformat :");
+    const std::size_t f1 = h.term.entries();
+    h.keys({k::F1, k::ch('q')});              // the message; any key ends it
+    h.keys({k::Esc});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(h.term.remaining(), 0u);
+
+    const std::string where = "No MENDRIX.HLP found at " + (dir / "MENDRIX.HLP").string();
+    const CellScreen& told = at_key(h.term.read_of(f1 + 1));
+    EXPECT_EQ(text_on(told, 25, 1, 80), where + std::string(80 - where.size(), ' '));
+    EXPECT_EQ(told.attr(25, 1), attr_of(0, 7));
+    EXPECT_FALSE(told.cursor_visible);
+    // The key is taken by the message: the list format is edited again, empty.
+    const CellScreen& back = at_key(h.term.read_of(f1 + 2));
+    EXPECT_EQ(text_on(back, 25, 1, 14), "The listformat");
+    EXPECT_EQ(text_on(back, 10, 7, 2), "%a");
+    EXPECT_TRUE(back.cursor_visible);
+}
+
+TEST_F(AreaListsTest, MissingHelpFileIsShownWithItsFullPath) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const std::string deep = std::string("/").append(70, 'd');
+    const struct { std::string help; std::string shown; } cases[] = {
+        {"./sub/../MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
+        {"MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
+        // Too long for the row: its end, where the file name is.
+        {dir.string() + deep + "/MENDRIX.HLP",
+         "No MENDRIX.HLP found at ..." + (deep + "/MENDRIX.HLP").substr(deep.size() + 12 - 53)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.help);
+        help_path = c.help;
+        screen().cursor_visible = true;
+        const CellScreen before = screen();
+        h.term.snapshots.clear();
+        h.term.keep_snapshots = true;
+        h.keys({k::ch('x')});
+        show_help_block(1);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        ASSERT_EQ(h.term.snapshots.size(), 1u);
+        ASSERT_LE(c.shown.size(), 80u);
+        EXPECT_EQ(text_on(at_key(0), 25, 1, 80), c.shown + std::string(80 - c.shown.size(), ' '));
+        EXPECT_EQ(screen().mem, before.mem);
+        EXPECT_TRUE(screen().cursor_visible);
+    }
+    std::filesystem::current_path(cwd);
 }
 
 // ---- MENDRIX.HLP directly -------------------------------------------------
@@ -609,10 +769,28 @@ TEST_P(HelpFile, ShowsClipsOrIgnores) {
     }
 }
 
+// A FIFO, a directory or a device as MENDRIX.HLP shows nothing and the
+// key stays for the field; nothing waits on it.
+TEST_F(AreaListsTest, HelpFileThatIsNoRegularFileShowsNothing) {
+    for (const char* kind : {"fifo", "directory", "device"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(help_path);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(help_path.c_str(), 0600), 0);
+        }
+        if (std::string(kind) == "directory") std::filesystem::create_directory(help_path);
+        if (std::string(kind) == "device") std::filesystem::create_symlink("/dev/zero", help_path);
+        EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [this] {
+            h.keys({k::ch('x')});
+            show_help_block(1);
+            return h.term.remaining() == 1;
+        }));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damage, HelpFile,
     ::testing::Values(
-        HelpCase{"no_file", std::nullopt, 1, false, {}},
         HelpCase{"empty_file", "", 1, false, {}},
         HelpCase{"head_cut_short", "\x01\x02", 1, false, {}},
         HelpCase{"head_without_lines", head(1, 2, 2), 1, false, {}},

@@ -99,6 +99,11 @@ struct BoardSetsTest : SetsTest {
         return ++queued;
     }
     std::size_t queued = 0;
+    // Forgets the keys, reads and screens of the runs before.
+    void restart() {
+        h.term.reset();
+        queued = 0;
+    }
     // Helper text of row 25 when key i was read, without trailing blanks.
     std::string help_at(std::size_t i) const {
         std::string t = help_on(at_key(i), 80);

@@ -55,7 +55,7 @@ TEST_F(BriskoForm, DrawsFrameLabelsAndValues) {
     EXPECT_EQ(run(), 2);
     screen() = h.term.snapshots.at(0);
     EXPECT_EQ(row_text(6, 10, 61),
-              "\xDA" + std::string(28, '\xC4') + "Brisko" + std::string(25, '\xC4') + "\xBF");
+              std::string("\xDA").append(28, '\xC4').append("Brisko").append(25, '\xC4').append("\xBF"));
     EXPECT_EQ(row_text(20, 10, 1), "\xC0");
     EXPECT_EQ(row_text(12, 12, 11), "Exclude: CZ");   // letters in group order
     EXPECT_EQ(attr_at(12, 21), attr_of(11, 1));

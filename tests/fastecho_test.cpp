@@ -1,8 +1,11 @@
 // Reader of FASTECHO.CFG: commands, result codes, the extension scan and
 // the revision check.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +15,9 @@
 
 #include "app/globals.h"
 #include "fastecho/fastecho.h"
-#include "temp_dir.h"
+#include "test_support.h"
+#include "ui/dialogs.h"
+#include "watchdog.h"
 
 namespace mx {
 namespace {
@@ -201,6 +206,157 @@ TEST_F(FeReader, GroupNamesStayTerminatedInTheirField) {
     EXPECT_EQ(scan(12), FE_OK);
     for (std::size_t i = 0; i < kGroupCount; ++i) EXPECT_EQ(std::strlen(group_name(i)), 35u) << i;
     EXPECT_STREQ(group_name(26), "");
+}
+
+// ---- The layout FastEcho writes ----------------------------------------------
+
+// One 36-byte name per group FastEcho has (the header counts them at 3816),
+// then the address block (42-byte entries) and the origin block (62-byte
+// entries), then node and area records full of text.
+Bytes fastecho_layout() {
+    Bytes f(kHeaderSize, 0);
+    put16(f, 0, 6);
+    f[3816] = 3;
+    put16(f, 6, 2);      // nodes
+    put16(f, 8, 2);      // areas
+    put16(f, 3818, 1);
+    put16(f, 4630, 120);
+    put16(f, 4638, 90);
+    auto block = [&f](uint16_t type, std::size_t entry, const std::vector<std::string>& texts) {
+        const std::size_t at = f.size();
+        f.resize(at + 6 + entry * texts.size(), 0);
+        put16(f, at, type);
+        put32(f, at + 2, static_cast<uint32_t>(entry * texts.size()));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            std::memcpy(&f[at + 6 + i * entry], texts[i].data(), texts[i].size());
+    };
+    block(12, 36, {"Fidonet", "Local echoes", "Regional"});
+    block(7, 42, {"2:240/5000", "2:240/5001", "21:1/100", "39:160/200"});
+    block(8, 62, {"Mendrix test system, Berlin", "Second origin line"});
+    put32(f, 4640, static_cast<uint32_t>(f.size() - kHeaderSize));
+    auto records = [&f](std::size_t len, const std::vector<std::string>& texts) {
+        for (const std::string& t : texts) {
+            Bytes r(len, 0);
+            for (std::size_t i = 0; i < len; ++i) r[i] = static_cast<uint8_t>(t[i % t.size()]);
+            f.insert(f.end(), r.begin(), r.end());
+        }
+    };
+    records(90, {"2:240/1 Hubert Node SECRETPW ", "2:240/2 Second Node PASSWORD "});
+    records(120, {"FIDO.GER German echo C:\\MSG\\FIDO ", "LOCAL.TALK Local talk area "});
+    return f;
+}
+
+TEST_F(FeReader, TablesReachOnlyAsFarAsTheirBlocks) {
+    const Bytes f = fastecho_layout();
+    write(f);
+    ASSERT_EQ(scan(12), FE_OK);
+    EXPECT_STREQ(group_name(0), "Fidonet");
+    EXPECT_STREQ(group_name(1), "Local echoes");
+    EXPECT_STREQ(group_name(2), "Regional");
+    for (std::size_t i = 3; i < kGroupCount; ++i) EXPECT_STREQ(group_name(i), "") << i;
+    ASSERT_EQ(scan(7), FE_OK);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&fe_aka_table[3 * 42]), "39:160/200");
+    EXPECT_TRUE(std::all_of(fe_aka_table.begin() + 4 * 42, fe_aka_table.end(), [](uint8_t b) { return b == 0; }));
+    ASSERT_EQ(scan(8), FE_OK);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&fe_origin_table[62]), "Second origin line");
+    EXPECT_TRUE(std::all_of(fe_origin_table.begin() + 2 * 62, fe_origin_table.end(), [](uint8_t b) { return b == 0; }));
+    // The records are still where the header says.
+    ASSERT_EQ(run(FE_READ_AREA, 1), FE_OK);
+    EXPECT_EQ(std::string(fe_area_record.begin(), fe_area_record.begin() + 10), "LOCAL.TALK");
+}
+
+TEST_F(FeReader, PickerShowsTheNamedGroupsAndUnusedForTheRest) {
+    write(fastecho_layout());
+    fastecho_path = dir_ + "\\FASTECHO.CFG";
+    ASSERT_TRUE(check_fe_revision());
+    test::Headless h;
+    h.keys({test::k::Tab});
+    ASSERT_EQ(ui::pick_fe_groups(), 1);
+    EXPECT_EQ(test::row_text(8, 5, 35), "Fidonet" + std::string(28, ' '));
+    EXPECT_EQ(test::row_text(10, 5, 35), "Regional" + std::string(27, ' '));
+    for (int i = 3; i < 26; ++i) {
+        const int row = i < 13 ? 8 + i : i - 5, col = i < 13 ? 5 : 42;
+        EXPECT_EQ(test::row_text(row, col, 35), "unused" + std::string(29, ' ')) << "group " << char('A' + i);
+    }
+}
+
+// Tables and blocks that end before the table: what lies beyond is neither
+// read from the next block nor kept from an earlier block of that type.
+TEST_F(FeReader, ShortBlocksLeaveTheRestOfTheTableEmpty) {
+    Bytes three(3 * 36, 0), one(36, 0);
+    std::strcpy(reinterpret_cast<char*>(three.data()), "OLD A");
+    std::strcpy(reinterpret_cast<char*>(three.data() + 36), "OLD B");
+    std::strcpy(reinterpret_cast<char*>(one.data()), "NEW A");
+    Bytes area_end = kBase.groups_block("CUT", "Z");
+    write(with_blocks({{12, three}, {12, one}}));
+    EXPECT_EQ(scan(12), FE_OK);
+    EXPECT_STREQ(group_name(0), "NEW A");
+    EXPECT_STREQ(group_name(1), "");
+    // A block claiming more than the extension area holds is read only up
+    // to the area's end: group Z would lie in the node records.
+    FeFile f = with_blocks({{12, area_end}});
+    f.extension_length = 6 + 2 * 36;
+    write(f);
+    EXPECT_EQ(scan(12), FE_OK);
+    EXPECT_STREQ(group_name(0), "CUT");
+    EXPECT_STREQ(group_name(25), "");
+}
+
+// Extension lengths far beyond the file: a small file, a sparse one of
+// 4 GiB, and real zero bytes (empty blocks of type 0) before the groups.
+// Each scan must end within a second.
+TEST_F(FeReader, OversizedExtensionLengthEndsWithTheFile) {
+    const Bytes groups = kBase.groups_block("FAR", "Z");
+    auto header = [](uint32_t ext) {
+        Bytes b = FeFile{}.build();
+        b.resize(kHeaderSize);
+        put32(b, 4640, ext);
+        return b;
+    };
+    auto block12 = [&groups] {
+        Bytes b(6, 0);
+        put16(b, 0, 12);
+        put32(b, 2, 936);
+        b.insert(b.end(), groups.begin(), groups.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        uint64_t size;         // file size (sparse beyond what is written)
+        uint64_t block_at;     // where the type-12 block lies (0: none)
+        uint8_t result;
+        const char* group_a;
+    };
+    const uint64_t gib = uint64_t{1} << 30;
+    const Case cases[] = {
+        {"small file", kHeaderSize + 20, 0, FE_NOT_FOUND, ""},
+        {"sparse 4 GiB, nothing in it", 4 * gib, 0, FE_NOT_FOUND, ""},
+        {"sparse, groups after 2 GiB of hole", 4 * gib, kHeaderSize + 6 * (gib / 3), FE_OK, "FAR"},
+        {"1 MiB of zero bytes, then the groups", 0, kHeaderSize + 6 * 174763, FE_OK, "FAR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(header(0xFFFFFFFFu));
+        {
+            const int fd = ::open(path_.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            if (c.size) {
+                ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+            }
+            if (c.block_at) {
+                const Bytes b = block12();
+                if (!c.size) {
+                    const Bytes zeros(c.block_at - kHeaderSize, 0);
+                    ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), kHeaderSize), static_cast<ssize_t>(zeros.size()));
+                }
+                ASSERT_EQ(::pwrite(fd, b.data(), b.size(), static_cast<off_t>(c.block_at)), static_cast<ssize_t>(b.size()));
+            }
+            ::close(fd);
+        }
+        EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [&] {
+            return scan(12) == c.result && std::strcmp(group_name(0), c.group_a) == 0;
+        }));
+    }
 }
 
 // ---- Records ---------------------------------------------------------------

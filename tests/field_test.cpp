@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         // With option 4 Right stops on the last character of the value.
         FieldCase{"no_blanks_right_stops", "ab", 5, "a", 6, {k::Home, k::Right, k::Right, k::Right, k::ch('z'), k::Enter}, "az", 13, 1},
         FieldCase{"right_moves_past_end_without_4", "ab", 5, "a", 2, {k::Home, k::Right, k::Right, k::Right, k::ch('z'), k::Enter}, "ab z", 13, 1},
+        // The fill the fresh state writes over a shown value is free room like
+        // blanks: End stops at its start, and Right with option 4 does not walk
+        // into it.
+        FieldCase{"end_after_typing_over_a_value", "Old", 10, "a", 2, {k::ch('J'), k::ch('o'), k::End, k::ch('h'), k::ch('n'), k::Enter}, "John", 13, 1},
+        FieldCase{"no_blanks_right_stops_before_fill", "OLD.LOG", 24, "a", 6, {k::ch('a'), k::ch('b'), k::Home, k::Right, k::Right, k::Right, k::ch('X'), k::Enter}, "aX", 13, 1},
+        FieldCase{"end_after_typing_over_a_full_value", "abcd", 4, kLetters, 0, {k::ch('x'), k::End, k::ch('y'), k::Enter}, "xy", 13, 1},
         FieldCase{"end_on_empty_first_position", "", 4, kLetters, 0, {k::End, k::ch('q'), k::Enter}, "q", 13, 1},
         FieldCase{"end_on_full_field_is_past_end", "abcd", 4, kLetters, 0, {k::Left, k::End, k::ch('q'), k::Enter}, "abcd", 13, 0},
         FieldCase{"upper_option", "", 4, kLetters, 1, {k::ch('a'), k::ch('b'), k::Enter}, "AB", 13, 1},
@@ -74,6 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"long_value_kept_on_esc", "abcdefgh", 4, kLetters, 0, {k::Esc}, "abcdefgh", 27, 0},
         FieldCase{"extended_code_is_not_a_char", "", 3, "HPK", 0, {k::Home, k::Enter}, "", 13, 0},
         FieldCase{"trailing_blanks_cut", "ab", 6, " abc", 0, {k::End, k::Space, k::Space, k::Enter}, "ab", 13, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Whether a key changed the value: the forms keep a stored value the field
+// cannot show whole only while the operator has not typed in it.
+struct TypedCase {
+    const char* name;
+    std::vector<Key> keys;
+    bool typed;
+};
+
+class FieldTyped : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(FieldTyped, ReportsWhetherTheValueWasTyped) {
+    const TypedCase& c = GetParam();
+    Headless h;
+    for (const Key& key : c.keys) h.term.push(key);
+    std::string v = "12345";
+    bool typed = !c.typed;
+    ui::edit_field(5, 10, 4, v, ui::chars::Digits, 5, &typed);
+    EXPECT_EQ(typed, c.typed);
+    EXPECT_EQ(h.term.remaining(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldTyped,
+    ::testing::Values(TypedCase{"passed_with_tab", {k::Tab}, false},
+                      TypedCase{"cursor_keys_only", {k::Home, k::Right, k::End, k::Left, k::Ins, k::F10}, false},
+                      TypedCase{"refused_character", {k::ch('x'), k::Enter}, false},
+                      TypedCase{"digit_typed", {k::ch('1'), k::Enter}, true},
+                      TypedCase{"same_digits_typed_again", {k::ch('1'), k::ch('2'), k::ch('3'), k::ch('4'), k::Tab}, true},
+                      TypedCase{"delete", {k::Home, k::Del, k::Up}, true},
+                      TypedCase{"backspace_at_start", {k::Home, k::Bksp, k::Tab}, false},
+                      TypedCase{"backspace", {k::Bksp, k::Tab}, true},
+                      TypedCase{"typed_then_esc", {k::ch('7'), k::Esc}, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FieldEditorScreen, ShowsFillPatternAndFinalValue) {

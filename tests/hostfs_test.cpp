@@ -16,6 +16,7 @@
 
 #include "platform/hostfs.h"
 #include "temp_dir.h"
+#include "watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,55 @@ TEST_F(HostFsTest, OpenAndReadAllGoThroughTheMapping) {
     std::FILE* f = hostfs::open("dir\\data.bin", "rb");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
+}
+
+// A FIFO would block the open until a writer comes, /dev/zero never ends,
+// a directory reads as an error: none of them is read, and nothing waits.
+TEST_F(HostFsTest, OnlyRegularFilesAreRead) {
+    put("real.bin", "abc");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+    fs::create_directory("dir");
+    fs::create_symlink("/dev/zero", "zero");
+    fs::create_symlink("fifo", "link-to-fifo");
+    fs::create_symlink("real.bin", "link-to-real");
+    fs::create_symlink("gone.bin", "dangling");
+    struct { const char* name; bool exists, regular; } t[] = {
+        {"FIFO", true, false},         {"DIR", true, false},
+        {"ZERO", true, false},         {"LINK-TO-FIFO", true, false},
+        {"DANGLING", false, false},    {"LINK-TO-REAL", true, true},
+        {"REAL.BIN", true, true},
+    };
+    for (const auto& c : t) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(hostfs::exists(c.name), c.exists);
+        EXPECT_EQ(hostfs::is_file(c.name), c.regular);
+        EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [&] {
+            std::vector<uint8_t> got{9};
+            const bool read = hostfs::read_all(c.name, got);
+            std::FILE* f = hostfs::open(c.name, "rb");
+            if (f) std::fclose(f);
+            if (c.regular) return read && got == std::vector<uint8_t>{'a', 'b', 'c'} && f;
+            return !read && got == std::vector<uint8_t>{9} && !f;
+        }));
+    }
+}
+
+TEST_F(HostFsTest, ReadAllTakesTheWholeFileUpToTheLimit) {
+    std::vector<uint8_t> got;
+    put("empty", "");
+    ASSERT_TRUE(hostfs::read_all("EMPTY", got));
+    EXPECT_TRUE(got.empty());
+    const std::string big(777052, 'm');
+    put("cfg", big);
+    ASSERT_TRUE(hostfs::read_all("CFG", got));
+    EXPECT_EQ(std::string(got.begin(), got.end()), big);
+    // Past the limit (a sparse file, so nothing is written to disk).
+    int fd = ::open("huge", O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(hostfs::kReadAllLimit) + 1), 0);
+    ::close(fd);
+    EXPECT_FALSE(hostfs::read_all("HUGE", got));
+    EXPECT_EQ(got.size(), big.size());
 }
 
 TEST_F(HostFsTest, ReplaceCreatesAndReplacesKeepingModeAndLeavingNoTemp) {

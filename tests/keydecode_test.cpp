@@ -67,8 +67,14 @@ const std::vector<Case>& cases() {
         {"private mode report", "\x1b[?1;2c", {}},
         {"paste marks", "\x1b[200~ab\x1b[201~", {P('a'), P('b')}},
         {"CSI 2A is not Up", "\x1b[2A", {}},
-        {"esc-then-letter", "\x1bxq", {P(27), P('x'), P('q')}},
-        {"esc-then-umlaut", "\x1b\xc3\xa4q", {P(27), P(0x84), P('q')}},
+        // Alt keys: ESC and a printable character in one read
+        {"alt letters", "\x1bx\x1bG\x1bnq", {X(45), X(34), X(49), P('q')}},
+        {"alt digits 3 and 9", "\x1b" "3\x1b" "9", {X(122), X(128)}},
+        {"alt with other characters", "\x1b-\x1b \x1b!\x1b]", {X(0), X(0), X(0), X(0)}},
+        {"alt-umlaut", "\x1b\xc3\xa4q", {X(0), P('q')}},
+        {"esc then control key", "\x1b\t\x1b\r\x1b\x7f", {P(27), P(9), P(27), P(13), P(27), P(8)}},
+        {"esc then broken utf-8", "\x1b\xff" "a", {P(27), P('a')}},
+        {"alt with a cut character", "\x1b\xc3" "b", {P('b')}},
         {"long garbage params", "\x1b[" + std::string(200, '9') + "~k", {P('k')}},
         {"overflowed letter form", "\x1b[1;" + std::string(40, '5') + "A", {}},
         {"sequence cut by ESC", "\x1b[1\x1b[A", {X(72)}},
@@ -96,6 +102,33 @@ const std::vector<Case>& cases() {
 TEST(KeyDecodeTable, EachByteStringGivesItsKeys) {
     for (const Case& c : cases())
         EXPECT_EQ(show(decode_keys(c.bytes)), show(c.keys)) << c.what;
+}
+
+// Where one read ends matters only after an ESC: ESC alone in a read and a
+// character in the next is ESC and that character (typed quickly one after
+// the other); sequences and Alt-0/1/2 still join across reads.
+TEST(KeyDecodeTable, ReadsSplitAfterAnEsc) {
+    const struct { const char* what; std::vector<std::string> reads; std::vector<Key> keys; } t[] = {
+        {"esc then letter", {"\x1b", "x"}, {P(27), P('x')}},
+        {"esc then umlaut", {"\x1b", "\xc3\xa4"}, {P(27), P(0x84)}},
+        {"esc then alt letter", {"\x1b", "\x1bn"}, {P(27), X(49)}},
+        {"arrow split after esc", {"\x1b", "[A"}, {X(72)}},
+        {"arrow split everywhere", {"\x1b", "[", "A"}, {X(72)}},
+        {"ss3 split", {"\x1b", "O", "P"}, {X(59)}},
+        {"alt-1 split", {"\x1b", "1"}, {X(59)}},
+        {"alt letter then letter", {"\x1bg", "x"}, {X(34), P('x')}},
+        {"split inside an alt umlaut", {"\x1b\xc3", "\xa4"}, {X(0)}},
+    };
+    for (const auto& c : t) {
+        KeyDecoder d;
+        std::vector<Key> out;
+        for (const std::string& r : c.reads) {
+            d.feed(r, out);
+            d.end_of_read();
+        }
+        d.flush(out);
+        EXPECT_EQ(show(out), show(c.keys)) << c.what;
+    }
 }
 
 TEST(KeyDecodeTable, SameKeysWhenBytesArriveOneByOne) {
@@ -141,7 +174,9 @@ TEST(KeyDecodePending, PartialSequencesArePendingCompleteOnesNot) {
 TEST(KeyDecodeRobustness, RandomBytesGiveOnlyKnownKeys) {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> byte(0, 255);
-    const std::vector<uint8_t> ext_ok = {15, 59, 60, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+    std::vector<uint8_t> ext_ok = {15, 59, 60, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 0};
+    for (char c = 'a'; c <= 'z'; ++c) ext_ok.push_back(scan::alt_of(static_cast<uint8_t>(c)));
+    for (char c = '3'; c <= '9'; ++c) ext_ok.push_back(scan::alt_of(static_cast<uint8_t>(c)));
     for (int round = 0; round < 200; ++round) {
         KeyDecoder d;
         std::vector<Key> out;
@@ -150,6 +185,7 @@ TEST(KeyDecodeRobustness, RandomBytesGiveOnlyKnownKeys) {
             int r = byte(rng);
             uint8_t b = r < 40 ? 0x1b : r < 60 ? '[' : r < 70 ? 'O' : static_cast<uint8_t>(byte(rng));
             d.feed(b, out);
+            if (r == 254) d.end_of_read();
             if (r == 255) d.flush(out);
         }
         d.flush(out);

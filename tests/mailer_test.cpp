@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "editors/mailer.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
+#include "ui/draw.h"
+#include "watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -89,16 +92,27 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         std::string value;
         uint8_t result;
         const char* user0;
+        std::string problem;   // what row 25 of the user window tells
     };
+    dir.write("preFD.SYS", mailer_file("Glued "));
+    const std::string none = dir.path + "\\none\\FD.SYS", sub = dir.path + "\\sub\\FD.SYS";
     const std::vector<Case> cases = {
-        {"InterMail, IM ends in a backslash", 2, "IM", dir.path + "\\", 0, "Intermail 0"},
-        {"InterMail, IM without the backslash", 2, "IM", dir.path, 1, "OLD"},
-        {"both bits: InterMail wins", 3, "IM", dir.path + "\\", 0, "Intermail 0"},
-        {"FrontDoor", 1, "FD", dir.path + "\\", 0, "Frontdoor 0"},
-        {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD"},
-        {"no mailer named: nothing read", 0, "FD", dir.path + "\\", 1, "OLD"},
-        {"directory without the file", 2, "IM", dir.path + "\\none\\", 1, "OLD"},
-        {"a directory in place of the file", 2, "IM", dir.path + "\\sub\\", 1, "OLD"},
+        {"InterMail, IM ends in a backslash", 2, "IM", dir.path + "\\", 0, "Intermail 0", ""},
+        // A directory named without the separator is looked in all the same.
+        {"InterMail, IM without the backslash", 2, "IM", dir.path, 0, "Intermail 0", ""},
+        {"FrontDoor, FD=/fido/fd", 1, "FD", dir.path, 0, "Frontdoor 0", ""},
+        // A value that is no directory stays a prefix of the file name.
+        {"prefix glued to the name", 2, "IM", dir.path + "/pre", 0, "Glued 0", ""},
+        {"both bits: InterMail wins", 3, "IM", dir.path + "\\", 0, "Intermail 0", ""},
+        {"FrontDoor", 1, "FD", dir.path + "\\", 0, "Frontdoor 0", ""},
+        {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD",
+         "Mailer file not found: .\\SETUP.FD"},
+        {"no mailer named: nothing read", 0, "FD", dir.path + "\\", 1, "OLD",
+         "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names"},
+        {"directory without the file", 2, "IM", dir.path + "\\none\\", 1, "OLD",
+         "Mailer file not found: " + none},
+        {"a directory in place of the file", 2, "IM", dir.path + "\\sub\\", 1, "OLD",
+         "Mailer file cannot be read: " + sub},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,9 +120,12 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         set_fe(10, c.bits);
         ::setenv(c.var, c.value.c_str(), 1);
         EXPECT_EQ(read_mailer_users(), c.result);
+        EXPECT_EQ(mailer_users_problem(), c.problem);
         EXPECT_EQ(mailer_user_name(0), c.user0);
         if (c.result == 0) {
-            EXPECT_EQ(mailer_user_name(9), std::string(c.user0, 10) + "9");
+            std::string user9 = c.user0;
+            user9.back() = '9';
+            EXPECT_EQ(mailer_user_name(9), user9);
         }
     }
 }
@@ -122,6 +139,16 @@ TEST_F(MailerUsers, UnsetVariableMeansTheCurrentDirectory) {
     fs::current_path(old);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(mailer_user_name(3), "Here 3");
+}
+
+TEST_F(MailerUsers, FifoInPlaceOfTheFileIsNotWaitedOn) {
+    ASSERT_EQ(::mkfifo((dir.path + "/SETUP.FD").c_str(), 0600), 0);
+    set_fe(10, 1);
+    ::setenv("FD", dir.path.c_str(), 1);
+    EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [] {
+        return read_mailer_users() == 1 && mailer_user_name(0) == "OLD" &&
+               mailer_users_problem().rfind("Mailer file cannot be read: ", 0) == 0;
+    }));
 }
 
 TEST_F(MailerUsers, ShortFileLeavesNoOlderNamesBehind) {
@@ -141,7 +168,7 @@ struct SpecialBoards : ::testing::Test {
     void SetUp() override {
         cfg::section6.assign(255 * 54, 0);
         for (std::size_t i = 0; i < 255; ++i) {
-            const std::string n = "B" + std::to_string(i + 1);
+            const std::string n = std::string("B").append(std::to_string(i + 1));
             std::memcpy(record(i) + 12, n.c_str(), n.size() + 1);
             record(i)[0] = static_cast<uint8_t>(i);   // carried bytes
         }
@@ -221,6 +248,25 @@ TEST_F(SpecialBoards, UserWindowTogglesBitsAndOnlyF10ClosesIt) {
     EXPECT_EQ(attr_at(12, 57), attr_of(15, 0));
     EXPECT_EQ(row_text(14, 73, 1), "\xFE");
     EXPECT_EQ(attr_at(13, 57), attr_of(11, 1));
+}
+
+// Without names from the mailer's file, row 25 says which file was tried
+// while the user window is open; closing it brings the list's row back.
+TEST_F(SpecialBoards, UserWindowTellsWhyThereAreNoNames) {
+    TempDir dir;
+    ::setenv("FD", (dir.path + "/fd").c_str(), 1);
+    set_fe(300, 1);
+    EXPECT_EQ(read_mailer_users(), 1);
+    ::unsetenv("FD");
+    ui::show_help_line("Allow only single Users access to special boards, use F10 to save ");
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter, k::Enter, k::F10, k::Tab});
+    edit_special_boards();
+    screen() = h.term.snapshots.at(2);   // in the user window
+    const std::string told = "Mailer file not found: " + dir.path + "/fdSETUP.FD";
+    EXPECT_EQ(row_text(25, 1, 80), told + std::string(80 - told.size(), ' '));
+    screen() = h.term.snapshots.at(3);   // back in the list
+    EXPECT_EQ(row_text(25, 1, 66), "Allow only single Users access to special boards, use F10 to save ");
 }
 
 // ---- edit_mailer_settings -------------------------------------------------

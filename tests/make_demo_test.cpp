@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "app/globals.h"
+#include "editors/area_lists.h"
+#include "test_support.h"
 
 namespace {
 
@@ -88,6 +90,53 @@ TEST_F(MakeDemoTest, MailerFileHoldsTenUsers) {
         EXPECT_LT(n.size(), 45u);
     }
     EXPECT_EQ(text_at(fd, 10069, 45), "Hanna Vogt");
+}
+
+// The demo's MENDRIX.HLP, shown by mendrix's own help reader: block 1 and
+// block 2 each a whole framed box that fits the screen.
+TEST(MakeDemoHelp, WritesBothTemplateBoxes) {
+    char tmpl[] = "/tmp/mx_demo_hlp_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    const std::string cmd = std::string(MAKE_DEMO_BIN) + " " + root + "/fe " + root + "/own >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(root + "/own/MENDRIX.HLP"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/fe/MENDRIX.HLP"));
+
+    mx::help_path = root + "/own/MENDRIX.HLP";
+    for (int block : {1, 2}) {
+        SCOPED_TRACE(block);
+        mx::test::Headless h;
+        h.term.keep_snapshots = true;
+        h.keys({mx::test::k::Esc});
+        mx::show_help_block(block);
+        ASSERT_EQ(h.term.snapshots.size(), 1u);
+        mx::screen() = h.term.snapshots[0];
+        // The box's top left corner, then its rows down to the bottom one.
+        int top = 0, left = 0;
+        for (int r = 1; r <= 25 && !top; ++r)
+            for (int c = 1; c <= 80 && !top; ++c)
+                if (mx::screen().ch(r, c) == 0xC9) {
+                    top = r;
+                    left = c;
+                }
+        ASSERT_NE(top, 0);
+        int right = left;
+        while (right < 80 && mx::screen().ch(top, right + 1) != 0xBB) ++right;
+        ++right;
+        ASSERT_EQ(mx::screen().ch(top, right), 0xBB);
+        int bottom = top + 1;
+        while (bottom < 25 && mx::screen().ch(bottom, left) == 0xBA) {
+            EXPECT_EQ(mx::screen().ch(bottom, right), 0xBA) << bottom;
+            ++bottom;
+        }
+        EXPECT_EQ(mx::screen().ch(bottom, left), 0xC8);
+        EXPECT_EQ(mx::screen().ch(bottom, right), 0xBC);
+        EXPECT_GE(bottom - top, 3);
+        const std::string title = block == 1 ? "Listformat" : "Group-Text";
+        EXPECT_NE(mx::test::row_text(top, left, right - left + 1).find(title), std::string::npos);
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

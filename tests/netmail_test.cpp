@@ -49,7 +49,9 @@ TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     screen() = h.term.snapshots.at(0);
-    EXPECT_EQ(row_text(8, 12, 50), "\xDA" + std::string(48, '\xC4') + "\xBF");
+    std::string top = "\xDA";   // appended: GCC 12 misreads a literal plus a temporary (-Wrestrict)
+    top.append(48, '\xC4').append("\xBF");
+    EXPECT_EQ(row_text(8, 12, 50), top);
     EXPECT_EQ(row_text(11, 15, 16), "Aka to use   : 3");
     EXPECT_EQ(row_text(13, 15, 32), "Create lists of passive : Areas ");
     EXPECT_EQ(row_text(15, 15, 9), "Squish: N");
@@ -139,6 +141,47 @@ TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
     screen() = h.term.snapshots.at(0);
     EXPECT_EQ(row_text(11, 30, 2), "-1");
     EXPECT_EQ(cfg::section5[6], 0xFF);
+}
+
+// An AKA byte whose signed number does not fit the two digits is shown as
+// far as it fits, passed without a trap and kept as stored unless typed
+// over; a typed AKA is stored as typed.
+TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
+    struct AkaCase {
+        uint8_t stored;
+        Steps keys;              // in the AKA field
+        const char* shown;
+        uint8_t want;
+    };
+    const std::vector<AkaCase> cases = {
+        {200, {k::Enter}, "-5", 200},               // -56
+        {128, {k::Tab}, "-1", 128},                 // -128
+        {100, {k::Down}, "10", 100},
+        {200, Steps{} + "45" + Steps{k::Enter}, "-5", 45},
+        {200, Steps{} + "07" + Steps{k::Enter}, "-5", 7},
+        {200, {k::Home, k::Right, k::Enter}, "-5", 200},   // cursor keys only
+    };
+    for (const AkaCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " shown as " + c.shown);
+        SetUp();
+        cfg::section5[6] = c.stored;
+        h.term.keep_snapshots = true;
+        h.term.snapshots.clear();
+        h.to("Aka to use   :");
+        for (const Step& step : c.keys) h.term.push(step);
+        h.keys({k::F10});
+        EXPECT_EQ(run(), 1);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        auto text = [](const CellScreen& sc, int row, int col, int n) {
+            std::string t;
+            for (int i = 0; i < n; ++i) t.push_back(static_cast<char>(sc.ch(row, col + i)));
+            return t;
+        };
+        EXPECT_EQ(text(h.term.snapshots.at(0), 11, 30, 2), c.shown);
+        // Moved on: F10 was read in "Create lists of passive".
+        EXPECT_EQ(text(h.term.snapshots.back(), 25, 1, 13), "Which passive");
+        EXPECT_EQ(cfg::section5[6], c.want);
+    }
 }
 
 TEST_F(NetmailForm, EscAnswers) {

@@ -297,15 +297,18 @@ TEST_F(PbSets, EmptyCommentHoldsAndYesNoMustNotBeEmpty) {
     EXPECT_EQ(help_at(held), "Shall the origin-lines defined in Fastecho's config be used ?");
 }
 
-TEST_F(PbSets, FailingNumberIsStoredModuloItsWidthAfterEscAndYes) {
+TEST_F(PbSets, FailingNumberGoesBackAfterEscAndYes) {
     store_slot1(0, stored_group());
     key(k::Enter);
     to("Kill after ");
     type("300"); key(k::Tab);     // held in a group set
     key(k::Esc);
-    key(k::ch('y'));
+    key(k::ch('y'));              // not stored: back to the field
+    const std::size_t back = type("30");
+    key(k::F10);
     EXPECT_EQ(edit_pb_sets(), 1);
-    EXPECT_EQ(slot1()[grp::days_old], 300 % 256);
+    EXPECT_EQ(help_at(back), "Days to keep messages");
+    EXPECT_EQ(slot1()[grp::days_old], 30);
 }
 
 TEST_F(PbSets, GroupStartHelpDiffersFromArea) {

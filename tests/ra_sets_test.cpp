@@ -166,7 +166,7 @@ Bytes stored_area() {
     return r;
 }
 
-TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
+TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     set_kind = 1;
     const Bytes before = stored_area();
     put_area(1, before);
@@ -181,7 +181,8 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
     h.to("Status   :").keys({k::Space});                  // "#7" -> Pvt/Pub
     h.to("Users    :").keys({k::Space, k::Space});        // Pick an alias
     h.to("Days old :").type("300").keys({k::Tab});        // held
-    h.keys({k::Esc, k::ch('y')});                          // stored anyway
+    h.keys({k::Esc, k::ch('y')});                          // not stored: back to the days
+    h.type("30").keys({k::F10});
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
 
@@ -189,13 +190,14 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAndModuloOnEscSave) {
     const long at_status = first_help("Status of area");
     ASSERT_GE(at_status, 0);
     EXPECT_EQ(text_on(read_at(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
-    // "300" held the cursor on "Days old :".
-    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 2), 21), "Days to keep messages");
+    // "300" held the cursor on "Days old :", and "y" brought it back there.
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 5), 21), "Days to keep messages");
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 3), 21), "Days to keep messages");
 
     Bytes want = before;
     std::fill(want.begin(), want.begin() + 50, 0);
     put_str(want, 0, "COMP.LANG.C");
-    put_le(want, 52, 300 % 256, 2);
+    put_le(want, 52, 30, 2);
     want[56] = 0x00;                   // written whole: 0x20 cleared
     want[57] = 0x02;
     put_le(want, 58, 5, 2);

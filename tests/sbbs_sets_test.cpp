@@ -51,7 +51,7 @@ TEST_F(SbbsSets, GroupSetSavedAsTheLayoutSays) {
     to("Allow taglines :"); type("y");
     to("Template       :"); type("y");
     to("Group          :"); type("c");
-    to("Read Security  :"); type("70000");             // no check
+    to("Read Security  :"); type("65535");             // a 16-bit word
     to("A-Flag :", "Read Security  :"); type("xo-x");
     to("D-Flag :", "Sysop Security :"); type("o");
     const std::size_t picker = to_group_picker();
@@ -67,7 +67,7 @@ TEST_F(SbbsSets, GroupSetSavedAsTheLayoutSays) {
     want.str(grp::comment, "SBBS group", 60).u8(grp::description, 1).u8(grp::name_option, 0)
         .u8(grp::sbbs_status, 3).u8(grp::min_age, 99).u8(grp::user_names, 0).u8(grp::area_status, 0)
         .u8(grp::option_bits, 0x08 | 0x10 | 0x40).u8(grp::sbbs_group, 'C')
-        .u16(grp::read_level, 70000 % 65536).bytes(grp::read_on, {0x09, 0x01, 0, 0})
+        .u16(grp::read_level, 65535).bytes(grp::read_on, {0x09, 0x01, 0, 0})
         .bytes(grp::read_off, {0x02, 0, 0x02, 0}).bytes(grp::sysop_off, {0x80, 0, 0, 0x01});
     EXPECT_TRUE(same_bytes(slot1(), want.b));
 }

@@ -1,7 +1,11 @@
 // Start-up and shut-down: FE expansion, program paths and the headless
 // start-up flows up to the menu bar and back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,7 +20,9 @@
 #include "app/startup.h"
 #include "config/config.h"
 #include "fastecho/fastecho.h"
+#include "platform/printable.h"
 #include "test_support.h"
+#include "watchdog.h"
 
 namespace mx {
 namespace {
@@ -113,6 +119,23 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"$[SELF]", false, "$[SELF]"},
         ExpandCase{"%PSELF%", false, "%PSELF%"}));
 
+TEST(StartupPaths, EndlessReferencesAreToldFromGrowth) {
+    EnvScope env;
+    env.set("SELF", "$[SELF]");
+    env.set("PING", "%PONG%");
+    env.set("PONG", "%PING%");
+    env.set("L100", std::string(100, 'a').c_str());
+    const struct { const char* in; bool endless; } cases[] = {
+        {"$[SELF]", true}, {"%PING%", true}, {"$[L100]$[L100]", false}, {"C:\\FE", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        bool endless = !c.endless;
+        expand_env_path(text, &endless);
+        EXPECT_EQ(endless, c.endless) << c.in;
+    }
+}
+
 TEST(StartupPaths, TooLongInputIsRefused) {
     std::string text(122, 'x');
     EXPECT_FALSE(expand_env_path(text));
@@ -121,6 +144,8 @@ TEST(StartupPaths, TooLongInputIsRefused) {
 }
 
 TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
+    EnvScope env;
+    env.set("MENDRIX", nullptr);
     const struct { const char* argv0; const char* cfg; const char* hlp; } cases[] = {
         {"/opt/fido/tools/mendrix", "/opt/fido/tools/MENDRIX.CFG", "/opt/fido/tools/MENDRIX.HLP"},
         {"./mendrix", "./MENDRIX.CFG", "./MENDRIX.HLP"},
@@ -138,7 +163,56 @@ TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
     EXPECT_EQ(config_path, self.parent_path().string() + "/MENDRIX.CFG");
 }
 
+TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
+    EnvScope env;
+    const struct { const char* mendrix; const char* cfg; const char* hlp; } cases[] = {
+        {"/srv/fido", "/srv/fido/MENDRIX.CFG", "/srv/fido/MENDRIX.HLP"},
+        {"/srv/fido/", "/srv/fido/MENDRIX.CFG", "/srv/fido/MENDRIX.HLP"},
+        {"C:\\FIDO\\", "C:\\FIDO\\MENDRIX.CFG", "C:\\FIDO\\MENDRIX.HLP"},
+        {"cfg", "cfg/MENDRIX.CFG", "cfg/MENDRIX.HLP"},
+        {"/", "/MENDRIX.CFG", "/MENDRIX.HLP"},
+        {"", "/opt/bin/MENDRIX.CFG", "/opt/bin/MENDRIX.HLP"},   // empty: as if unset
+    };
+    for (const auto& c : cases) {
+        env.set("MENDRIX", c.mendrix);
+        build_program_paths("/opt/bin/mendrix");
+        EXPECT_EQ(config_path, c.cfg) << c.mendrix;
+        EXPECT_EQ(help_path, c.hlp) << c.mendrix;
+    }
+}
+
 // ---- Headless start-up flows -----------------------------------------------
+
+// A directory in which this process cannot create a file: without write
+// permission, or, for root (whom permissions do not stop), immutable.
+class UnwritableDir {
+public:
+    explicit UnwritableDir(std::string dir) : dir_(std::move(dir)) {
+        if (::geteuid() != 0) {
+            ok_ = ::chmod(dir_.c_str(), 0555) == 0;
+            return;
+        }
+        ok_ = set_immutable(true);
+    }
+    ~UnwritableDir() {
+        if (::geteuid() != 0) ::chmod(dir_.c_str(), 0755);
+        else if (ok_) set_immutable(false);
+    }
+    bool ok() const { return ok_ && ::access(dir_.c_str(), W_OK) != 0; }
+private:
+    bool set_immutable(bool on) {
+        const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    std::string dir_;
+    bool ok_ = false;
+};
 
 // Lends a test's scripted terminal to run_mendrix, which owns what it opens.
 class BorrowedTerminal : public Terminal {
@@ -167,6 +241,7 @@ protected:
         fs::create_directory(root_ + "/fe");
         fs::create_directory(root_ + "/prog");
         env_.set("FE", (root_ + "/fe").c_str());
+        env_.set("MENDRIX", nullptr);
         screen() = CellScreen{};
         screen().set_cell(5, 5, 'M', 0x1E);   // marks an untouched screen
         term_.keep_snapshots = true;
@@ -254,6 +329,140 @@ TEST_F(StartupFlow, OverlongFeStopsWithAMessage) {
         EXPECT_NE(out.find("FE"), std::string::npos) << c.what;
         EXPECT_EQ(out.find("FASTECHO.CFG"), std::string::npos) << c.what;
         EXPECT_EQ(opened_, 0) << c.what;
+    }
+}
+
+// The directory MENDRIX.CFG would be made in: a read-only program
+// directory stops the start before the screen, unless the file is there
+// already or MENDRIX names another directory.
+TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileStopsBeforeTheScreen) {
+    fastecho(6);
+    UnwritableDir locked(root_ + "/prog");
+    if (!locked.ok()) GTEST_SKIP() << "no way to make a directory unwritable here";
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(opened_, 0);
+    EXPECT_TRUE(screen_untouched());
+    const std::string head = "\n\nUnable to create " + cfg_file() + ": ";
+    EXPECT_EQ(out.substr(0, head.size()), head) << out;
+    EXPECT_NE(out.find(", aborting!\n\nSet MENDRIX=<directory> to keep MENDRIX.CFG"), std::string::npos) << out;
+
+    // Relative to the current directory, the message still shows the full path.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root_);
+    const int rc = [&] {
+        ::testing::internal::CaptureStdout();
+        const int code = run_mendrix("./prog/mendrix", [this] {
+            ++opened_;
+            return std::make_unique<BorrowedTerminal>(term_);
+        });
+        out = ::testing::internal::GetCapturedStdout();
+        return code;
+    }();
+    fs::current_path(cwd);
+    EXPECT_EQ(rc, 99);
+    EXPECT_EQ(out.substr(0, head.size()), head) << out;
+    EXPECT_EQ(opened_, 0);
+}
+
+TEST_F(StartupFlow, UnwritableDirectoryWithTheFileStarts) {
+    fastecho(6);
+    { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded as it is
+    UnwritableDir locked(root_ + "/prog");
+    if (!locked.ok()) GTEST_SKIP() << "no way to make a directory unwritable here";
+    term_.push(k::Esc);
+    std::string out;
+    EXPECT_EQ(run(&out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(opened_, 1);
+}
+
+TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
+    fastecho(6);
+    fs::create_directory(root_ + "/own");
+    UnwritableDir locked(root_ + "/prog");
+    const struct { std::string value; bool made; } cases[] = {
+        {root_ + "/own", true},      // writable: the file is made there
+        {root_ + "/own/", true},
+        {root_ + "/none", false},    // missing: stops like an unwritable one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        fs::remove(root_ + "/own/MENDRIX.CFG");
+        env_.set("MENDRIX", c.value.c_str());
+        opened_ = 0;
+        if (c.made) {
+            term_.push(k::Space);   // create it
+            term_.push(k::Esc);     // and leave
+        }
+        std::string out;
+        const int rc = run(&out);
+        EXPECT_EQ(config_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.CFG");
+        EXPECT_EQ(help_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.HLP");
+        if (c.made) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(opened_, 1);
+            EXPECT_EQ(term_.remaining(), 0u);
+            EXPECT_EQ(fs::file_size(root_ + "/own/MENDRIX.CFG"), 777052u);
+        } else {
+            EXPECT_EQ(rc, 99);
+            EXPECT_EQ(opened_, 0);
+            EXPECT_NE(out.find("Unable to create " + root_ + "/none/MENDRIX.CFG: No such file or directory"),
+                      std::string::npos) << out;
+        }
+        EXPECT_FALSE(fs::exists(cfg_file()));
+    }
+}
+
+TEST_F(StartupFlow, SelfReferencingFeSaysSo) {
+    env_.set("FE", "$[MX_SELF]");
+    env_.set("MX_SELF", "$[MX_SELF]");
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(out, "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
+                   "aborting!\n\n");
+    EXPECT_EQ(opened_, 0);
+}
+
+// Control bytes of FE reach standard output only as visible escapes.
+TEST_F(StartupFlow, ControlBytesOfFeArePrintedAsEscapes) {
+    env_.set("FE", "/x\x1b]2;TITLE\a\x1b[31m\xc2\x9b\xff\x7f/\xc3\xbc");
+    std::string out;
+    EXPECT_EQ(run(&out), 99);
+    EXPECT_EQ(out, missing_text("/x\\x1b]2;TITLE\\x07\\x1b[31m\\xc2\\x9b\\xff\\x7f/\xc3\xbc\\FASTECHO.CFG"));
+}
+
+// FASTECHO.CFG or MENDRIX.CFG that is a FIFO, a device or a directory:
+// nothing waits on it, FASTECHO.CFG counts as missing, and MENDRIX.CFG
+// is neither read nor created over (exit 99 after the message).
+TEST_F(StartupFlow, FilesThatAreNotRegularFilesAreNotRead) {
+    enum Kind { Fifo, Directory, DevZero };
+    for (Kind kind : {Fifo, Directory, DevZero}) {
+        for (bool fastecho_cfg : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind) + (fastecho_cfg ? " FASTECHO.CFG" : " MENDRIX.CFG"));
+            const std::string target = fastecho_cfg ? root_ + "/fe/FASTECHO.CFG" : cfg_file();
+            fs::remove_all(root_ + "/fe/FASTECHO.CFG");
+            fs::remove_all(cfg_file());
+            if (!fastecho_cfg) fastecho(6);
+            if (kind == Fifo) {
+                ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+            }
+            if (kind == Directory) fs::create_directory(target);
+            if (kind == DevZero) fs::create_symlink("/dev/zero", target);
+            EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [&] {
+                term_.push(k::Space);   // closes the message; would create the file at the prompt
+                term_.push(k::Esc);
+                std::string out;
+                const int rc = run(&out);
+                if (fastecho_cfg) return rc == 99 && out == missing_text(fastecho_path) && opened_ == 0;
+                if (term_.snapshots.empty()) return false;
+                screen() = term_.snapshots.front();
+                return rc == 99 && term_.remaining() == 1 && out.empty() &&
+                       test::row_text(12).find("MENDRIX.CFG cannot be read") != std::string::npos &&
+                       !fs::is_regular_file(fs::symlink_status(target));
+            }));
+            EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(target)));
+        }
     }
 }
 

@@ -115,12 +115,12 @@ TEST_F(MenuFixture, FirstState) {
     EXPECT_EQ(attr_at(1, 3), attr_of(15, 1));
     EXPECT_EQ(attr_at(1, 13), attr_of(0, 7));
     EXPECT_EQ(row_text(1, 34, 15), " Miscellaneous ");
-    EXPECT_EQ(row_text(2, 3, 19), "\xDA" + std::string(17, '\xC4') + "\xBF");
+    EXPECT_EQ(row_text(2, 3, 19), std::string("\xDA").append(17, '\xC4').append("\xBF"));
     EXPECT_EQ(row_text(3, 3, 21), "\xB3 About ......    \xB3\xB0\xB0");
     EXPECT_EQ(attr_at(3, 4), attr_of(15, 1));
     EXPECT_EQ(attr_at(4, 4), attr_of(0, 7));
     EXPECT_EQ(attr_at(3, 22), attr_of(7, 0));
-    EXPECT_EQ(row_text(7, 3, 21), "\xC0" + std::string(17, '\xC4') + "\xD9\xB0\xB0");
+    EXPECT_EQ(row_text(7, 3, 21), std::string("\xC0").append(17, '\xC4').append("\xD9\xB0\xB0"));
     EXPECT_EQ(row_text(8, 5, 19), std::string(19, '\xB0'));
     EXPECT_EQ(attr_at(8, 5), attr_of(7, 0));
     EXPECT_EQ(row_text(25, 1, 67),

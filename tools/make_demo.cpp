@@ -1,7 +1,9 @@
-// make_demo <dir>: writes a small made-up FastEcho set-up for trying out
-// mendrix: FASTECHO.CFG (revision 6) with named and empty groups, 300 areas
-// so that the lists scroll, the FrontDoor mailer bit, and FrontDoor's user
-// file SETUP.FD with ten user names.
+// make_demo <dir> [<mendrix-dir>]: writes a small made-up FastEcho set-up
+// for trying out mendrix: FASTECHO.CFG (revision 6) with named and empty
+// groups, 300 areas so that the lists scroll, the FrontDoor mailer bit, and
+// FrontDoor's user file SETUP.FD with ten user names.  With a second
+// directory, a small MENDRIX.HLP of its own goes there (the conversion tool
+// brings the real one).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -49,17 +51,26 @@ void add_block(Bytes& ext, uint16_t type, const Bytes& data) {
 }
 
 Bytes fastecho_cfg() {
-    // Group names A..Z, 36 bytes each; code page 437 text (\x99 is Ö).
+    // Group names A..Z, 36 bytes each; code page 437 text (octal 231, 0x99,
+    // is Ö).
     static const char* const kGroups[26] = {
         "Fidonet backbone", "Local areas", "", "Regional echoes", "",
-        "\x99" "ffentliche Foren", "Programming", "", "", "Net 2448 local",
+        "\231ffentliche Foren", "Programming", "", "", "Net 2448 local",
         "", "", "Amiga and Atari", "", "", "Points only", "", "", "Sysops only",
         "", "", "", "", "", "", "Test areas"};
     Bytes groups(26 * 36);
     for (std::size_t i = 0; i < 26; ++i) put_text(groups, i * 36, 36, kGroups[i]);
 
+    // Two system addresses (2:2448/100 and 2:2448/101, zone, net, node and
+    // point first in each 42-byte entry); the other 30 are not set.
+    Bytes akas(32 * 42);
+    for (uint16_t a = 0; a < 2; ++a) {
+        put16(akas, a * 42u, 2);
+        put16(akas, a * 42u + 2, 2448);
+        put16(akas, a * 42u + 4, static_cast<uint16_t>(100 + a));
+    }
     Bytes ext;
-    add_block(ext, 7, Bytes(32 * 42));     // system addresses (unused by mendrix)
+    add_block(ext, 7, akas);
     add_block(ext, 3, Bytes(57, 0xEE));    // a block of a type mendrix skips
     add_block(ext, 12, groups);
 
@@ -85,6 +96,52 @@ Bytes setup_fd() {
     return b;
 }
 
+// One box of MENDRIX.HLP: the 4-byte head (block number, top row, left
+// column, a reserved byte), then the framed lines in code page 437, each
+// ended by a line feed; the line starting with '\xC8' (the lower left
+// corner) ends the block.
+void add_help_box(Bytes& f, int8_t number, uint8_t top, uint8_t left, const std::string& title,
+                  const std::vector<std::string>& lines) {
+    constexpr std::size_t kInner = 48;
+    f.push_back(static_cast<uint8_t>(number));
+    f.push_back(top);
+    f.push_back(left);
+    f.push_back(0);
+    auto add_line = [&](const std::string& line) {
+        f.insert(f.end(), line.begin(), line.end());
+        f.push_back('\n');
+    };
+    const std::string head = " " + title + " ";
+    std::string top_line = "\xC9\xCD";
+    top_line += head;
+    top_line.append(kInner - 2 - head.size(), '\xCD');
+    add_line(top_line + "\xBB");
+    for (const std::string& text : lines) {
+        std::string line = "\xBA ";
+        line += text;
+        line.resize(kInner, ' ');
+        add_line(line + "\xBA");
+    }
+    add_line(std::string("\xC8").append(kInner - 1, '\xCD').append("\xBC"));
+}
+
+Bytes mendrix_hlp() {
+    Bytes f;
+    add_help_box(f, 1, 8, 16, "Listformat: templates",
+                 {"This demo MENDRIX.HLP stands in for the one",
+                  "that comes with the conversion tool: there,",
+                  "this box lists the templates of a list line",
+                  "(%e: zone and point information).", "",
+                  "Block 1 of MENDRIX.HLP; any key closes it."});
+    add_help_box(f, 2, 10, 16, "Group-Text: templates",
+                 {"This demo MENDRIX.HLP stands in for the one",
+                  "that comes with the conversion tool: there,",
+                  "this box lists the templates of the text",
+                  "written when the group changes.", "",
+                  "Block 2 of MENDRIX.HLP; any key closes it."});
+    return f;
+}
+
 bool write_file(const std::string& path, const Bytes& b) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -104,8 +161,8 @@ bool make_dirs(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: make_demo <directory>\n");
+    if (argc < 2 || argc > 3 || argv[1][0] == '\0' || (argc == 3 && argv[2][0] == '\0')) {
+        std::fprintf(stderr, "usage: make_demo <directory> [<mendrix-directory>]\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -122,5 +179,14 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("demo FastEcho directory written to %s\n", dir.c_str());
+    if (argc == 3) {
+        const std::string own = argv[2];
+        if (!make_dirs(own) || !write_file(own + "/MENDRIX.HLP", mendrix_hlp())) {
+            std::fprintf(stderr, "make_demo: cannot write %s/MENDRIX.HLP: %s\n", own.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        std::printf("demo MENDRIX.HLP written to %s\n", own.c_str());
+    }
     return 0;
 }

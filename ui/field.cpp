@@ -12,6 +12,10 @@ namespace mx::ui {
 namespace {
 constexpr uint8_t kFill = 176;   // '░'
 
+// A position shows the fill when it holds a blank, nothing, or the fill the
+// fresh state wrote over the field before the first typed character.
+bool shows_fill(uint8_t c) { return c == ' ' || c == 0 || c == kFill; }
+
 // The field works on a fixed buffer: the value, then NULs up to and past
 // the field's last position.
 struct Buf {
@@ -47,7 +51,7 @@ void write_value(int row, int col, const Buf& v, int width) {
 }  // namespace
 
 uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed,
-                   uint8_t options) {
+                   uint8_t options, bool* typed) {
     width = std::clamp(width, 1, kMaxWidth);
     CellScreen& sc = screen();
     const CursorShape entry_shape = sc.cursor_shape;
@@ -59,6 +63,8 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
     if (v.len() == 1) pos = 0;
     bool insert = false;
     bool fresh = true;
+    bool changed = false;
+    if (typed) *typed = false;
 
     auto finish = [&](uint8_t code) -> uint8_t {
         for (int i = 0; i < width; ++i)
@@ -73,6 +79,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
         sc.cursor_shape = entry_shape;
         value = v.str();
         if (differs_in_width(value, entry, width)) modified_flag = 1;
+        if (typed) *typed = changed;
         last_key = code;
         return code;
     };
@@ -81,7 +88,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
         sc.cursor_visible = false;
         uint8_t shown[kMaxWidth];
         for (int i = 0; i < width; ++i)
-            shown[i] = (v.b[i] == ' ' || v.b[i] == 0) ? kFill : v.b[i];
+            shown[i] = shows_fill(v.b[i]) ? kFill : v.b[i];
         write_at(row, col, shown, width);
         sc.goto_rc(row, col + std::min(pos, width));
         sc.cursor_shape = insert ? CursorShape::Block : entry_shape;
@@ -101,14 +108,14 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             case scan::End: {
                 int p = width;
                 for (int i = 0; i < width; ++i)
-                    if (v.b[i] == ' ' || v.b[i] == 0) { p = i; break; }
+                    if (shows_fill(v.b[i])) { p = i; break; }
                 pos = p;
                 break;
             }
             case scan::Left: if (pos > 0) --pos; break;
             case scan::Right:
                 if (pos < width - 1) {
-                    if (!(options & opt::NoBlanks) || (v.b[pos + 1] != ' ' && v.b[pos + 1] != 0))
+                    if (!(options & opt::NoBlanks) || !shows_fill(v.b[pos + 1]))
                         ++pos;
                 }
                 break;
@@ -117,6 +124,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
                 if (pos < width) {
                     for (int i = pos; i < width - 1; ++i) v.b[i] = v.b[i + 1] ? v.b[i + 1] : ' ';
                     v.b[width - 1] = freed;
+                    changed = true;
                 }
                 break;
             default: break;
@@ -141,6 +149,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
                 for (int i = pos - 1; i < width - 1; ++i) v.b[i] = v.b[i + 1] ? v.b[i + 1] : ' ';
                 v.b[width - 1] = freed;
                 --pos;
+                changed = true;
             }
             fresh = false;
             continue;
@@ -168,6 +177,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             if (v.b[i] == 0) v.b[i] = ' ';
         v.b[pos] = ch;
         ++pos;
+        changed = true;
     }
 }
 

@@ -34,7 +34,10 @@ inline constexpr int kMaxWidth = 72;
 // force.  Returns the ending key (13 Enter/Down, 9 Tab, 15 Shift-Tab/Up,
 // 27 ESC, 68 F10, 59 F1, 60 F2) and leaves it in last_key.  Sets
 // modified_flag when the value changed in its first `width` characters.
+// `typed`, when given, tells whether the operator changed the value: a
+// character typed, or one taken out with Delete or Backspace (cursor keys
+// alone, and ESC, leave it false).
 uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed,
-                   uint8_t options);
+                   uint8_t options, bool* typed = nullptr);
 
 }  // namespace mx::ui

@@ -29,7 +29,7 @@ std::string Form::shown(int i) const {
         if (code >= 0 && static_cast<std::size_t>(code) < fd.choices.size())
             return padded(fd.choices[static_cast<std::size_t>(code)], w);
         // A code another program stored beyond this list: shown as its number.
-        return padded(("#" + std::to_string(code)).c_str(), w);
+        return padded(std::string("#").append(std::to_string(code)).c_str(), w);
     }
     const std::string& v = values[static_cast<std::size_t>(i)];
     return v.substr(0, std::min(v.size(), w));
@@ -88,12 +88,12 @@ uint8_t run_option(Form& f, int i) {
 
 namespace {
 
-uint8_t run_flag_set(Form& f, int i) {
+uint8_t run_flag_set(Form& f, int i, bool* typed) {
     const Field& fd = f.fields[static_cast<std::size_t>(i)];
     std::string& v = f.values[static_cast<std::size_t>(i)];
     set_colours(colour::Edit, colour::EditBack);
     const uint8_t key = edit_field(f.value_row(i), f.value_col(i), fd.width, v, chars::FlagSet,
-                                   opt::Upper | opt::NoBlanks);
+                                   opt::Upper | opt::NoBlanks, typed);
     v.resize(static_cast<std::size_t>(fd.width), '-');
     for (char& c : v)
         if (c != 'X' && c != 'O') c = '-';
@@ -110,21 +110,24 @@ uint8_t run_groups() {
     return last_key;
 }
 
-uint8_t edit_one(Form& f, int i) {
+// Edits field i by its kind; `typed` tells whether the operator changed the
+// value in an edit_field field.
+uint8_t edit_one(Form& f, int i, bool& typed) {
     const Field& fd = f.fields[static_cast<std::size_t>(i)];
     std::string& v = f.values[static_cast<std::size_t>(i)];
+    typed = false;
     switch (fd.kind) {
     case Kind::Text:
     case Kind::Number:
         set_colours(colour::Edit, colour::EditBack);
         return edit_field(f.value_row(i), f.value_col(i), fd.width, v,
-                          fd.allowed ? fd.allowed : chars::Any, fd.options);
+                          fd.allowed ? fd.allowed : chars::Any, fd.options, &typed);
     case Kind::YesNo:
         set_colours(colour::Edit, colour::EditBack);
         return edit_field(f.value_row(i), f.value_col(i), 1, v, chars::YesNo,
-                          opt::Upper | opt::NoBlanks);
+                          opt::Upper | opt::NoBlanks, &typed);
     case Kind::Option: return run_option(f, i);
-    case Kind::FlagSet: return run_flag_set(f, i);
+    case Kind::FlagSet: return run_flag_set(f, i, &typed);
     case Kind::Groups: {
         const uint8_t k = run_groups();
         return k;
@@ -134,16 +137,54 @@ uint8_t edit_one(Form& f, int i) {
     return endkey::Stay;
 }
 
-bool passes(const Form& f, int i) {
+// A text or number wider than its field as it was loaded: edit_field showed
+// and returned only what fits.  While the operator has not typed in the
+// field the whole stored value stays; a text whose shown part came back
+// unchanged gets its hidden rest back too.
+void keep_stored_value(Form& f, int i, const std::string& loaded, bool typed_now) {
+    const Field& fd = f.fields[static_cast<std::size_t>(i)];
+    if (!fd.keep_stored || (fd.kind != Kind::Text && fd.kind != Kind::Number)) return;
+    const auto w = static_cast<std::size_t>(fd.width);
+    if (loaded.size() <= w) return;
+    std::string& v = f.values[static_cast<std::size_t>(i)];
+    if (!typed_now && !f.typed[static_cast<std::size_t>(i)]) {
+        v = loaded;
+        return;
+    }
+    if (fd.kind == Kind::Text) {
+        std::string shown = loaded.substr(0, w);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        if (v == shown) v = loaded;
+    }
+}
+
+// `saving`: the check runs because the operator answered "y" to the save
+// question; an emptied yes/no field then stores "N", a defined value.
+bool passes(const Form& f, int i, bool saving) {
     const Field& fd = f.fields[static_cast<std::size_t>(i)];
     const std::string& v = f.values[static_cast<std::size_t>(i)];
-    if (fd.required && v.empty()) return false;
-    if (fd.kind == Kind::Number && fd.max >= 0) {
+    if (fd.required && v.empty() && !(saving && fd.kind == Kind::YesNo)) return false;
+    // The range holds what the operator typed; a number as it was stored
+    // (another program's value, or one wider than the field) is kept as it
+    // is and never traps the cursor.
+    const bool typed = static_cast<std::size_t>(i) < f.typed.size() && f.typed[static_cast<std::size_t>(i)];
+    if (fd.kind == Kind::Number && fd.max >= 0 && typed) {
         // Only digits can be typed; a long run of them is simply too large.
         if (v.size() > 9 || static_cast<long>(decimal_value(v)) > fd.max) return false;
     }
     if (f.check && !f.check(f, i)) return false;
     return true;
+}
+
+// Whether the form may be kept now, with the cursor on field i; if not,
+// the cursor is left on the field to change.
+bool may_keep(Form& f, int i, bool saving) {
+    if (!passes(f, i, saving)) return false;
+    if (!f.keep_check) return true;
+    const int refused = f.keep_check(f);
+    if (refused < 0 || refused >= static_cast<int>(f.fields.size())) return true;
+    f.current = refused;
+    return false;
 }
 
 int step(Form& f, int from, bool forward) {
@@ -161,25 +202,41 @@ uint8_t run_form(Form& f) {
     f.values.resize(f.fields.size());
     f.codes.resize(f.fields.size());
     if (f.fields.empty()) return 2;
+    const std::vector<std::string> loaded = f.values;
+    f.typed.assign(f.fields.size(), false);
     uint8_t exit_code = 0;
     f.current = std::clamp(f.current, 0, static_cast<int>(f.fields.size()) - 1);
     while (exit_code == 0) {
         const int i = f.current;
-        const Field& fd = f.fields[static_cast<std::size_t>(i)];
-        if (fd.help) show_help_line(padded(fd.help, static_cast<std::size_t>(f.help_width)).c_str());
-        const uint8_t key = edit_one(f, i);
+        const auto at = static_cast<std::size_t>(i);
+        const Field& fd = f.fields[at];
+        if (!f.notice.empty()) {
+            show_help_line(padded(f.notice.c_str(), static_cast<std::size_t>(f.help_width)).c_str());
+            f.notice.clear();
+        } else if (fd.help) {
+            show_help_line(padded(fd.help, static_cast<std::size_t>(f.help_width)).c_str());
+        }
+        bool typed_now = false;
+        const uint8_t key = edit_one(f, i, typed_now);
+        keep_stored_value(f, i, loaded[at], typed_now);
+        if (typed_now) f.typed[at] = true;
         if (fd.kind != Kind::Option) f.draw_value(i, colour::Value, colour::ValueBack);
         if (f.after_edit && f.after_edit(f, i, key)) continue;
         if (key == endkey::Esc && fd.kind != Kind::Groups) {
-            exit_code = ask_save_changes();
+            // "y" with a value its field refuses goes back to the field.
+            const uint8_t answer = ask_save_changes();
+            if (answer == 1 && !may_keep(f, i, true)) continue;
+            exit_code = answer;
             break;
         }
-        if (!passes(f, i)) continue;
+        if (!passes(f, i, false)) continue;
         switch (key) {
         case endkey::Next:
         case endkey::Tab: f.current = step(f, i, true); break;
         case endkey::Prev: f.current = step(f, i, false); break;
-        case endkey::Keep: exit_code = 1; break;
+        case endkey::Keep:
+            if (may_keep(f, i, false)) exit_code = 1;
+            break;
         default: break;
         }
     }

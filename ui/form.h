@@ -6,6 +6,12 @@
 //   Enter/Tab/Down go to the next field, Shift-Tab/Up to the previous one
 //   (wrapping), F10 keeps and leaves.
 //
+// Keeping (F10, or "y" to the save question) takes place only when the
+// current field passes its check and the form's `keep_check` finds nothing
+// to refuse; otherwise the cursor goes to the field to change.  A number
+// is held by its range only when the operator typed it: a value as it was
+// stored is never what traps the cursor.
+//
 // What differs between forms is stated beside their tables: a `move` hook
 // for the few irregular moves, `custom` handlers for fields of their own
 // kind, and `after_edit` for keys such as F1 that a form gives a meaning.
@@ -39,6 +45,11 @@ struct Field {
     long max = -1;                  // Number: largest value that may be left (-1: none)
     std::vector<const char*> choices;  // Option texts, code = position
     int value_row = 0, value_col = 0;  // value place; 0: one column after the label
+    // Text, Number: a stored value wider than the field (written by another
+    // program) is shown as far as it fits and kept whole while the operator
+    // has not typed in the field; a text whose shown part is left as it was
+    // keeps its hidden rest too.
+    bool keep_stored = false;
 };
 
 // Ending keys as the loop sees them.
@@ -69,6 +80,12 @@ struct Form {
     std::function<bool(Form&, int index, uint8_t key)> after_edit;
     // Extra check of a field's value (besides `required` and `max`).
     std::function<bool(const Form&, int index)> check;
+    // Runs before the form is kept; returns the field whose value may not
+    // be kept (the cursor goes there, and `notice` may say why on row 25),
+    // or -1.
+    std::function<int(Form&)> keep_check;
+    // Shown on row 25 instead of the next field's help line, then cleared.
+    std::string notice;
     // Draws fixed text inside the window after the frame.
     std::function<void(Form&)> decorate;
     // Draws a field's value itself (a value area other than the field's
@@ -76,6 +93,8 @@ struct Form {
     std::function<bool(const Form&, int index, uint8_t text, uint8_t back)> draw;
 
     int current = 0;
+    // Set by run_form: the operator typed in the field (edit_field fields).
+    std::vector<bool> typed;
 
     int value_row(int i) const;
     int value_col(int i) const;

@@ -1,0 +1,182 @@
+#include "app/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/startup.h"
+#include "config/config.h"
+#include "config/settings_text.h"
+#include "editors/mailer.h"
+#include "fastecho/fastecho.h"
+#include "platform/hostfs.h"
+
+namespace mx {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
+constexpr std::size_t kFeDirLimit = 108;   // as at start-up
+
+void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", cfg::printable_text(text).c_str()); }
+
+bool write_out(std::string_view text) {
+    const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && ok;
+}
+
+bool read_text_file(const std::string& name, std::string& out) {
+    std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const bool ok = !std::ferror(f);
+    if (f != stdin) std::fclose(f);
+    return ok;
+}
+
+int dump(const char* file) {
+    Bytes f;
+    const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
+    if (!ok) {
+        say(std::string("cannot read ") + (file ? file : config_path.c_str()));
+        return kCannot;
+    }
+    return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
+}
+
+// The changed byte ranges of two images of one length.
+std::vector<cfg::Patch> differences(const Bytes& from, const Bytes& to) {
+    std::vector<cfg::Patch> out;
+    for (std::size_t i = 0; i < to.size();) {
+        if (from[i] == to[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        // Runs a few equal bytes apart go into one patch.
+        for (std::size_t j = end; j < to.size() && j < end + 8; ++j)
+            if (from[j] != to[j]) end = j + 1;
+        out.push_back(cfg::Patch{static_cast<uint32_t>(i), Bytes(to.begin() + static_cast<long>(i), to.begin() + static_cast<long>(end))});
+        i = end;
+    }
+    return out;
+}
+
+// Applies `text` to MENDRIX.CFG; `where(line)` names a line in messages.
+template <class Where>
+int load(const std::string& text, Where where) {
+    Bytes before;
+    const bool existed = cfg::read_config_file(before);
+    if (!existed) {
+        if (hostfs::exists(config_path)) {
+            say("cannot read " + config_path);
+            return kCannot;
+        }
+        before = cfg::new_config_image();   // a missing file is created first
+    }
+    Bytes image = before;
+    std::vector<cfg::TextError> errors;
+    if (!cfg::load_settings(text, image, errors)) {
+        for (const cfg::TextError& e : errors)
+            say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
+        say("MENDRIX.CFG not changed");
+        return kRefused;
+    }
+    bool written = true;
+    if (existed && image.size() == before.size()) {
+        const std::vector<cfg::Patch> patches = differences(before, image);
+        if (!patches.empty()) written = cfg::write_patches(patches);
+    } else {
+        written = cfg::write_config_file(image, existed ? &before : nullptr);
+    }
+    return written ? 0 : kCannot;
+}
+
+// FASTECHO.CFG as start-up finds it: the directory in FE, or the current one.
+bool find_fastecho(std::vector<cfg::Finding>& out) {
+    const char* fe = std::getenv("FE");
+    fe_dir.assign(fe ? fe : ".");
+    if (fe) {
+        if (!expand_env_path(fe_dir) || fe_dir.size() > kFeDirLimit) {
+            out.push_back({"FE", "names a directory longer than " + std::to_string(kFeDirLimit) + " characters"});
+            return false;
+        }
+    }
+    fastecho_path = fe_dir + "\\FASTECHO.CFG";
+    if (!hostfs::exists(fastecho_path)) {
+        out.push_back({"FASTECHO.CFG", "not found at " + fastecho_path});
+        return false;
+    }
+    return true;
+}
+
+int check() {
+    Bytes f;
+    if (!cfg::read_config_file(f)) {
+        say("cannot read " + config_path);
+        return kCannot;
+    }
+    std::vector<cfg::Finding> fe_findings;
+    cfg::FastEchoFacts facts;
+    bool have_fe = false;
+    if (find_fastecho(fe_findings)) {
+        if (fe::fe_read(fastecho_path, fe::FE_OPEN, 0) != fe::FE_OK) {
+            fe_findings.push_back({"FASTECHO.CFG", "cannot be read: " + fastecho_path});
+        } else if (fe::revision() != 6) {
+            fe_findings.push_back({"FASTECHO.CFG", "is revision " + std::to_string(fe::revision()) + ", not 6"});
+        } else {
+            have_fe = true;
+            fe::fe_read(fastecho_path, fe::FE_READ_EXTENSION, 12);
+            facts.address_table = fe::fe_read(fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
+            for (std::size_t g = 0; g < facts.group_named.size(); ++g) facts.group_named[g] = fe::group_name(g)[0] != 0;
+            for (std::size_t a = 0; a < facts.address_used.size(); ++a)
+                for (std::size_t b = 0; b < 42; ++b) facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
+        }
+        fe::fe_read(fastecho_path, fe::FE_CLOSE, 0);
+        const uint16_t mailer = fe::mailer_bits() & 3;
+        if (have_fe && mailer && read_mailer_users() != 0)
+            fe_findings.push_back({mailer & 2 ? "FD.SYS" : "SETUP.FD", mailer_users_problem()});
+    }
+    std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
+    findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());
+    std::string text;
+    for (const cfg::Finding& x : findings) text += cfg::printable_text(x.where + ": " + x.what) + "\n";
+    if (!write_out(text)) return kCannot;
+    return findings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int run_text_command(const CommandLine& cl, const char* argv0) {
+    build_program_paths(argv0);
+    cfg::report_error = [](const std::string& text) { say(text); };
+    switch (cl.command) {
+    case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
+    case TextCommand::Check: return check();
+    case TextCommand::Load: {
+        std::string text;
+        if (!read_text_file(cl.file, text)) {
+            say("cannot read " + cl.file);
+            return kCannot;
+        }
+        return load(text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; });
+    }
+    case TextCommand::Set: {
+        std::string text;
+        for (const std::string& s : cl.sets) text += s + "\n";
+        return load(text, [](int) { return std::string("--set: "); });
+    }
+    case TextCommand::None: break;
+    }
+    return kUsage;
+}
+
+}  // namespace mx

@@ -1,0 +1,23 @@
+// The text commands of mendrix:
+//
+//   mendrix --dump [FILE]      every setting of MENDRIX.CFG (or FILE) as text
+//   mendrix --load FILE        applies a dump, or any part of one ("-": standard input)
+//   mendrix --set KEY=VALUE    sets one value (the option may be repeated)
+//   mendrix --check            reports what is wrong with MENDRIX.CFG
+//
+// They work on the MENDRIX.CFG next to the program, as the forms do, run
+// without a terminal and never take the screen.
+#pragma once
+#include "app/command_line.h"
+
+namespace mx {
+
+// The exit code of the text command the command line names (argv0: the
+// program as started, which decides where MENDRIX.CFG is).
+//   --dump: 0, or 2 when the file cannot be read.
+//   --load, --set: 0 written (or nothing to change), 1 a line was refused
+//     (nothing written), 2 MENDRIX.CFG cannot be read or written.
+//   --check: 0 sound, 1 findings, 2 MENDRIX.CFG cannot be read.
+int run_text_command(const CommandLine& cl, const char* argv0);
+
+}  // namespace mx

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one fuzz target for a bounded time on its grown corpus and its seeds:
+#   run_target.sh OUT_DIR TARGET BINARY
+#   FUZZ_SECONDS   seconds (default 20); FUZZ_JOBS parallel processes (default 1)
+# The corpus grows in OUT_DIR/corpus/TARGET/; a crash lands in
+# OUT_DIR/findings/TARGET/ and makes the run fail.
+set -euo pipefail
+out="$1" t="$2" bin="$3"
+seconds="${FUZZ_SECONDS:-20}"
+jobs="${FUZZ_JOBS:-1}"
+mkdir -p "$out/corpus/$t" "$out/findings/$t" "$out/seeds/$t"
+# A whole MENDRIX.CFG is 777052 bytes; the other inputs are small.
+case "$t" in
+  config_load|section_walk|area_list|set_list|text_roundtrip) max_len=800000 ;;
+  sort) max_len=11008 ;;
+  *) max_len=20000 ;;
+esac
+# Every fuzzing process makes its scratch directory in here.
+shm=/dev/shm; [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+scratch="$(mktemp -d "$shm/mx-fuzz-$t-XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export MENDRIX_FUZZ_SCRATCH="$scratch"
+parallel=()
+[ "$jobs" -gt 1 ] && parallel=("-fork=$jobs")
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+echo "fuzz: $t for ${seconds}s"
+status=0
+"$bin" "$out/corpus/$t" "$out/seeds/$t" \
+  -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" \
+  "${parallel[@]}" -print_final_stats=1 \
+  -artifact_prefix="$out/findings/$t/" >"$out/fuzz_$t.log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
+  tail -n 60 "$out/fuzz_$t.log" >&2
+  echo "fuzz: findings in $t (see $out/findings/$t/)" >&2
+fi
+grep -E "stat::number_of_executed_units|cov:" "$out/fuzz_$t.log" | tail -n 2 || true
+exit "$status"

@@ -1,0 +1,244 @@
+"""What real terminals hand mendrix: a TERM this machine has no description
+for (it falls back and says so once), TERM=dumb (refused before anything is
+written to the terminal), signals that end the program (the terminal modes
+are back afterwards and the exit status names the signal), Alt+letter keys
+(ignored everywhere, a lone ESC still works), an arrow key whose bytes arrive
+slowly (ESCDELAY), and control bytes in FE (printed as visible escapes)."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import Tmux  # noqa: E402
+
+MENDRIX = os.environ.get("MENDRIX_BIN", "")
+MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+
+PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
+MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
+TITLE = "Tolvar & Brisko; Setup V1.13; Software made in Germany"
+
+# The shell's terminal modes before and after the program; the pid file lets
+# the test signal the program itself.  No core files from the signals that
+# would write one.
+WRAPPER = ("ulimit -c 0; trap 'echo INT' INT; stty -a > before.stty; echo BEFORE-MENDRIX; "
+           "sh -c 'echo $$ > mendrix.pid; exec ./mendrix'; rc=$?; "
+           "stty -a > after.stty; echo EXITED=$rc; exec sleep 600")
+
+
+class Terminals(unittest.TestCase):
+    def setUp(self):
+        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
+            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
+        self.dir = tempfile.mkdtemp(prefix="mx-e2e-terms-")
+        self.fe = os.path.join(self.dir, "fe")
+        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
+        shutil.copy(MENDRIX, os.path.join(self.dir, "mendrix"))
+        self.keylog = os.path.join(self.dir, "keys.log")
+        self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
+        self.term = None
+
+    def tearDown(self):
+        if self.term:
+            self.term.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    # -- helpers -------------------------------------------------------------
+    def start(self, env=None, prefix="", term="tmux-256color"):
+        for f in ("mendrix.pid", "before.stty", "after.stty", "keys.log"):
+            if os.path.exists(os.path.join(self.dir, f)):
+                os.unlink(os.path.join(self.dir, f))
+        if self.term:
+            self.term.kill()
+        full = {"FE": self.fe, "FD": self.fe + "/", "MENDRIX_KEYLOG": self.keylog}
+        full.update(env or {})
+        self.term = Tmux(prefix + WRAPPER, env=full, cwd=self.dir, term=term).start()
+        return self.term
+
+    def wait_exit(self):
+        rows = self.term.wait_for(lambda rs: any(r.startswith("EXITED=") for r in rs), what="program end")
+        return int([r for r in rows if r.startswith("EXITED=")][0].split("=")[1])
+
+    def joined_text(self):
+        """The pane with wrapped lines joined."""
+        return self.term.tmux("capture-pane", "-p", "-J", "-t", "t")
+
+    def pane(self, fmt):
+        return self.term.tmux("display-message", "-p", "-t", "t", fmt).strip()
+
+    def assert_terminal_given_back(self):
+        text = self.term.screen_text()
+        self.assertIn("BEFORE-MENDRIX", text, "the screen from before the program is back")
+        self.assertNotIn("\u2591", text, "no desktop left on the screen")
+        self.assertEqual(self.pane("#{alternate_on}"), "0", "alternate screen left")
+        self.assertEqual(self.pane("#{cursor_flag}"), "1", "cursor shown")
+        with open(os.path.join(self.dir, "before.stty")) as a, open(os.path.join(self.dir, "after.stty")) as b:
+            self.assertEqual(a.read(), b.read(), "stty -a as before")
+
+    def logged(self):
+        try:
+            with open(self.keylog) as f:
+                return [line.strip() for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait_logged(self, n, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while len(self.logged()) < n and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.logged()
+
+    def to_menu(self, t):
+        t.wait_for_text(PROMPT, row=25)
+        t.keys("Space")
+        t.wait_for_text(MENU_HELP, row=25)
+        t.wait_for_text(TITLE, row=13)
+
+    # -- TERM ----------------------------------------------------------------
+    def test_unknown_term_falls_back_and_says_so_once(self):
+        for term, used in (("xterm-kitty", "xterm-256color"), ("alacritty", "xterm-256color"), (None, "xterm-256color")):
+            with self.subTest(term=term):
+                prefix = "unset TERM; " if term is None else ""
+                t = self.start(env={"TERM": term} if term else None, prefix=prefix)
+                t.wait_for_text(PROMPT, row=25)
+                # 16 colours: desktop blue on light grey as on a known terminal.
+                self.assertIn("\x1b[34m", "\n".join(t.rows(colours=True)).replace(";", "m\x1b["))
+                t.keys("Escape")
+                self.assertEqual(self.wait_exit(), 99)
+                self.assert_terminal_given_back()
+                text = self.joined_text()
+                notice = "the screen was driven as '%s'" % used
+                self.assertEqual(text.count(notice), 1, text)
+                if term:
+                    self.assertIn("no description of the terminal type '%s'" % term, text)
+                else:
+                    self.assertIn("TERM is not set", text)
+
+    def test_dumb_terminal_is_refused_before_any_output(self):
+        log = os.path.join(self.dir, "out.log")
+        t = self.start(env={"TERM": "dumb"}, prefix="sleep 1; ")
+        t.tmux("pipe-pane", "-t", "t", "-o", "cat >> %s" % log)
+        code = self.wait_exit()
+        self.assertNotEqual(code, 0)
+        text = self.joined_text()
+        self.assertIn("the terminal type 'dumb' cannot place the cursor", text)
+        with open(log, "rb") as f:
+            out = f.read()
+        self.assertIn(b"cannot place the cursor", out)
+        self.assertNotIn(b"\x1b", out, "nothing but the message reached the terminal")
+        self.assertFalse(os.path.exists(self.cfg))
+        with open(os.path.join(self.dir, "before.stty")) as a, open(os.path.join(self.dir, "after.stty")) as b:
+            self.assertEqual(a.read(), b.read())
+
+    # -- signals -------------------------------------------------------------
+    def test_signals_that_end_the_program_give_the_terminal_back(self):
+        sigs = ["SIGUSR1", "SIGUSR2", "SIGALRM", "SIGPIPE", "SIGXCPU", "SIGVTALRM", "SIGPROF",
+                "SIGQUIT", "SIGIO", "SIGSYS", "SIGTRAP"]
+        cases = [(name, getattr(signal, name)) for name in sigs]
+        cases.append(("SIGRTMIN+3", signal.SIGRTMIN + 3))
+        for name, number in cases:
+            with self.subTest(signal=name):
+                t = self.start()
+                t.wait_for_text(PROMPT, row=25)
+                self.assertEqual(self.pane("#{alternate_on}"), "1")
+                with open(os.path.join(self.dir, "mendrix.pid")) as f:
+                    os.kill(int(f.read()), number)
+                self.assertEqual(self.wait_exit(), 128 + number)
+                self.assert_terminal_given_back()
+
+    # -- keys ------------------------------------------------------------------
+    def test_alt_letters_are_ignored_in_the_menu_bar(self):
+        t = self.start()
+        self.to_menu(t)
+        # Each Alt key as the terminal sends it: ESC and the key in one write.
+        for seq in (b"\x1bg", b"\x1bx", b"\x1bq", b"\x1bX", b"\x1b\xc3\xa4", b"\x1b-"):
+            t.raw(seq)
+        self.assertEqual(self.wait_logged(7), ["chr 32", "ext 34", "ext 45", "ext 16", "ext 45", "ext 0", "ext 0"])
+        time.sleep(0.2)
+        self.assertEqual(self.pane("#{pane_dead}"), "0", "still running")
+        self.assertIn(MENU_HELP, t.row(25))
+        t.keys("Down")
+        t.wait_for_text("Enter some System-Settings", row=25)
+        t.raw(b"\x1b1")                                # Alt-1 is still F1
+        self.assertEqual(self.wait_logged(9)[-1], "ext 59")
+        t.keys("Escape")                               # a lone ESC still ends the program
+        self.assertEqual(self.wait_exit(), 0)
+        self.assert_terminal_given_back()
+
+    def test_alt_letters_do_not_answer_in_a_changed_form(self):
+        t = self.start()
+        self.to_menu(t)
+        t.keys("Down")
+        t.wait_for_text("Enter some System-Settings", row=25)
+        t.keys("Enter")
+        t.wait_for_text("Name    :", row=12)
+        t.text("Changed")
+        t.keys("Tab")                                  # the change is made; on to the next field
+        t.wait_for_text("Name    : Changed", row=12)
+        for seq in (b"\x1bn", b"\x1by", b"\x1bN"):
+            t.raw(seq)
+        self.assertEqual(self.wait_logged(3 + 7 + 3)[-3:], ["ext 49", "ext 21", "ext 49"])
+        time.sleep(0.2)
+        rows = t.rows()
+        self.assertIn("Name    : Changed", rows[11], "the form is still open")
+        self.assertFalse(any("Save changes" in r for r in rows), "no question asked")
+        t.keys("Escape")                               # the lone ESC asks
+        t.wait_for_text("Save changes (Y/N) ?")
+        time.sleep(0.1)
+        t.text("n")
+        t.wait_for(lambda rs: "Name    :" not in rs[11], what="form closed")
+        t.wait_for_text("Enter some System-Settings", row=25)
+        t.keys("Escape")
+        self.assertEqual(self.wait_exit(), 0)
+        with open(self.cfg, "rb") as f:
+            cfg = f.read()
+        self.assertNotIn(b"Changed", cfg, "the change was dropped")
+
+    def arrow_with_pauses(self, t, pause):
+        for i, byte in enumerate(b"\x1b[A"):
+            if i:
+                time.sleep(pause)
+            t.raw(bytes([byte]))
+
+    def test_slow_arrow_key_and_escdelay(self):
+        # (ESCDELAY, pause between the bytes of ESC [ A, keys that arrive).
+        # The default takes an arrow key whose bytes come 80 ms apart; one
+        # slower than the delay becomes ESC (which ends the prompt; "[" and
+        # "A" would follow as typed letters); a longer ESCDELAY mends that.
+        for delay, pause, keys in ((None, 0.08, ["ext 72"]), (None, 0.25, ["chr 27"]),
+                                   ("20", 0.1, ["chr 27"]), ("400", 0.15, ["ext 72"])):
+            with self.subTest(escdelay=delay, pause=pause):
+                t = self.start(env={"ESCDELAY": delay} if delay else None)
+                t.wait_for_text(PROMPT, row=25)
+                self.arrow_with_pauses(t, pause)
+                got = self.wait_logged(len(keys))
+                time.sleep(0.5)
+                self.assertEqual(self.logged()[:len(keys)], keys)
+                if keys[0] != "chr 27":
+                    self.assertEqual(self.logged(), keys, "nothing else came")
+                    t.keys("Escape")
+                self.assertEqual(self.wait_exit(), 99, got)
+                self.assert_terminal_given_back()
+
+    # -- FE --------------------------------------------------------------------
+    def test_control_bytes_in_fe_are_printed_as_escapes(self):
+        log = os.path.join(self.dir, "out.log")
+        t = self.start(env={"FE": "/x\x1b]2;TITLE\x07\x1b[31m"}, prefix="sleep 1; ")
+        t.tmux("pipe-pane", "-t", "t", "-o", "cat >> %s" % log)
+        title = self.pane("#{pane_title}")
+        self.assertEqual(self.wait_exit(), 99)
+        self.assertIn("Unable to open /x\\x1b]2;TITLE\\x07\\x1b[31m\\FASTECHO.CFG, aborting!", self.joined_text())
+        self.assertEqual(self.pane("#{pane_title}"), title)
+        with open(log, "rb") as f:
+            out = f.read()
+        for bad in (b"\x1b]", b"\x07", b"\x1b[31m"):
+            self.assertNotIn(bad, out)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,63 @@
+# Shared by the install and package tests: a scratch directory removed on
+# every way out, and small checks that say what failed.
+set -euo pipefail
+
+build_dir="$(cd "$1" && pwd)"
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+scratch="$(mktemp -d /tmp/mx_package_XXXXXX)"
+chmod 755 "$scratch"   # an unprivileged user must reach the installed files
+cleanup() { chmod -R u+w "$scratch" 2>/dev/null || true; rm -rf "$scratch"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+check_file() { [ -f "$1" ] || fail "missing $1"; }
+check_exec() { [ -f "$1" ] && [ -x "$1" ] || fail "missing or not executable: $1"; }
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
+# The version the build was made with, as the built program prints it.
+built_version="$("$build_dir/mendrix" --version)"
+case "$built_version" in
+  "mendrix "[0-9]*) ;;
+  *) echo "unexpected --version output: $built_version" >&2; exit 1 ;;
+esac
+version="${built_version#mendrix }"
+
+# Files an install under `$1` (a prefix inside the scratch directory) must
+# hold, and nothing else: the sorter's manual page once it is there.
+expected_files() {
+  local p="$1"
+  printf '%s\n' "$p/bin/mendrix" "$p/libexec/mendrix/sort" "$p/share/man/man1/mendrix.1" \
+    "$p/share/doc/mendrix/README.md" "$p/share/doc/mendrix/CHANGELOG.md" \
+    "$p/share/doc/mendrix/LICENSE"
+  [ -f "$source_dir/doc/mendrix-sort.1" ] && printf '%s\n' "$p/share/man/man1/mendrix-sort.1"
+  return 0
+}
+
+# Checks an installed tree under prefix `$1`: the layout, the installed
+# program's version, and that the sorter is not on PATH.
+check_layout() {
+  local p="$1"
+  local want got
+  want="$(expected_files "$p" | sort)"
+  got="$(find "$p" -type f -o -type l | sort)"
+  [ "$want" = "$got" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got") || true)"
+  check_exec "$p/bin/mendrix"
+  check_exec "$p/libexec/mendrix/sort"
+  [ ! -e "$p/bin/sort" ] || fail "sort is installed on PATH ($p/bin/sort)"
+  local v
+  v="$("$p/bin/mendrix" --version)" || fail "installed mendrix --version failed"
+  [ "$v" = "$built_version" ] || fail "installed mendrix --version says '$v', built '$built_version'"
+  grep -q "^\.TH MENDRIX 1 .*\"mendrix $version\"" "$p/share/man/man1/mendrix.1" ||
+    fail "mendrix.1 does not carry version $version"
+  for f in README.md CHANGELOG.md LICENSE; do
+    cmp -s "$source_dir/$f" "$p/share/doc/mendrix/$f" || fail "share/doc/mendrix/$f differs from the source"
+  done
+  grep -q "^## $version" "$p/share/doc/mendrix/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
+}

@@ -1,0 +1,239 @@
+// The program's text commands, run as a user runs them: --dump, --load,
+// --set and --check on the MENDRIX.CFG next to the program, without a
+// terminal, with their exit codes and messages.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "config/settings_text.h"
+#include "text_fixture.h"
+
+namespace mx {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+void put_le(Bytes& b, std::size_t at, uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) b.at(at + static_cast<std::size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// FASTECHO.CFG, revision 6: groups A to Z named, `addresses` addresses set,
+// the mailer bits given.
+Bytes fastecho(int addresses, uint16_t mailer) {
+    Bytes f(4644, 0);
+    put_le(f, 0, 6, 2);
+    put_le(f, 3818, mailer, 2);
+    Bytes ext;
+    auto block = [&ext](uint16_t type, const Bytes& data) {
+        Bytes head(6, 0);
+        put_le(head, 0, type, 2);
+        put_le(head, 2, static_cast<uint32_t>(data.size()), 4);
+        ext.insert(ext.end(), head.begin(), head.end());
+        ext.insert(ext.end(), data.begin(), data.end());
+    };
+    Bytes akas(32 * 42, 0);
+    for (int a = 0; a < addresses; ++a) akas[static_cast<std::size_t>(a) * 42] = 2;
+    Bytes groups(26 * 36, 0);
+    for (int g = 0; g < 26; ++g) {
+        const std::string name = std::string("Group ") + static_cast<char>('A' + g);
+        std::copy(name.begin(), name.end(), groups.begin() + g * 36);
+    }
+    block(7, akas);
+    block(12, groups);
+    put_le(f, 4640, static_cast<uint32_t>(ext.size()), 4);
+    f.insert(f.end(), ext.begin(), ext.end());
+    return f;
+}
+
+struct TextCommands : ::testing::Test {
+    fs::path dir;
+    struct Result {
+        int code;
+        std::string out, err;
+    };
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/mx_text_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::create_symlink(MENDRIX_BIN, dir / "mendrix");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static std::string slurp_text(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void write(const std::string& name, const std::string& bytes) const {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    void write(const std::string& name, const Bytes& b) const { write(name, std::string(b.begin(), b.end())); }
+    Bytes config() const {
+        const std::string s = slurp_text(dir / "MENDRIX.CFG");
+        return Bytes(s.begin(), s.end());
+    }
+    // Runs ./mendrix in the directory, with no terminal: standard input
+    // from `input`, both outputs into files.
+    Result run(const std::string& args, const std::string& env = "", const std::string& input = "") {
+        write(".in", input);
+        const std::string cmd = "cd '" + dir.string() + "' && env -u FE -u FD -u IM TERM=xterm " + env +
+                                " ./mendrix " + args + " <.in >.out 2>.err";
+        const int status = std::system(cmd.c_str());
+        return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp_text(dir / ".out"), slurp_text(dir / ".err")};
+    }
+    // A FastEcho directory and a FrontDoor directory with its user file.
+    std::string setup(int addresses = 32, bool user_file = true) {
+        write("fe/FASTECHO.CFG", fastecho(addresses, 1));
+        if (user_file) write("fd/SETUP.FD", Bytes(14699, 0));
+        return "FE=" + (dir / "fe").string() + " FD=" + (dir / "fd").string() + "/";
+    }
+};
+
+bool no_control_bytes(const std::string& s) {
+    for (char c : s)
+        if (static_cast<uint8_t>(c) < 0x20 && c != '\n') return false;
+    return true;
+}
+
+TEST_F(TextCommands, DumpOfAMissingFileFailsAndCreatesNothing) {
+    const Result r = run("--dump");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
+}
+
+TEST_F(TextCommands, SetOnAMissingFileCreatesTheFileTheProgramCreates) {
+    const Result r = run("--set 'system.name=Ann Sysop' --set netmail.aka=3");
+    ASSERT_EQ(r.code, 0) << r.err;
+    Bytes want = cfg::new_config_image();
+    test::poke(want, test::kS1 + 81, "Ann Sysop");
+    want[test::kS5 + 6] = 3;
+    EXPECT_EQ(config(), want);
+    EXPECT_EQ(r.out + r.err, "");
+}
+
+TEST_F(TextCommands, AWholeDumpLoadedGivesTheFileBack) {
+    write("other.cfg", test::every_record_file());
+    const Result d = run("--dump other.cfg");
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(d.out, cfg::dump_settings(test::every_record_file()));
+    write("settings.txt", d.out);
+    ASSERT_EQ(run("--load settings.txt").code, 0);
+    EXPECT_EQ(config(), test::every_record_file());
+    // From standard input, onto a file that holds other values.
+    ASSERT_EQ(run("--set system.loglevel=4").code, 0);
+    ASSERT_EQ(run("--load -", "", d.out).code, 0);
+    EXPECT_EQ(config(), test::every_record_file());
+}
+
+TEST_F(TextCommands, ARefusedLoadNamesFileLineAndKeyAndChangesNothing) {
+    write("MENDRIX.CFG", test::every_record_file());
+    write("edit.txt", "# mendrix-config 1\nsystem.loglevel = 9\nra.group[3].comment = \"Unused\"\nsystem.sound = Y\n");
+    const Result r = run("--load edit.txt");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("edit.txt:2: system.loglevel: 9 is above 4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("edit.txt:3: ra.group[3].comment: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("MENDRIX.CFG not changed"), std::string::npos) << r.err;
+    EXPECT_EQ(config(), test::every_record_file());
+
+    const Result s = run("--set netmail.aka=100");
+    EXPECT_EQ(s.code, 1);
+    EXPECT_NE(s.err.find("--set: netmail.aka: 100 is above 99"), std::string::npos) << s.err;
+    EXPECT_EQ(config(), test::every_record_file());
+}
+
+TEST_F(TextCommands, ADumpOfAnotherLengthReplacesTheWholeFile) {
+    const Bytes short_file(test::every_record_file().begin(), test::every_record_file().begin() + 14584);
+    write("settings.txt", cfg::dump_settings(short_file));
+    write("MENDRIX.CFG", test::every_record_file());
+    ASSERT_EQ(run("--load settings.txt").code, 0);
+    EXPECT_EQ(config(), short_file);
+}
+
+TEST_F(TextCommands, AFileTheStoreCannotFollowIsNotWritten) {
+    Bytes f = test::every_record_file();
+    put_le(f, 667396 + 2, 0, 4);   // section 9 points back to the start
+    write("MENDRIX.CFG", f);
+    const Result r = run("--set system.loglevel=1");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+    EXPECT_EQ(config(), f);
+}
+
+TEST_F(TextCommands, CheckOfASoundFileSaysNothing) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const Result r = run("--check", setup());
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+}
+
+TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
+    Bytes f = test::every_record_file();
+    test::poke(f, test::group_set_at(7), "*star");
+    f[test::kS5 + 6] = 5;   // AKA 5; FastEcho has 4 addresses
+    write("MENDRIX.CFG", f);
+    const Result r = run("--check", setup(4, false));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("ra.group[7]: the list clears this record: its name starts with \"*\"\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("netmail.aka: FastEcho's address 5 is not set\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(config(), f);   // the check writes nothing
+}
+
+TEST_F(TextCommands, CheckWithoutFastEchoSaysSo) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const Result r = run("--check");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "FASTECHO.CFG: not found at .\\FASTECHO.CFG\n");
+}
+
+TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
+    EXPECT_EQ(run("--check", setup()).code, 2);   // missing
+    fs::create_directory(dir / "MENDRIX.CFG");
+    const Result r = run("--check", setup());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+}
+
+TEST_F(TextCommands, NoByteOfTheFileReachesTheTerminalAsAControlCode) {
+    Bytes f = test::every_record_file();
+    test::poke(f, test::group_set_at(2), std::string("Evil\x1b]2;title\x07\x1b[2J\0", 19));
+    test::poke(f, test::group_set_at(3), std::string("\x1b" "c", 2));   // a set the list clears
+    write("MENDRIX.CFG", f);
+    for (const char* args : {"--dump", "--check"}) {
+        const Result r = run(args, setup());
+        EXPECT_TRUE(no_control_bytes(r.out)) << args;
+        EXPECT_TRUE(no_control_bytes(r.err)) << args;
+        EXPECT_EQ(r.out.find("\x1b"), std::string::npos) << args;
+    }
+    write("bad.txt", "sys\x1b[2Jtem.name = x\n");
+    const Result r = run("--load bad.txt");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(no_control_bytes(r.err)) << r.err;
+}
+
+TEST_F(TextCommands, WrongUseIsRefusedWithExitCodeTwo) {
+    for (const char* args : {"--load", "--load a b", "--set", "--set nokey", "--dump a b", "--check x"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.err.find("Usage: mendrix"), std::string::npos) << args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
+}
+
+}  // namespace
+}  // namespace mx
