@@ -21,7 +21,7 @@ status=0
 # their tmux sockets) under $TMPDIR: a directory of this run, which must be
 # empty again after each test run.  Every fuzz target's scratch is removed
 # by fuzz/run_target.sh.
-run_tmp="$(mktemp -d)"
+run_tmp="$(mktemp -d "${TMPDIR:-/tmp}/mx.XXXXXX")"   # short: messages show whole paths
 trap 'rm -rf "$run_tmp"' EXIT
 export TMPDIR="$run_tmp"
 left_behind() {

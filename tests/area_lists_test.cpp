@@ -83,7 +83,7 @@ struct AreaListsTest : ::testing::Test {
     void (*saved_report)(const std::string&) = nullptr;
 
     void SetUp() override {
-        std::string tmpl = temp_template("mendrix_area_lists_");
+        std::string tmpl = temp_template("mx_al_");   // short: messages show the whole path
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         config_path = (dir / "MENDRIX.CFG").string();
