@@ -7,11 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/startup.h"
 #include "config/config.h"
 #include "config/settings_text.h"
-#include "editors/mailer.h"
+#include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
 
@@ -46,7 +45,7 @@ int dump(const char* file) {
     Bytes f;
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
-        say(std::string("cannot read ") + (file ? file : config_path.c_str()));
+        say(std::string("cannot read ") + (file ? file : cfg::config_path.c_str()));
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
@@ -76,8 +75,8 @@ int load(const std::string& text, Where where) {
     Bytes before;
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
-        if (hostfs::exists(config_path)) {
-            say("cannot read " + config_path);
+        if (hostfs::exists(cfg::config_path)) {
+            say("cannot read " + cfg::config_path);
             return kCannot;
         }
         before = cfg::new_config_image();   // a missing file is created first
@@ -110,9 +109,9 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
             return false;
         }
     }
-    fastecho_path = fe_dir + "\\FASTECHO.CFG";
-    if (!hostfs::exists(fastecho_path)) {
-        out.push_back({"FASTECHO.CFG", "not found at " + fastecho_path});
+    fe::fastecho_path = fe_dir + "\\FASTECHO.CFG";
+    if (!hostfs::exists(fe::fastecho_path)) {
+        out.push_back({"FASTECHO.CFG", "not found at " + fe::fastecho_path});
         return false;
     }
     return true;
@@ -121,26 +120,26 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
 int check() {
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        say("cannot read " + config_path);
+        say("cannot read " + cfg::config_path);
         return kCannot;
     }
     std::vector<cfg::Finding> fe_findings;
     cfg::FastEchoFacts facts;
     bool have_fe = false;
     if (find_fastecho(fe_findings)) {
-        if (fe::fe_read(fastecho_path, fe::FE_OPEN, 0) != fe::FE_OK) {
-            fe_findings.push_back({"FASTECHO.CFG", "cannot be read: " + fastecho_path});
+        if (fe::fe_read(fe::fastecho_path, fe::FE_OPEN, 0) != fe::FE_OK) {
+            fe_findings.push_back({"FASTECHO.CFG", "cannot be read: " + fe::fastecho_path});
         } else if (fe::revision() != 6) {
             fe_findings.push_back({"FASTECHO.CFG", "is revision " + std::to_string(fe::revision()) + ", not 6"});
         } else {
             have_fe = true;
-            fe::fe_read(fastecho_path, fe::FE_READ_EXTENSION, 12);
-            facts.address_table = fe::fe_read(fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
+            fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 12);
+            facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
             for (std::size_t g = 0; g < facts.group_named.size(); ++g) facts.group_named[g] = fe::group_name(g)[0] != 0;
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
                 for (std::size_t b = 0; b < 42; ++b) facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
         }
-        fe::fe_read(fastecho_path, fe::FE_CLOSE, 0);
+        fe::fe_read(fe::fastecho_path, fe::FE_CLOSE, 0);
         const uint16_t mailer = fe::mailer_bits() & 3;
         if (have_fe && mailer && read_mailer_users() != 0)
             fe_findings.push_back({mailer & 2 ? "FD.SYS" : "SETUP.FD", mailer_users_problem()});
@@ -157,7 +156,14 @@ int check() {
 
 int run_text_command(const CommandLine& cl, const char* argv0) {
     build_program_paths(argv0);
-    cfg::report_error = [](const std::string& text) { say(text); };
+    // The store's messages come as lines (the first says what happened,
+    // the last names the file): one line of standard error each.
+    cfg::report_error = [](const std::string& text) {
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+            say(text.substr(from, nl - from));
+        say(text.substr(from));
+    };
     switch (cl.command) {
     case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
     case TextCommand::Check: return check();

@@ -1,12 +1,12 @@
 #include "app/main_loop.h"
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/menu.h"
+#include "ui/state.h"
 
 namespace mx {
 
@@ -14,9 +14,12 @@ namespace {
 
 using Editor = uint8_t (*)();
 
-// Run a form editor: a non-zero result writes sections 1 to 6 back.
+// Run a form editor: a non-zero result writes sections 1 to 6 back.  The
+// image first takes in what another program saved meanwhile, so that the
+// form shows the file's settings and keeping it does not bring old ones back.
 void run(Editor e) {
-    modified_flag = 0;
+    cfg::refresh_image();
+    ui::modified_flag = 0;
     if (e() != 0) cfg::save_config();
 }
 
@@ -25,13 +28,13 @@ void run(Editor e) {
 void loop(Editor e) {
     uint8_t result = 1;
     while (result != 0) {
-        modified_flag = 0;
+        ui::modified_flag = 0;
         result = e();
     }
 }
 
 void board_step(Editor set_editor) {
-    modified_flag = 0;
+    ui::modified_flag = 0;
     switch (choose_set_kind()) {
     case 0: run(edit_general_settings); break;
     case 1: set_kind = 0; loop(set_editor); break;
@@ -47,8 +50,8 @@ void main_loop() {
     bool end = false;
     while (!end) {
         ui::run_menu_bar();
-        if (last_key == keys::Esc) break;
-        switch (current_menu * 10 + current_item) {
+        if (ui::last_key == keys::Esc) break;
+        switch (ui::current_menu * 10 + ui::current_item) {
         case 11: ui::show_about(); break;
         case 12: run(edit_system_settings); break;
         case 13: run(edit_dead_area_settings); break;

@@ -8,17 +8,20 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/globals.h"
 #include "app/main_loop.h"
 #include "config/config.h"
+#include "editors/help_file.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
 #include "platform/printable.h"
 #include "platform/screen.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
+#include "ui/menu.h"
 
 namespace mx {
+
+std::string fe_dir;
 
 namespace {
 
@@ -60,8 +63,11 @@ std::string own_executable_dir() {
 struct TerminalScope {
     std::unique_ptr<Terminal> term;
     void (*previous_report)(const std::string&) = cfg::report_error;
+    bool (*previous_ask)(const std::string&) = cfg::ask_overwrite;
     ~TerminalScope() {
+        cfg::close_config();
         cfg::report_error = previous_report;
+        cfg::ask_overwrite = previous_ask;
         set_terminal(nullptr);
     }
 };
@@ -76,7 +82,29 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
     t.present(s);
 }
 
+// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
+bool ask_create() {
+    ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
+                  "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
+    for (;;) {
+        const Key k = read_key();
+        if (k.is(keys::Space)) return true;
+        if (k.is(keys::Esc)) return false;
+    }
+}
+
 }  // namespace
+
+uint8_t load_or_create_config() {
+    switch (cfg::load_config()) {
+    case cfg::Load::Loaded: return 0;
+    case cfg::Load::Unreadable: return 2;
+    case cfg::Load::Missing: break;
+    }
+    if (!ask_create()) return 2;
+    cfg::create_config();
+    return 0;
+}
 
 bool expand_env_path(std::string& text, bool* endless) {
     if (endless) *endless = false;
@@ -124,7 +152,7 @@ std::string mendrix_directory(const char* argv0) {
 
 void build_program_paths(const char* argv0) {
     const std::string dir = mendrix_directory(argv0);
-    config_path = dir + "MENDRIX.CFG";
+    cfg::config_path = dir + "MENDRIX.CFG";
     help_path = dir + "MENDRIX.HLP";
 }
 
@@ -136,14 +164,14 @@ std::string full_path(const std::string& path) {
 }
 
 bool check_config_directory() {
-    if (hostfs::exists(config_path)) return true;
-    const std::filesystem::path file = hostfs::resolve(config_path);
+    if (hostfs::exists(cfg::config_path)) return true;
+    const std::filesystem::path file = hostfs::resolve(cfg::config_path);
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
     std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
-                printable(full_path(config_path)).c_str(), std::strerror(err));
+                printable(full_path(cfg::config_path)).c_str(), std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
     std::fflush(stdout);
@@ -176,11 +204,11 @@ int run_mendrix(const char* argv0,
     build_program_paths(argv0);
     char path[kPathLimit + 16];
     std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
-    fastecho_path = path;
+    fe::fastecho_path = path;
 
     // A directory, FIFO or device of that name is no FASTECHO.CFG either.
-    if (!hostfs::is_file(fastecho_path)) {
-        std::printf("\n\nUnable to open %s, aborting!\n\n", printable(fastecho_path).c_str());
+    if (!hostfs::is_file(fe::fastecho_path)) {
+        std::printf("\n\nUnable to open %s, aborting!\n\n", printable(fe::fastecho_path).c_str());
         std::printf("Call Mendrix in the directory FASTECHO.CFG is located,\n");
         std::printf("or use SET FE=<pathname>\n\n");
         std::fflush(stdout);
@@ -189,8 +217,8 @@ int run_mendrix(const char* argv0,
     if (!fe::check_fe_revision()) return 99;
     if (!check_config_directory()) return 99;
 
-    current_menu = 1;
-    current_item = 1;
+    ui::current_menu = 1;
+    ui::current_item = 1;
 
     TerminalScope scope;
     scope.term = open_terminal();
@@ -206,7 +234,8 @@ int run_mendrix(const char* argv0,
     ui::draw_desktop();
 
     cfg::report_error = ui::show_message;
-    if (cfg::load_config() == 2) {
+    cfg::ask_overwrite = ui::ask_overwrite;
+    if (load_or_create_config() == 2) {
         give_screen_back(*scope.term, saved_text, saved_back);
         return 99;
     }

@@ -8,6 +8,11 @@
 
 namespace mx {
 
+// FastEcho's directory as FE gives it after expansion ("." without FE).
+// The paths built from it and from argument 0 are handed to their readers:
+// fe::fastecho_path, cfg::config_path and help_path.
+extern std::string fe_dir;
+
 // Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
 // at most 121 characters: false when an expansion step would grow past that
 // (the text is then left as it was before that step), and false with
@@ -21,7 +26,7 @@ bool expand_env_path(std::string& text, bool* endless = nullptr);
 // argument 0 names no directory (started through PATH).
 std::string mendrix_directory(const char* argv0);
 
-// Builds config_path and help_path in mendrix_directory(argv0).
+// Builds cfg::config_path and help_path in mendrix_directory(argv0).
 void build_program_paths(const char* argv0);
 
 // A path as the host sees it, from the root ("./MENDRIX.CFG" becomes
@@ -32,6 +37,11 @@ std::string full_path(const std::string& path);
 // MENDRIX.CFG and no file can be made in it, says so on standard output
 // (the full path and the variable to set) and returns false.
 bool check_config_directory();
+
+// Loads MENDRIX.CFG; when there is none, asks on row 25 whether to create
+// it (SPACE creates, ESC declines; other keys are ignored).  0 loaded
+// (possibly after creating the file), 2 declined or the file cannot be read.
+uint8_t load_or_create_config();
 
 // The whole run: start-up checks (messages on standard output, exit 99),
 // screen set-up through `open_terminal`, configuration load, main loop,

@@ -4,6 +4,10 @@
 #include <cstdint>
 
 namespace mx {
+// Which sets the board set editors work on: 0 the group sets (section 8),
+// 1 the area sets (section 9); the main loop sets it from the chooser.
+extern uint8_t set_kind;
+
 // 0 general settings, 1 group settings, 2 area settings, 4 ESC.
 uint8_t choose_set_kind();
 uint8_t edit_general_settings();

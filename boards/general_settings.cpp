@@ -2,7 +2,6 @@
 // the same for every board.
 #include <cstdint>
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
 #include "ui/draw.h"

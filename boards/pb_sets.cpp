@@ -1,7 +1,6 @@
 // The ProBoard set editor: a group set (25 fields) or an area set (24
 // fields, the echo tag first and no FastEcho groups) on the set frame.  The
 // read, write and sysop flags are 32-flag fields with three states.
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 

@@ -1,6 +1,5 @@
 // The Remote Access set editor: a group set (38 fields) or an area set (37
 // fields, the echo tag first and no FastEcho groups) on the set frame.
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 

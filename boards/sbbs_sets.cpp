@@ -2,7 +2,6 @@
 // fields, no FastEcho groups) on the set frame.  Besides the shared fields
 // it shows the SuperBBS status and message group, and it writes all seven
 // option bits.
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "ui/field.h"

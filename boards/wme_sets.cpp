@@ -2,7 +2,6 @@
 // the echo tag first and no FastEcho groups) on the set frame.  The four
 // flag fields are 32-flag fields with two states; an area set also loads
 // and keeps the must-not-have flags of its flags-off fields.
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 

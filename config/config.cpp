@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
-#include "app/globals.h"
+#include "config/layout.h"
 #include "platform/hostfs.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
 
 namespace mx::cfg {
+
+std::string config_path;
 
 const std::array<SectionInfo, 9> kSections{{
     {1, 0, 356, 0, 362},
@@ -33,125 +34,100 @@ std::vector<uint8_t> section6;
 namespace {
 
 void no_report(const std::string&) {}
+bool answer_no(const std::string&) { return false; }
 
 }  // namespace
 
 void (*report_error)(const std::string& text) = no_report;
+bool (*ask_overwrite)(const std::string& text) = answer_no;
 
 namespace {
 
-// Sections 1 to 6 end here; a save owns every byte before it.
-constexpr uint32_t kFixedEnd = 14584;
-constexpr std::size_t kSection6Bytes = kRecordsPerSection * kSpecialBoardSize;
-constexpr std::size_t kNameAt = 12;   // board name inside a section-6 record
-
 const char* const kDamaged = "MENDRIX.CFG is damaged: its section headers cannot be followed";
 
-using Bytes = std::vector<uint8_t>;
+using namespace layout;
 
-// ---- Little-endian access inside a byte buffer ---------------------------
-// Positions are 64-bit so that a 32-bit file offset plus a length never wraps.
-
-uint32_t get_u32(const Bytes& b, uint64_t at) {
-    if (at + 4 > b.size()) return 0;
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void put_header(Bytes& b, uint64_t at, uint8_t number, uint32_t next) {
-    if (at + kHeaderSize > b.size()) return;
-    b[at] = number;
-    b[at + 1] = 0;
-    for (int i = 0; i < 4; ++i) b[at + 2 + i] = static_cast<uint8_t>(next >> (8 * i));
-}
-
-void put_block(Bytes& b, uint64_t at, const uint8_t* src, std::size_t n) {
-    if (at > b.size()) return;
-    const std::size_t room = static_cast<std::size_t>(b.size() - at);
-    std::memcpy(b.data() + at, src, std::min(n, room));
-}
-
-// Copies what the buffer holds of [at, at + n); the rest of `dst` is left alone.
-void copy_available(const Bytes& b, uint64_t at, uint8_t* dst, std::size_t n) {
-    if (at >= b.size()) return;
-    const std::size_t have = static_cast<std::size_t>(b.size() - at);
-    std::memcpy(dst, b.data() + at, std::min(n, have));
-}
-
-const SectionInfo* info(uint8_t number) {
-    if (number < 1 || number > kSections.size()) return nullptr;
-    return &kSections[number - 1u];
-}
-
-// ---- The header chain ----------------------------------------------------
-
-struct WalkResult {
-    Walk status = Walk::Damaged;
-    uint64_t header_at = 0;   // Found: the matching header
-    uint64_t end = 0;         // Missing: the end of the file where the walk stopped
-    uint32_t seen = 0;        // bit n: a header with number n was passed
+// ---- What this program knows of the file ---------------------------------
+struct Session {
+    Bytes base;               // image as this program last read or wrote it
+    Bytes seen;               // file bytes as last read or written, range by range
+    Bytes startup;            // the file as read at start-up: MENDRIX.BAK
+    bool have_startup = false;
+    bool backup_done = false;
+    bool backup_reported = false;   // a failed backup is reported once
+    std::string backup_problem;     // why the last try failed
+    bool shared = false;            // another mendrix had the file open at the load
+    hostfs::FileLock lock;
 };
-
-// Follows the chain from offset 0 until a header numbered `wanted` (pass a
-// value above 255 to walk the whole chain).  Every step must move past the
-// header it leaves and stay inside the file, so the walk ends after at most
-// size / 6 steps and never reads outside the buffer.  Reaching the end of the
-// file exactly at a header position means the section is missing; any other
-// way out (a header cut short, a next_header pointing backwards, into its own
-// header or past the end) is damage.
-WalkResult walk(const Bytes& f, unsigned wanted) {
-    WalkResult r;
-    const uint64_t size = f.size();
-    uint64_t pos = 0;
-    for (;;) {
-        if (pos == size) {
-            r.status = Walk::Missing;
-            r.end = pos;
-            return r;
-        }
-        if (pos + kHeaderSize > size) return r;
-        const uint8_t number = f[pos];
-        if (number == wanted) {
-            r.status = Walk::Found;
-            r.header_at = pos;
-            return r;
-        }
-        if (number < 32) r.seen |= 1u << number;
-        const uint64_t next = get_u32(f, pos + 2);
-        if (next < pos + kHeaderSize || next > size) return r;
-        pos = next;
-    }
-}
-
-bool chain_followable(const Bytes& f) { return walk(f, 0x100).status != Walk::Damaged; }
-
-// Whether the chain passes a header exactly at `at` (with no damage before it).
-bool chain_passes(const Bytes& f, uint64_t at) {
-    const uint64_t size = f.size();
-    uint64_t pos = 0;
-    while (pos + kHeaderSize <= size) {
-        if (pos == at) return true;
-        const uint64_t next = get_u32(f, pos + 2);
-        if (next < pos + kHeaderSize || next > size) return false;
-        pos = next;
-    }
-    return false;
+Session& session() {
+    static Session s;
+    return s;
 }
 
 bool read_file(Bytes& f) { return hostfs::read_all(config_path, f); }
 
-bool replace(const Bytes& f, const char* what) {
-    std::string why;
-    if (hostfs::replace_file(config_path, f, &why)) return true;
-    report_error(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
-    return false;
+// A message about MENDRIX.CFG: its first line, then the full path.
+void report(const std::string& text) { report_error(text + "\n" + shown_path()); }
+
+// Copies `n` bytes of `f` at `at` into the kept view of the file.
+void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
+    Bytes& seen = session().seen;
+    if (seen.size() < f.size()) seen.resize(f.size(), 0);
+    if (seen.size() > f.size()) seen.resize(f.size());
+    const uint64_t end = std::min<uint64_t>(at + n, f.size());
+    for (uint64_t i = at; i < end; ++i) seen[i] = f[i];
 }
 
-Bytes new_file_image() {
-    Bytes f(kFileSize, 0);
-    for (const SectionInfo& s : kSections) put_header(f, s.header_at, s.number, s.next_header);
-    return f;
+// Whether the file still holds, over [at, at + n), what this program last
+// read or wrote there.
+bool unchanged_since_seen(const Bytes& f, uint64_t at, uint64_t n) {
+    const Bytes& seen = session().seen;
+    if (at + n > f.size() || at + n > seen.size()) return false;
+    return std::equal(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(at + n),
+                      seen.begin() + static_cast<std::ptrdiff_t>(at));
 }
+
+// MENDRIX.BAK: the file as it was at start-up, written before the first
+// write of the run.  A backup that cannot be written does not stop the
+// write; it is tried again at the next one.  Its reason is told once, after
+// a write that succeeded (when the write fails too, the write's own reason
+// is the one that matters).
+void backup_once() {
+    Session& s = session();
+    // A read-only file is not written at all, so it needs no backup.
+    if (s.backup_done || !s.have_startup || hostfs::read_only(config_path)) return;
+    std::string why;
+    if (hostfs::write_copy(backup_path(), s.startup, config_path, &why)) {
+        s.backup_done = true;
+        s.backup_problem.clear();
+        return;
+    }
+    s.backup_problem = "MENDRIX.BAK not written: " + (why.empty() ? std::string("write failed") : why) +
+                       "\n(the copy of MENDRIX.CFG as it was at start-up)\n" + backup_path();
+}
+
+bool replace(const Bytes& f, const char* what) {
+    Session& s = session();
+    std::string why;
+    const bool ok = hostfs::replace_file(config_path, f, &why);
+    if (!ok) report(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
+    if (ok && !s.backup_problem.empty() && !s.backup_reported) {
+        s.backup_reported = true;
+        report_error(s.backup_problem);
+    }
+    s.backup_problem.clear();
+    return ok;
+}
+
+// Holds the write lock shared with other mendrix programs for one
+// read-change-write of the file.
+struct WriteScope {
+    WriteScope() { session().lock.begin_write(); }
+    ~WriteScope() { end(); }
+    void end() { session().lock.end_write(); }
+};
+
+const char* const kChangedElsewhere = "MENDRIX.CFG was changed by another program since it was read:";
 
 void zero_images() {
     section1.fill(0);
@@ -161,124 +137,212 @@ void zero_images() {
     section5.fill(0);
 }
 
-// Sections 1 to 5 in sequence: header, fixed-size data, then on at the
-// header's next_header.  Section numbers are not checked here.  Whatever the
-// file does not hold stays zero; a header that is not complete ends the read.
-void read_sections_1_to_5(const Bytes& f) {
-    zero_images();
-    uint8_t* const images[5] = {section1.data(), section2.data(), section3.data(),
-                                section4.data(), section5.data()};
-    uint64_t pos = 0;
-    for (std::size_t i = 0; i < 5; ++i) {
-        if (pos + kHeaderSize > f.size()) return;
-        copy_available(f, pos + kHeaderSize, images[i], kSections[i].data_size);
-        pos = get_u32(f, pos + 2);
-    }
+uint8_t* image_part(std::size_t i) {
+    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(),
+                               section5.data()};
+    return parts[i];
 }
 
-// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
-bool ask_create() {
-    CellScreen& s = screen();
-    s.goto_rc(25, 1);
-    s.set_colours(0, 7);
-    s.put_text("Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
-    for (;;) {
-        const Key k = read_key();
-        if (k.is(keys::Space)) return true;
-        if (k.is(keys::Esc)) return false;
-    }
+Bytes image_now() {
+    Bytes img(kImageSize, 0);
+    for (std::size_t i = 0; i < 5; ++i) std::memcpy(&img[kImageAt[i]], image_part(i), kSections[i].data_size);
+    std::memcpy(&img[kImageAt[5]], section6.data(), std::min(section6.size(), kSection6Bytes));
+    return img;
+}
+
+void set_image(const Bytes& img) {
+    for (std::size_t i = 0; i < 5; ++i) std::memcpy(image_part(i), &img[kImageAt[i]], kSections[i].data_size);
+    section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
+}
+
+// Before the first read: an in-place update that a crash interrupted is
+// undone and the temporary files of an interrupted save are removed, while
+// this program holds the write lock (so that another mendrix in the middle
+// of its own save is not disturbed).
+void recover_before_load() {
+    WriteScope w;
+    const hostfs::Recovery r = hostfs::recover(config_path, backup_path());
+    if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
+    if (r.left_alone)
+        report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+}
+
+// The image and what this program knows of the file after reading `f`
+// (empty: no file could be read or made).
+void take_loaded(const Bytes& f) {
+    Session& s = session();
+    bool damaged = false;
+    const Bytes img = image_from_file(f, &damaged);
+    if (damaged) report(kDamaged);
+    set_image(img);
+    s.base = img;
+    s.seen = f;
+    s.startup = f;
+    s.have_startup = !f.empty() || hostfs::exists(config_path);
+    if (s.shared)
+        report("MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
+               "you are asked before a change made there is overwritten.");
 }
 
 }  // namespace
 
-uint8_t load_config() {
+std::string shown_path() {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(hostfs::resolve(config_path), ec);
+    return ec ? hostfs::resolve(config_path) : p.lexically_normal().string();
+}
+
+std::string backup_path() {
+    std::string p = config_path;
+    const std::size_t dot = p.find_last_of('.');
+    const std::size_t sep = p.find_last_of("\\/");
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
+    p += ".BAK";
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(hostfs::resolve(p), ec);
+    return ec ? hostfs::resolve(p) : abs.lexically_normal().string();
+}
+
+Load load_config() {
+    Session& s = session();
+    // A new run: no backup written yet, nothing seen.
+    s.base.clear();
+    s.seen.clear();
+    s.startup.clear();
+    s.have_startup = false;
+    s.backup_done = false;
+    s.backup_reported = false;
+    s.backup_problem.clear();
+    s.shared = s.lock.acquire(config_path);
+    recover_before_load();
     Bytes f;
     if (!read_file(f)) {
-        if (hostfs::exists(config_path)) {
-            // The file is there but cannot be read: creating it would wipe the
-            // operator's settings, so the program does not start on it.
-            report_error("MENDRIX.CFG cannot be read");
-            return 2;
-        }
-        if (!ask_create()) return 2;
-        zero_images();
-        if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+        if (!hostfs::exists(config_path)) return Load::Missing;
+        // The file is there but cannot be read: creating it would wipe the
+        // operator's settings, so the program does not start on it.
+        report("MENDRIX.CFG cannot be read");
+        return Load::Unreadable;
     }
-    read_sections_1_to_5(f);
-    load_section6_array();
-    return 0;
+    take_loaded(f);
+    return Load::Loaded;
 }
+
+void create_config() {
+    Bytes f;
+    zero_images();
+    if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+    take_loaded(f);
+}
+
+void close_config() { session().lock.release(); }
 
 // Writes sections 1 to 6 at their fixed places; every byte from 14584 on stays
 // as it was.  This is only sound when the file's own chain lets the fixed
-// sections be rewritten without cutting off what follows: the file ends
-// within the fixed region (the save then rewrites all of it and leaves a
-// file of sections 1 to 6), or its chain can be followed to the end and
-// passes a header exactly at 14584 (the start of section 7).  Any other file
-// is not one the program can navigate: the save is refused with a message
-// and nothing is written.
+// sections be rewritten without cutting off what follows (see
+// save_keeps_the_rest); any other file is not one the program can navigate:
+// the save is refused with a message and nothing is written.
 void save_config() {
-    Bytes f;
-    if (!read_file(f)) {
-        report_error("MENDRIX.CFG not saved: cannot be opened");
-        return;
-    }
-    if (f.size() > kFixedEnd && !(chain_followable(f) && chain_passes(f, kFixedEnd))) {
-        report_error(kDamaged);
-        return;
-    }
-    if (f.size() < kFixedEnd) f.resize(kFixedEnd, 0);
-
+    Session& s = session();
     section1[0] = 1;   // format marker
     section1[1] = 20;
-    const uint8_t* const images[5] = {section1.data(), section2.data(), section3.data(),
-                                      section4.data(), section5.data()};
-    for (std::size_t i = 0; i < 5; ++i) {
-        const SectionInfo& s = kSections[i];
-        put_header(f, s.header_at, s.number, s.next_header);
-        put_block(f, s.header_at + kHeaderSize, images[i], s.data_size);
+    const Bytes mine = image_now();
+    if (s.base.size() != kImageSize) s.base = mine;
+    bool mine_wins = false;
+    for (;;) {
+        backup_once();
+        WriteScope w;
+        Bytes f;
+        if (!read_file(f)) {
+            report("MENDRIX.CFG not saved: cannot be opened");
+            return;
+        }
+        if (!save_keeps_the_rest(f)) {
+            report(kDamaged);
+            return;
+        }
+        const Bytes disk = image_from_file(f);
+        bool conflict = false;
+        Bytes merged = merge(s.base, mine, disk, mine_wins, conflict);
+        if (conflict && !mine_wins) {
+            w.end();
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+                              "\nSome of its settings were also changed here. Overwrite them?")) {
+                mine_wins = true;
+                continue;
+            }
+            // Nothing is written; the image takes the file's settings.
+            set_image(disk);
+            s.base = disk;
+            note_seen(f, 0, kFixedEnd);
+            report("MENDRIX.CFG not saved: the other program's settings were kept;\n"
+                   "your changes in this form were not written");
+            return;
+        }
+        merged[0] = 1;
+        merged[1] = 20;
+        if (f.size() < kFixedEnd) f.resize(kFixedEnd, 0);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const SectionInfo& sec = kSections[i];
+            put_header(f, sec.header_at, sec.number, sec.next_header);
+            put_block(f, sec.header_at + kHeaderSize, &merged[kImageAt[i]], sec.data_size);
+        }
+        if (!replace(f, "not saved")) return;
+        note_seen(f, 0, kFixedEnd);
+        set_image(merged);
+        s.base = merged;
+        return;
     }
-    const SectionInfo& s6 = kSections[5];
-    put_header(f, s6.header_at, s6.number, s6.next_header);
-    Bytes records(kSection6Bytes, 0);
-    std::memcpy(records.data(), section6.data(), std::min(section6.size(), kSection6Bytes));
-    put_block(f, s6.header_at + kHeaderSize, records.data(), records.size());
-    replace(f, "not saved");
 }
 
 uint8_t load_section6_array() {
     section6.assign(kSection6Bytes, 0);
     Bytes f;
     if (!read_file(f)) return 0;
-    const WalkResult w = walk(f, 6);
-    if (w.status == Walk::Damaged) report_error(kDamaged);
-    if (w.status != Walk::Found) return 0;
-
-    const uint64_t next = get_u32(f, w.header_at + 2);
-    uint64_t pos = w.header_at + kHeaderSize;
-    for (std::size_t i = 0; i < kRecordsPerSection; ++i, pos += kSpecialBoardSize) {
-        const uint64_t end = pos + kSpecialBoardSize;
-        if (end > f.size() || end > next) break;
-        uint8_t* rec = section6.data() + i * kSpecialBoardSize;
-        std::memcpy(rec, f.data() + pos, kSpecialBoardSize);
-        if (rec[kNameAt] == 0) std::memcpy(rec + kNameAt, "Unused", 7);
-    }
+    bool damaged = false;
+    section6_from_file(f, section6.data(), &damaged);
+    if (damaged) report(kDamaged);
+    // The array now is the file's: later merges start from it.
+    Bytes& base = session().base;
+    if (base.size() == kImageSize) std::copy(section6.begin(), section6.end(), base.begin() + kImageAt[5]);
     return 0;
+}
+
+void refresh_image() {
+    Session& s = session();
+    Bytes f;
+    if (s.base.size() != kImageSize || !read_file(f)) return;
+    s.seen = f;
+    const Bytes disk = image_from_file(f);
+    Bytes mine = image_now();
+    if (mine.size() != kImageSize) return;
+    // The marker bytes are no setting: the file's stand.
+    mine[0] = disk[0];
+    mine[1] = disk[1];
+    s.base[0] = disk[0];
+    s.base[1] = disk[1];
+    for (const Block& k : blocks()) {
+        if (!same_block(mine, s.base, k)) continue;   // changed here and not saved yet
+        copy_block(mine, disk, k);
+        copy_block(s.base, disk, k);
+    }
+    set_image(mine);
 }
 
 Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) {
     Bytes f;
     if (!read_file(f)) return Walk::NoFile;
+    session().seen = f;
     WalkResult w = walk(f, number);
     if (w.status == Walk::Found) {
         const uint64_t start = w.header_at + kHeaderSize;
         const SectionInfo* s = info(number);
-        // The editors of sections 7 to 9 use all 255 slots: the section must
-        // hold them inside the file and before the next header.
+        // The editors of sections 7 to 9 use all 255 slots: the section's
+        // header must make room for them.  A last section cut short by the
+        // end of the file is still found; its records past the end read as
+        // empty and cannot be written.
         if (s && s->number >= 7) {
             const uint64_t next = get_u32(f, w.header_at + 2);
-            const uint64_t need = start + s->data_size;
-            if (next < need || next > f.size()) w.status = Walk::Damaged;
+            if (next < start + s->data_size) w.status = Walk::Damaged;
         }
         records_start = static_cast<uint32_t>(start);
     } else if (w.status == Walk::Missing && append_at) {
@@ -297,14 +361,16 @@ Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) 
 bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start) {
     const SectionInfo* target = info(number);
     if (!target || target->record_size == 0) return false;
+    backup_once();
+    WriteScope lock;
     Bytes f;
     if (!read_file(f)) {
-        report_error("MENDRIX.CFG: section not added, cannot be opened");
+        report("MENDRIX.CFG: section not added, cannot be opened");
         return false;
     }
     const WalkResult w = walk(f, number);
-    if (w.status != Walk::Missing || w.end != append_at || !chain_followable(f)) {
-        report_error(kDamaged);
+    if (w.status != Walk::Missing || w.end != append_at) {
+        report(kDamaged);
         return false;
     }
     uint8_t first = number;
@@ -324,42 +390,71 @@ bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start)
         records_start = static_cast<uint32_t>(pos + kHeaderSize);
         pos = next;
     }
-    return replace(f, "section not added");
+    if (!replace(f, "section not added")) return false;
+    note_seen(f, append_at, f.size() - append_at);
+    return true;
 }
 
 bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
     std::memset(buf, 0, len);
     std::FILE* fp = hostfs::open(config_path, "rb");
     if (!fp) return false;
-    if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0) {
-        const std::size_t got = std::fread(buf, 1, len, fp);
-        (void)got;   // bytes past the end stay zero
-    }
+    std::size_t got = 0;
+    if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0) got = std::fread(buf, 1, len, fp);
     std::fclose(fp);
+    // What was read is what a later write of these bytes is compared with.
+    Bytes& seen = session().seen;
+    const uint64_t end = static_cast<uint64_t>(pos) + got;
+    if (got > 0) {
+        if (seen.size() < end) seen.resize(static_cast<std::size_t>(end), 0);
+        std::memcpy(seen.data() + pos, buf, got);
+    }
     return true;
 }
 
-// A record write goes only into a file whose chain can be followed, and only
-// over bytes the file already holds (positions come from a walk; a write past
-// the end would leave a hole of undefined sections).
+// A record write goes only into a file whose chain can be followed to its
+// end (see chain_sound), only into the data of a section that the chain
+// reaches, and only over bytes the file already holds (positions come from
+// a walk; a write past the end would leave a hole of undefined sections).
 bool write_patches(const std::vector<Patch>& patches) {
-    Bytes f;
-    if (!read_file(f)) {
-        report_error("MENDRIX.CFG not written: cannot be opened");
-        return false;
-    }
-    if (!chain_followable(f)) {
-        report_error(kDamaged);
-        return false;
-    }
-    for (const Patch& p : patches) {
-        if (static_cast<uint64_t>(p.pos) + p.bytes.size() > f.size()) {
-            report_error("MENDRIX.CFG not written: record lies past the end of the file");
+    bool overwrite = false;
+    for (;;) {
+        backup_once();
+        WriteScope w;
+        Bytes f;
+        if (!read_file(f)) {
+            report("MENDRIX.CFG not written: cannot be opened");
             return false;
         }
+        bool changed = false;
+        for (const Patch& p : patches) {
+            if (static_cast<uint64_t>(p.pos) + p.bytes.size() > f.size()) {
+                report("MENDRIX.CFG not written: record lies past the end of the file");
+                return false;
+            }
+            if (!chain_sound(f) || !inside_a_section(f, p.pos, p.bytes.size())) {
+                report(kDamaged);
+                return false;
+            }
+            if (!unchanged_since_seen(f, p.pos, p.bytes.size())) changed = true;
+        }
+        if (changed && !overwrite) {
+            w.end();
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+                              "\nThis record was changed there too. Overwrite it?")) {
+                overwrite = true;
+                continue;
+            }
+            for (const Patch& p : patches) note_seen(f, p.pos, p.bytes.size());
+            report("MENDRIX.CFG not written: the record as the other program left it was kept;\n"
+                   "your changes to it were not written");
+            return false;
+        }
+        for (const Patch& p : patches) put_block(f, p.pos, p.bytes.data(), p.bytes.size());
+        if (!replace(f, "not written")) return false;
+        for (const Patch& p : patches) note_seen(f, p.pos, p.bytes.size());
+        return true;
     }
-    for (const Patch& p : patches) put_block(f, p.pos, p.bytes.data(), p.bytes.size());
-    return replace(f, "not written");
 }
 
 bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
@@ -370,10 +465,21 @@ std::vector<uint8_t> new_config_image() { return new_file_image(); }
 
 bool read_config_file(std::vector<uint8_t>& out) {
     out.clear();
-    return read_file(out);
+    if (!read_file(out)) return false;
+    // What a later write of these bytes is compared with; the first read of
+    // a run is also what MENDRIX.BAK keeps.
+    Session& s = session();
+    s.seen = out;
+    if (!s.have_startup) {
+        s.startup = out;
+        s.have_startup = true;
+    }
+    return true;
 }
 
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before) {
+    backup_once();
+    WriteScope w;
     Bytes now;
     const bool there = read_file(now);
     if (read_before ? (!there || now != *read_before) : hostfs::exists(config_path)) {

@@ -8,6 +8,10 @@
 
 namespace mx::cfg {
 
+// Where MENDRIX.CFG is (DOS style; opened through the host-path mapping),
+// set at start-up before the first load.
+extern std::string config_path;
+
 inline constexpr uint32_t kFileSize = 777052;
 inline constexpr std::size_t kHeaderSize = 6;
 
@@ -36,11 +40,36 @@ extern std::array<uint8_t, 39> section4;
 extern std::array<uint8_t, 67> section5;
 extern std::vector<uint8_t> section6;   // 255 x 54 bytes
 
-// 0 loaded (possibly after creating the file), 2 missing and not created.
-uint8_t load_config();
-// Writes sections 1 to 6 at their fixed places (crash-safe).
+enum class Load : uint8_t {
+    Loaded,       // sections 1 to 5 and the section 6 array are in memory
+    Missing,      // there is no file; nothing was changed (see create_config)
+    Unreadable,   // the file is there but cannot be read (a message was shown)
+};
+// Before the first read it undoes an in-place update that a crash
+// interrupted and removes the temporary files of an interrupted save; it
+// says so when another mendrix has the file open too.
+Load load_config();
+// Writes a new MENDRIX.CFG (the nine fixed headers, every data byte zero;
+// crash-safe) and loads it; called after load_config found no file.  When
+// the write fails (a message was shown) the images stay zero and the
+// program goes on without a file.
+void create_config();
+// Writes sections 1 to 6 at their fixed places (crash-safe).  The file is
+// read again first: what another program changed since this one last read
+// or wrote it is kept wherever the operator did not change the same
+// setting; where both changed it, `ask_overwrite` decides (no: nothing is
+// written, the image takes the file's settings and the operator is told).
 void save_config();
 uint8_t load_section6_array();
+// Called before an editor shows values from the image: settings that
+// another program changed in the file since this one last read or wrote
+// it replace the image's (settings with changes not yet saved stay).
+void refresh_image();
+// Gives up the lock on the file at the end of the run.
+void close_config();
+// The full path of MENDRIX.CFG as messages show it, and of MENDRIX.BAK.
+std::string shown_path();
+std::string backup_path();
 
 // ---- Sections 7 to 9: single records -----------------------------------
 enum class Walk { Found, Missing, Damaged, NoFile };
@@ -67,8 +96,12 @@ struct Patch {
 };
 // Writes the patches into the file as one crash-safe replacement; bytes not
 // covered stay exactly as they were.  False on failure (a message has been
-// shown, the old file is intact); also refused for a file whose chain cannot
-// be followed and for a patch that would reach past the end of the file.
+// shown, the old file is intact); also refused in a file whose chain cannot
+// be followed to its end (a next_header pointing backwards), and for a
+// patch that does not lie inside the data of a section the chain reaches
+// (or would reach past the end of the file).  A patch whose bytes in the file are no longer what this
+// program last read or wrote there (another program changed the record)
+// is written only when `ask_overwrite` says yes.
 bool write_patches(const std::vector<Patch>& patches);
 bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
 
@@ -86,7 +119,11 @@ bool read_config_file(std::vector<uint8_t>& out);
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before);
 
 // Shows a short message box and waits for a key; installed by the UI so that
-// the store can report a failed write.  Default: does nothing.
+// the store can report a failed write.  Lines are separated by '\n'.
+// Default: does nothing.
 extern void (*report_error)(const std::string& text);
+// Asks whether to overwrite what another program changed; true for yes.
+// Installed by the program; the default answers no.
+extern bool (*ask_overwrite)(const std::string& text);
 
 }  // namespace mx::cfg

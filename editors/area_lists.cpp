@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
+#include "config/list_sections.h"
 #include "editors/editors.h"
+#include "editors/help_file.h"
 #include "editors/plain_copy.h"
+#include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -20,6 +22,8 @@
 #include "ui/draw.h"
 #include "ui/field.h"
 #include "ui/form.h"
+#include "ui/list_view.h"
+#include "ui/state.h"
 
 namespace mx {
 
@@ -83,57 +87,17 @@ constexpr int kListTop = 7, kListLeft = 8, kListWidth = 65;
 constexpr int kListRows = 15;        // visible rows
 constexpr int kTextCol = 11;         // comments start here
 constexpr int kTextWidth = 59;       // cells blanked per row
-constexpr int kLastTop = static_cast<int>(kRecords) - kListRows + 1;   // 241
 
-bool is_ascii_alnum(uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// A record another program or a crash left in a state no list entry has.
-bool is_garbage(const AreaListRecord& r) {
-    const uint8_t first = r.bytes[AreaListRecord::kComment.at];
-    const auto sort = static_cast<int8_t>(r.list_sort());
-    return r.text(AreaListRecord::kComment) == kUnused ||
-           !(is_ascii_alnum(first) || first == ' ' || first == 0) || sort < 0 || sort > 5;
-}
+// A record another program or a crash left in a state no list entry has:
+// its comment is exactly "Unused" or starts with something other than an
+// ASCII letter, digit or blank, or its sort code is above 5.
+const cfg::DamageRule kDamage{.name_at = AreaListRecord::kComment.at,
+                              .name_size = AreaListRecord::kComment.size,
+                              .limits = {{{AreaListRecord::kListSortAt, 5}}},
+                              .limit_count = 1};
 
 uint32_t record_pos(int index) {
     return area_list_start + static_cast<uint32_t>(index) * static_cast<uint32_t>(kRecordSize);
-}
-
-// Reads the 255 comments, clearing garbage records in the file (one write
-// for all of them).
-std::vector<std::string> load_comments() {
-    std::vector<uint8_t> all(kRecords * kRecordSize);
-    if (!cfg::read_bytes(area_list_start, all.data(), all.size())) std::fill(all.begin(), all.end(), 0);
-    std::vector<std::string> comments(kRecords);
-    std::vector<cfg::Patch> repairs;
-    for (uint32_t i = 0; i < kRecords; ++i) {
-        AreaListRecord r;
-        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize), kRecordSize, r.bytes.begin());
-        if (is_garbage(r)) {
-            r.clear();
-            repairs.push_back({record_pos(static_cast<int>(i)), std::vector<uint8_t>(kRecordSize, 0)});
-        }
-        std::string c = r.text(AreaListRecord::kComment);
-        if (c.empty()) c = kUnused;
-        comments[i] = c.substr(0, kTextWidth);
-    }
-    if (!repairs.empty()) cfg::write_patches(repairs);
-    return comments;
-}
-
-void draw_list_row(const std::vector<std::string>& comments, int top, int row, bool current) {
-    const uint8_t text = current ? ui::colour::PickText : ui::colour::Value;
-    const uint8_t back = current ? ui::colour::PickBack : ui::colour::ValueBack;
-    ui::set_colours(text, back);
-    ui::clear_cells(kListTop + 1 + row, kTextCol, kTextWidth);
-    ui::put_text_at(kListTop + 1 + row, kTextCol, text, back,
-                    comments[static_cast<std::size_t>(top - 1 + row)]);
-}
-
-void draw_list(const std::vector<std::string>& comments, int top, int row) {
-    for (int k = 0; k < kListRows; ++k) draw_list_row(comments, top, k, k == row);
 }
 
 // Del on a row: the record gets the comment "Unused" and zeros elsewhere.
@@ -240,6 +204,7 @@ ui::Form area_list_form() {
                              .choices = {"Don't sort", "Description", "Areatag", "Boardnumber",
                                          "Group", "Conference"}});
     f.option_step_marks = true;
+    f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
 
     // The picker leaves its result in fe_group_flags; show the letters again.
     // F1 on the list format and on the group text shows their templates.
@@ -301,63 +266,6 @@ void store_values(const ui::Form& f, AreaListRecord& r) {
 
 // ---- MENDRIX.HLP ---------------------------------------------------------
 
-constexpr std::size_t kHelpFileLimit = 1u << 20;   // far more than any help file
-constexpr std::size_t kHelpLineLimit = 79;
-constexpr uint8_t kBoxBottom = 0xC8;               // '╚'
-
-struct HelpBlock {
-    int top = 0, left = 0;
-    std::vector<std::string> lines;
-};
-
-// Finds block n: heads of 4 bytes, each followed by lines up to and
-// including the one starting with '╚'.  Every step consumes bytes, and the
-// end of the data ends every loop.
-bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out) {
-    std::size_t pos = 0;
-    const std::size_t size = data.size();
-    while (pos + 4 <= size) {
-        const auto number = static_cast<int8_t>(data[pos]);
-        const int top = data[pos + 1], left = data[pos + 2];
-        pos += 4;
-        const bool wanted = number == n;
-        bool closed = false;
-        while (pos < size && !closed) {
-            const std::size_t start = pos;
-            while (pos < size && data[pos] != '\n') ++pos;
-            std::size_t end = pos;
-            if (pos < size) ++pos;   // the line feed
-            if (end > start && data[end - 1] == '\r') --end;
-            closed = data[start] == kBoxBottom;
-            if (wanted) {
-                const std::size_t len = std::min(end - start, kHelpLineLimit);
-                // Every byte is drawn as its code page 437 glyph, control
-                // codes included; none reaches the terminal as a control.
-                out.lines.emplace_back(reinterpret_cast<const char*>(&data[start]), len);
-                // Lines below the screen show nothing; stop collecting them.
-                if (top + static_cast<int>(out.lines.size()) > CellScreen::kRows + 1) break;
-            }
-        }
-        if (wanted) {
-            if (out.lines.empty()) return false;   // a head without a box
-            out.top = top;
-            out.left = left;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool read_help_file(std::vector<uint8_t>& data) {
-    std::FILE* fp = hostfs::open(help_path, "rb");
-    if (!fp) return false;
-    data.resize(kHelpFileLimit);
-    const std::size_t got = std::fread(data.data(), 1, data.size(), fp);
-    std::fclose(fp);
-    data.resize(got);
-    return true;
-}
-
 void draw_help_block(const HelpBlock& b) {
     CellScreen& s = screen();
     const uint8_t attr = static_cast<uint8_t>(ui::colour::NormalBack << 4 | ui::colour::Frame);
@@ -392,7 +300,7 @@ void draw_no_help_file() {
 void show_help_block(int32_t n) {
     std::vector<uint8_t> data;
     HelpBlock block;
-    const bool have_file = read_help_file(data);
+    const bool have_file = read_help_file(help_path, data);
     if (have_file && !find_help_block(data, n, block)) return;
     // Something of that name that cannot be read (no regular file, no
     // permission) is not reported as missing: it shows nothing.
@@ -409,54 +317,44 @@ void show_help_block(int32_t n) {
 }
 
 uint8_t pick_area_list() {
-    uint32_t start = 0, append_at = 0;
-    const cfg::Walk walk = cfg::find_section(7, start, &append_at);
-    switch (walk) {
-    case cfg::Walk::Found: break;
-    case cfg::Walk::Missing:
-        // An older file without area lists: add the section and open its
-        // first record straight away.
-        if (!cfg::append_section(7, append_at, start)) return 0;
-        area_list_start = start;
-        area_list_position = start;
-        area_list_record.clear();
-        return 1;
-    case cfg::Walk::Damaged:
-        ui::show_message("MENDRIX.CFG is damaged: no area lists");
-        return 0;
-    case cfg::Walk::NoFile:
-        ui::show_message("MENDRIX.CFG cannot be opened");
+    const cfg::ListSection section = cfg::open_list_section(7);
+    if (section.status == cfg::ListSection::Refused) {
+        if (!section.why.empty()) ui::show_message(section.why);
         return 0;
     }
-    area_list_start = start;
-    std::vector<std::string> comments = load_comments();
+    area_list_start = section.records_start;
+    if (section.status == cfg::ListSection::Appended) {
+        // An older file without area lists: its first record opens straight away.
+        area_list_position = area_list_start;
+        area_list_record.clear();
+        return 1;
+    }
+    std::vector<std::string> comments =
+        cfg::load_list_names(area_list_start, static_cast<uint32_t>(kRecordSize), kDamage);
 
+    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = kRecords,
+                      .draw_row = [&comments](int index, int screen_row, bool current) {
+                          ui::draw_list_text(screen_row, kTextCol, kTextWidth,
+                                             comments[static_cast<std::size_t>(index)], current);
+                      }};
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
     ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft,
                     ui::colour::Frame, ui::colour::NormalBack);
-    int top = 1, row = 0;
-    draw_list(comments, top, row);
+    view.draw();
     uint8_t result = 2;   // still running
     while (result == 2) {
         const Key k = read_key();
+        if (view.move(k)) continue;
         if (k.is(keys::Enter)) {
-            area_list_position = record_pos(top - 1 + row);
+            area_list_position = record_pos(view.current());
             result = 1;
         } else if (k.is(keys::Esc) || k.is_ext(scan::F10)) {
             result = 0;
-        } else if (k.is_ext(scan::Up)) {
-            if (row > 0) --row;
-            else if (top > 1) --top;
-            draw_list(comments, top, row);
-        } else if (k.is_ext(scan::Down)) {
-            if (row < kListRows - 1) ++row;
-            else if (top < kLastTop) ++top;
-            draw_list(comments, top, row);
         } else if (k.is_ext(scan::Delete)) {
             if (ui::ask_delete() == 1) {
-                delete_record(comments, top - 1 + row);
-                draw_list_row(comments, top, row, true);
+                delete_record(comments, view.current());
+                view.draw_current();
             }
         }
     }
@@ -469,7 +367,7 @@ uint8_t pick_area_list() {
 uint8_t edit_area_lists() {
     if (pick_area_list() == 0) return 0;
     // The delete question of the list counts as no change of this record.
-    modified_flag = 0;
+    ui::modified_flag = 0;
     ui::Form f = area_list_form();
     fill_values(f, area_list_record);
     // A definition is kept only under a comment the list keeps when it
@@ -478,7 +376,7 @@ uint8_t edit_area_lists() {
     f.keep_check = [](ui::Form& form) {
         AreaListRecord written = area_list_record;
         store_values(form, written);
-        if (!is_garbage(written)) return -1;
+        if (!cfg::is_damaged(written.bytes.data(), written.bytes.size(), kDamage)) return -1;
         form.notice = kCommentRule;
         return 0;   // the comment
     };

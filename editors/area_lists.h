@@ -1,5 +1,6 @@
 // Area-list definitions: the 255 records of section 7 of MENDRIX.CFG, the
-// list they are picked from, and the template help boxes of MENDRIX.HLP.
+// list they are picked from, and the template help boxes of MENDRIX.HLP on
+// the screen (the file is read by editors/help_file.h).
 #pragma once
 #include <array>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/plain_copy.h"
+#include "fastecho/fastecho.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/field.h"
@@ -91,6 +91,7 @@ ui::Form brisko_form() {
         Field{.label = "Write PKT     :", .row = kTop + 12, .col = kLeft + 2, .width = 1,
               .kind = Kind::YesNo, .help = "Shall Brisko write a PKT instead of *.MSG ?                       "},
     };
+    f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
     // Moving up from the exclude file passes over the group picker.
     f.move = [](ui::Form&, int from, bool forward) {
         return (!forward && from == kExcludeFileField) ? kGroupField - 1 : -1;

@@ -4,37 +4,30 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
+#include "editors/mailer_users.h"
 #include "editors/plain_copy.h"
 #include "fastecho/fastecho.h"
-#include "platform/hostfs.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
 #include "ui/field.h"
 #include "ui/form.h"
+#include "ui/list_view.h"
 
 namespace mx {
 
-std::array<uint8_t, kMailerSetupSize> mailer_setup_image{};
 uint16_t board_list_top = 1;
 uint16_t board_list_row = 0;
 
 namespace {
 
-std::string g_users_problem;
-
 // Section 2.
 constexpr std::size_t kSortAt = 0, kDescriptionAt = 1, kMsgHandlingAt = 2;
 constexpr std::size_t kBackupAt = 4, kAkaMatchingAt = 5;
-
-// Mailer configuration file: user i's name starts at 10069 + 45 * i.
-constexpr std::size_t kUserNamesAt = 10069, kUserNameSize = 45;
 
 // Section 6 record: user mask (u32 LE) at 8, board name (42 bytes) at 12.
 constexpr std::size_t kMaskAt = 8, kBoardNameAt = 12, kBoardNameSize = 42;
@@ -60,48 +53,19 @@ void put_u32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::size_t current_record() {
-    return static_cast<std::size_t>(board_list_top - 1 + board_list_row);
-}
-
 // Last record number the list may scroll to.
 int last_allowed_record() { return std::min<int>(fe::area_count(), cfg::kRecordsPerSection); }
 
-void show_board_row(int k, uint8_t text, uint8_t back) {
-    const uint8_t* rec = board_record(static_cast<std::size_t>(board_list_top - 1 + k));
-    std::string name = ui::field_text(rec + kBoardNameAt, kBoardNameSize);
-    name.resize(std::min<std::size_t>(name.size(), kBoardNameWidth));
-    ui::set_colours(text, back);
-    ui::clear_cells(kListTop + 1 + k, kNameCol, kBoardNameWidth);
-    ui::put_text_at(kListTop + 1 + k, kNameCol, text, back, name);
+void show_board_name(int index, int screen_row, bool current) {
+    const uint8_t* rec = board_record(static_cast<std::size_t>(index));
+    ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth,
+                       ui::field_text(rec + kBoardNameAt, kBoardNameSize), current);
 }
 
-void show_board_rows() {
-    for (int k = 0; k < kListRows; ++k) {
-        const bool current = k == board_list_row;
-        show_board_row(k, current ? ui::colour::PickText : ui::colour::Value,
-                       current ? ui::colour::PickBack : ui::colour::ValueBack);
-    }
-}
-
-void step_down() {
-    if (board_list_row < kListRows - 1)
-        ++board_list_row;
-    else if (board_list_top + kListRows - 1 < last_allowed_record())
-        ++board_list_top;
-}
-
-void step_up() {
-    if (board_list_row > 0)
-        --board_list_row;
-    else if (board_list_top > 1)
-        --board_list_top;
-}
-
-void show_user(std::size_t i, uint32_t mask, bool current) {
+// User i's name (15 characters) and, when bit i of the mask is set, a mark.
+void show_user(std::size_t i, int row, uint32_t mask, bool current) {
     char line[16];
     std::snprintf(line, sizeof line, "%-15.15s", mailer_user_name(i).c_str());
-    const int row = kUserTop + 1 + static_cast<int>(i);
     ui::put_text_at(row, kUserNameCol, current ? ui::colour::PickText : ui::colour::Value,
                     current ? ui::colour::PickBack : ui::colour::ValueBack, line);
     ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack,
@@ -114,35 +78,31 @@ void show_user(std::size_t i, uint32_t mask, bool current) {
 uint32_t run_user_window(uint32_t mask) {
     ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame,
                     ui::colour::NormalBack);
-    if (!g_users_problem.empty()) {
-        std::string line = g_users_problem.substr(0, CellScreen::kCols);
+    const std::string& problem = mailer_users_problem();
+    if (!problem.empty()) {
+        std::string line = problem.substr(0, CellScreen::kCols);
         line.resize(CellScreen::kCols, ' ');
         ui::show_help_line(line.c_str());
     }
-    std::size_t cur = 0;
-    for (std::size_t i = 0; i < kMailerUsers; ++i) show_user(i, mask, i == cur);
+    ui::ListView users{.first_row = kUserTop + 1, .rows = kMailerUsers, .count = kMailerUsers,
+                       .draw_row = [&mask](int index, int screen_row, bool current) {
+                           show_user(static_cast<std::size_t>(index), screen_row, mask, current);
+                       }};
+    users.draw();
     for (;;) {
         const Key k = read_key();
         if (k.is_ext(scan::F10)) return mask;
-        const std::size_t was = cur;
+        if (users.move(k)) continue;
         if (k.is(keys::Space)) {
-            mask ^= uint32_t{1} << cur;
-        } else if (k.is_ext(scan::Up)) {
-            if (cur > 0) --cur;
-        } else if (k.is_ext(scan::Down)) {
-            if (cur + 1 < kMailerUsers) ++cur;
-        } else {
-            continue;
+            mask ^= uint32_t{1} << users.current();
+            users.draw_current();
         }
-        show_user(was, mask, false);
-        show_user(cur, mask, true);
     }
 }
 
 // Enter on a record: edit its name; an emptied name frees the record,
 // otherwise the user window sets who may use it.
-void edit_board(uint8_t* rec) {
-    const int row = kListTop + 1 + board_list_row;
+void edit_board(uint8_t* rec, int row) {
     std::string name = ui::field_text(rec + kBoardNameAt, kBoardNameSize);
     ui::show_cursor();
     ui::set_colours(ui::colour::Edit, ui::colour::EditBack);
@@ -218,73 +178,21 @@ ui::Form mailer_form() {
 
 }  // namespace
 
-std::string mailer_user_name(std::size_t i) {
-    if (i >= kMailerUsers) return {};
-    return ui::field_text(&mailer_setup_image[kUserNamesAt + kUserNameSize * i], kUserNameSize);
-}
-
-const std::string& mailer_users_problem() { return g_users_problem; }
-
-uint8_t read_mailer_users() {
-    const uint16_t bits = fe::mailer_bits();
-    const char* var = nullptr;
-    const char* file = nullptr;
-    if (bits & 2) {
-        var = "IM";
-        file = "FD.SYS";
-    } else if (bits & 1) {
-        var = "FD";
-        file = "SETUP.FD";
-    } else {
-        g_users_problem = "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names";
-        return 1;   // no mailer named: nothing to read
-    }
-    const char* value = std::getenv(var);
-    std::string dir = value ? value : ".\\";
-    // FD=/fido/fd, written the way directories usually are, means the
-    // directory itself and not a prefix of the file name.
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && hostfs::is_directory(dir))
-        dir += dir.find('/') != std::string::npos ? '/' : '\\';
-    const std::string path = dir + file;
-    g_users_problem = (hostfs::exists(path) ? "Mailer file cannot be read: " : "Mailer file not found: ") + path;
-    std::FILE* fp = hostfs::open(path, "rb");
-    if (!fp) return 1;
-    // A file shorter than the image leaves no names of an earlier file behind.
-    std::array<uint8_t, kMailerSetupSize> fresh{};
-    (void)std::fread(fresh.data(), 1, fresh.size(), fp);
-    const bool failed = std::ferror(fp) != 0;
-    std::fclose(fp);
-    if (failed) return 1;   // unreadable: keep the last names
-    mailer_setup_image = fresh;
-    g_users_problem.clear();
-    return 0;
-}
-
 void edit_special_boards() {
     board_list_top = 1;
     board_list_row = 0;
+    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = last_allowed_record(),
+                      .pages = true, .top = board_list_top, .row = board_list_row,
+                      .draw_row = show_board_name};
     ui::draw_window(ui::box_template(45, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
                     ui::colour::NormalBack);
-    show_board_rows();
+    view.draw();
     for (;;) {
         const Key k = read_key();
         if (k.is(keys::Tab) || k.is(keys::Esc) || k.is_ext(scan::F10)) break;
-        if (k.is(keys::Enter)) {
-            edit_board(board_record(current_record()));
-            continue;
-        }
-        if (k.is_ext(scan::Down)) {
-            step_down();
-        } else if (k.is_ext(scan::Up)) {
-            step_up();
-        } else if (k.is_ext(scan::PgDn)) {
-            for (int n = 0; n < kListRows - 1; ++n) step_down();
-        } else if (k.is_ext(scan::PgUp)) {
-            for (int n = 0; n < kListRows - 1; ++n) step_up();
-        } else {
-            continue;
-        }
-        show_board_rows();
+        if (view.move(k)) continue;
+        if (k.is(keys::Enter))
+            edit_board(board_record(static_cast<std::size_t>(view.current())), view.first_row + view.row);
     }
     board_list_top = 1;
     board_list_row = 0;

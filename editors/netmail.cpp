@@ -2,7 +2,6 @@
 // which area and under which AKA (section 5).
 #include <string>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/plain_copy.h"

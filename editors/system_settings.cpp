@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "ui/draw.h"

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/globals.h"
 #include "platform/hostfs.h"
 
 namespace mx::fe {
 
+std::string fastecho_path;
 std::array<uint8_t, kHeaderSize> fe_header{};
 std::array<uint8_t, 32 * 42> fe_aka_table{};
 std::array<uint8_t, 20 * 62> fe_origin_table{};

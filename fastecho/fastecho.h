@@ -21,6 +21,10 @@ inline constexpr std::size_t kHeaderSize = 4644;
 inline constexpr std::size_t kGroupNameSize = 36;
 inline constexpr std::size_t kGroupCount = 26;
 
+// Where FASTECHO.CFG is (DOS style; opened through the host-path mapping),
+// set at start-up before the revision check.
+extern std::string fastecho_path;
+
 extern std::array<uint8_t, kHeaderSize> fe_header;
 extern std::array<uint8_t, 32 * 42> fe_aka_table;
 extern std::array<uint8_t, 20 * 62> fe_origin_table;

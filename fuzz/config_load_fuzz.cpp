@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::write_file(path, in.file);
 
     fuzz::Headless h(in.keys);
-    FUZZ_CHECK(cfg::load_config() == 0);
+    FUZZ_CHECK(cfg::load_config() == cfg::Load::Loaded);
     FUZZ_CHECK(cfg::section6.size() == cfg::kRecordsPerSection * cfg::kSpecialBoardSize);
     try {
         edit_special_boards();
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Images expected = kept;
     expected.s1[0] = 1;
     expected.s1[1] = 20;
-    FUZZ_CHECK(cfg::load_config() == 0);
+    FUZZ_CHECK(cfg::load_config() == cfg::Load::Loaded);
     FUZZ_CHECK(images() == expected);
     return 0;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path = fuzz::scratch_dir() + "/FASTECHO.CFG";
     fuzz::write_file(path, data, size);
-    fastecho_path = path;
+    fe::fastecho_path = path;
 
     fe::fe_group_names.fill(0);
     fe::check_fe_revision();

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
+#include "editors/help_file.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -198,7 +198,7 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
 // directory and silences the store's message box.
 inline std::string use_scratch_config() {
     const std::string path = scratch_dir() + "/MENDRIX.CFG";
-    config_path = path;
+    cfg::config_path = path;
     help_path = scratch_dir() + "/MENDRIX.HLP";
     cfg::report_error = [](const std::string&) {};
     return path;

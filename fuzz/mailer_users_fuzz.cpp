@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "editors/mailer.h"
+#include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "fuzz/fuzz_support.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "config/settings_text.h"
 #include "platform/screen.h"
@@ -83,26 +82,27 @@ int main(int argc, char** argv) {
     root = argv[1];
     ::mkdir(root.c_str(), 0755);
 
-    // MENDRIX.CFG as the store creates it (SPACE at the prompt) and saves it.
+    // MENDRIX.CFG as the store creates it and saves it.
     const std::string dir = root + "/.work";
     ::mkdir(dir.c_str(), 0755);
-    config_path = dir + "/MENDRIX.CFG";
-    std::remove(config_path.c_str());
-    ScriptTerminal term({Key::plain(keys::Space)});
-    set_terminal(&term);
-    cfg::load_config();
-    const Bytes created = slurp(config_path);
+    cfg::config_path = dir + "/MENDRIX.CFG";
+    std::remove(cfg::config_path.c_str());
+    cfg::create_config();
+    const Bytes created = slurp(cfg::config_path);
     const char name[] = "Sysop Name";
     std::copy(name, name + sizeof name, cfg::section3.begin() + 3);
     cfg::save_config();
-    const Bytes saved = slurp(config_path);
-    set_terminal(nullptr);
+    const Bytes saved = slurp(cfg::config_path);
 
     put_config("created", raw(0, created, created.size()));
     put_config("saved", raw(0, saved, saved.size()));
     put_config("saved_area_kind", raw(2, saved, saved.size()));
-    for (uint32_t cut : {0u, 362u, 808u, 14584u, 271120u, 667396u})
+    for (uint32_t cut : {0u, 362u, 808u, 14584u, 271120u, 667396u, 700000u})
         put_config("cut_" + std::to_string(cut), raw(0, saved, cut));
+    // Bytes after section 9, as a file transfer pads a file.
+    Bytes padded = saved;
+    padded.insert(padded.end(), 36, 0x1A);
+    put_config("padded", raw(0, padded, padded.size()));
 
     // Keys: 0 Down, 1 Up, 2 PgDn, 3 PgUp, 6 Del, 7 'y', 10 Enter.
     const uint32_t s6 = 814, s7 = 14590, s8 = 271126, s9 = 667402;

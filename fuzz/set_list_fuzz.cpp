@@ -1,4 +1,5 @@
 // The set list (sections 8 and 9) with its repairs, driven by list keys.
+#include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "fuzz/list_common.h"
 

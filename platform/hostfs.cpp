@@ -72,60 +72,6 @@ bool valid_utf8(const std::string& s) {
     return true;
 }
 
-std::string errtext(int e) { return std::strerror(e); }
-
-bool write_all(int fd, const std::vector<uint8_t>& bytes, int& err) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string dir_of(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-mode_t default_mode() {
-    mode_t m = ::umask(0);
-    ::umask(m);
-    return static_cast<mode_t>(0666 & ~m);
-}
-
-// Fallback where no new file can be made next to the old one.  Space is
-// reserved first so that a full disk or a size limit is noticed before any
-// old byte is overwritten.
-bool rewrite_in_place(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (error) *error = errtext(errno);
-        return false;
-    }
-    int err = 0;
-    if (!bytes.empty()) {
-        int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
-        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) err = r;
-    }
-    if (err == 0) write_all(fd, bytes, err);
-    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        if (error) *error = errtext(err);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string resolve(const std::string& dos_path) {
@@ -256,59 +202,6 @@ bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
     if (!ok) return false;
     data.resize(got);
     out = std::move(data);
-    return true;
-}
-
-bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error) {
-    std::string path = resolve(dos_path);
-    // Replace the file a link points to, not the link.
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char real[PATH_MAX];
-        if (::realpath(path.c_str(), real)) path = real;
-    }
-    struct stat st;
-    const bool had_file = ::stat(path.c_str(), &st) == 0;
-    // A file without any write permission is one the operator made read-only:
-    // renaming a new file over it would need only the directory's rights (and
-    // root passes every check), so it is refused here.
-    if (had_file && (st.st_mode & 0222) == 0) {
-        if (error) *error = "the file is read-only";
-        return false;
-    }
-    const mode_t mode = had_file ? static_cast<mode_t>(st.st_mode & 07777) : default_mode();
-    const std::string dir = dir_of(path);
-    const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-
-    std::string tmp = dir + "/." + base + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        int e = errno;
-        if (had_file && (e == EACCES || e == EPERM)) return rewrite_in_place(path, bytes, error);
-        if (error) *error = errtext(e);
-        return false;
-    }
-    int err = 0;
-    write_all(fd, bytes, err);
-    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && had_file) {
-        // Best effort: keep the owner when run with the rights to do so.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {}
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        if (error) *error = errtext(err);
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
     return true;
 }
 

@@ -37,13 +37,73 @@ inline constexpr std::size_t kReadAllLimit = std::size_t{16} << 20;
 // kReadAllLimit bytes.
 bool read_all(const std::string& dos_path, std::vector<uint8_t>& out);
 
-// Replaces a file as a whole: writes a complete new file in the same
-// directory, flushes it to disk, then renames it over the old one, so that a
-// crash leaves either the old or the new file.  Where the directory does not
-// allow a new file, the file is rewritten in place.  A file without write
-// permission bits is read-only and is not replaced.  On failure the old file
-// is left as it was and `error` holds the reason.
+// Replaces a file as a whole, keeping its owner, group, mode and links.
+// Normally a complete new file is written in the same directory, given the
+// old file's owner, group and mode, flushed to disk and renamed over the old
+// one, so that a crash leaves either the old or the new file.  A file with
+// other hard links, one whose owner or group cannot be given to the new
+// file, and one in a directory that does not allow a new file are updated
+// in place instead: first a journal with the old and the new contents is
+// made safe on disk next to the file, then the file is rewritten, then the
+// journal is removed; `recover` finishes or undoes an update that was
+// interrupted.  (Where not even the journal can be made, in a directory
+// that allows no new file, the file is rewritten in place after its space
+// has been reserved.)  A symbolic link keeps pointing at the file it named.
+// A file without write permission bits is read-only and is not replaced.
+// On failure the old file is left as it was and `error` holds the reason.
 bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes,
                   std::string* error = nullptr);
+
+// Whether the file exists without any write permission bits (the operator
+// made it read-only; replace_file refuses it).
+bool read_only(const std::string& dos_path);
+
+// Writes `bytes` as a whole new file at `dos_path` (temporary file, flush,
+// rename), giving it the owner, group and mode of the file at `like_path`
+// where it can.  False with a reason on failure; the previous file of that
+// name, if any, is then left as it was.
+bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes,
+                const std::string& like_path, std::string* error = nullptr);
+
+// What `recover` found next to a file.
+struct Recovery {
+    bool undone = false;        // an interrupted in-place update was rolled back
+    bool finished = false;      // an in-place update had been written whole: journal removed
+    bool left_alone = false;    // a journal whose file was since changed by someone else
+    int temporaries_removed = 0;
+};
+// Run before a file is first read: rolls back an in-place update of
+// `dos_path` that was interrupted (the file is then byte for byte what it
+// was before that update), and removes the hidden temporary files that an
+// interrupted replacement of the file or of `also_dos_path` (when not
+// empty) left in their directories.  Only files of exactly that name
+// pattern are removed.
+Recovery recover(const std::string& dos_path, const std::string& also_dos_path = {});
+
+// An advisory lock shared by every program that edits one file, held in a
+// hidden lock file next to it: each holder is "present" for as long as it
+// runs, and one writer at a time holds the write lock around a
+// read-change-write of the file.  Every call does nothing where the lock
+// file cannot be made (a directory that allows no new file).
+class FileLock {
+public:
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() { release(); }
+    // Opens the lock file of `dos_path` and marks this program present.
+    // True when another program holds it too.
+    bool acquire(const std::string& dos_path);
+    // Waits (up to a few seconds) for the write lock.
+    void begin_write();
+    void end_write();
+    // Gives the lock up; the lock file is removed when nobody else holds it.
+    void release();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    bool writing_ = false;
+};
 
 }  // namespace mx::hostfs

@@ -14,13 +14,14 @@
 #include <optional>
 #include <vector>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/area_lists.h"
 #include "editors/editors.h"
+#include "editors/help_file.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/state.h"
 #include "watchdog.h"
 
 namespace mx {
@@ -86,9 +87,9 @@ struct AreaListsTest : ::testing::Test {
         std::string tmpl = temp_template("mx_al_");   // short: messages show the whole path
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
-        config_path = (dir / "MENDRIX.CFG").string();
+        cfg::config_path = (dir / "MENDRIX.CFG").string();
         help_path = (dir / "MENDRIX.HLP").string();
-        modified_flag = 0;
+        ui::modified_flag = 0;
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
         area_list_start = area_list_position = 0;
@@ -101,9 +102,9 @@ struct AreaListsTest : ::testing::Test {
         std::filesystem::remove_all(dir);
     }
 
-    void write_cfg(const Bytes& f) { write_file(config_path, f); }
+    void write_cfg(const Bytes& f) { write_file(cfg::config_path, f); }
     Bytes read_cfg() const {
-        std::ifstream in(config_path, std::ios::binary);
+        std::ifstream in(cfg::config_path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void write_help(const std::string& text) { write_file(help_path, Bytes(text.begin(), text.end())); }
@@ -218,7 +219,7 @@ TEST_F(AreaListsTest, DamagedOrMissingFileRefusesWithAMessage) {
     };
     for (const Case c : {Case{"damaged chain", true}, Case{"no file", false}}) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(config_path);
+        std::filesystem::remove(cfg::config_path);
         Bytes f = layout_file(6);
         put_header(f, 808, 6, 808);   // next_header pointing at itself
         if (c.file) write_cfg(f);
@@ -232,7 +233,7 @@ TEST_F(AreaListsTest, DamagedOrMissingFileRefusesWithAMessage) {
         if (c.file) {
             EXPECT_EQ(read_cfg(), f);
         } else {
-            EXPECT_FALSE(std::filesystem::exists(config_path));
+            EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
         }
     }
 }
@@ -568,7 +569,7 @@ TEST_P(AreaListComments, KeptOnlyUnderACommentTheListKeeps) {
         write_cfg(f);
         h.term.keep_snapshots = true;
         h.term.snapshots.clear();
-        modified_flag = 0;
+        ui::modified_flag = 0;
         h.keys({k::Enter}).type(c.typed);
         if (by_question)
             h.keys({k::Tab, k::Esc, k::ch('y')});

@@ -11,6 +11,7 @@
 #include "board_sets_support.h"
 #include "boards/boards.h"
 #include "ui/form.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -63,7 +64,7 @@ TEST_P(BoardSetsCommon, OptionSteppedRoundStillAsksToSave) {
         r.str(0, "KEPT", 50).u8(kind == 0 ? grp::description : area::description, 1);
         store_slot1(kind, r);
         const Bytes before = read_cfg();
-        modified_flag = 0;
+        ui::modified_flag = 0;
         restart();
         key(k::Enter);          // slot 1
         to(GetParam().source);  // the name as it was
@@ -141,7 +142,7 @@ TEST_P(SetNames, KeptOnlyUnderANameTheListKeeps) {
                 r.str(0, "OLD", 50).u16(kind == 0 ? grp::read_level : area::read_level, 77);
                 store_slot1(kind, r);
                 const Bytes before = read_cfg();
-                modified_flag = 0;
+                ui::modified_flag = 0;
                 restart();
                 key(k::Enter);
                 type(c.typed);
@@ -360,7 +361,7 @@ TEST_F(BoardSetsTest, EmptiedYesNoIsSavedAsNoAfterEscAndYes) {
         Rec r(kGroupBytes);
         r.str(0, "SET", 50).u8(c.at, c.bit);
         store_slot1(0, r);
-        modified_flag = 0;
+        ui::modified_flag = 0;
         key(k::Enter);
         to(c.label);
         key(k::Del);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boards/boards.h"
 #include "sets_fixture.h"
 
 namespace mx::test {

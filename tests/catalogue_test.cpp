@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "config/catalogue.h"
@@ -24,6 +23,7 @@
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -466,11 +466,11 @@ struct FormsWriteTheCatalogue : ::testing::Test {
         fe::fe_header.fill(0);
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
-        modified_flag = 0;
-        saved_config = config_path;
-        config_path = "/nonexistent/MENDRIX.CFG";
+        ui::modified_flag = 0;
+        saved_config = cfg::config_path;
+        cfg::config_path = "/nonexistent/MENDRIX.CFG";
     }
-    void TearDown() override { config_path = saved_config; }
+    void TearDown() override { cfg::config_path = saved_config; }
     void expect_lines(const std::vector<std::string>& lines) {
         const std::string d = dump_of_images();
         for (const std::string& l : lines) EXPECT_NE(d.find("\n" + l + "\n"), std::string::npos) << l << "\n" << d;

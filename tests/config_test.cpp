@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -66,7 +66,7 @@ protected:
         std::string tmpl = test::temp_template("mx_cfg_");
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
-        config_path = dir_ + "/MENDRIX.CFG";
+        cfg::config_path = dir_ + "/MENDRIX.CFG";
         g_reports.clear();
         saved_report_ = cfg::report_error;
         cfg::report_error = record_report;
@@ -91,7 +91,7 @@ protected:
     // Loads an existing file (no prompt expected).
     void load() {
         Headless h;
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(cfg::load_config(), cfg::Load::Loaded);
     }
 
     std::string dir_;
@@ -105,7 +105,7 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
     h.term.keep_snapshots = true;
     // Extended keys that carry the codes of SPACE and ESC are not SPACE or ESC.
     h.keys({k::ch('y'), k::Enter, Key::ext(32), Key::ext(27), k::Tab, k::Esc});
-    EXPECT_EQ(cfg::load_config(), 2);
+    EXPECT_EQ(load_or_create_config(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
     EXPECT_FALSE(present());
     ASSERT_FALSE(h.term.snapshots.empty());
@@ -122,7 +122,7 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
 TEST_F(ConfigStore, SpaceCreatesTheCompleteFileOfZeros) {
     Headless h;
     h.keys({k::ch('n'), k::Space});
-    ASSERT_EQ(cfg::load_config(), 0);
+    ASSERT_EQ(load_or_create_config(), 0);
     EXPECT_EQ(get(), complete_file());
     EXPECT_TRUE(g_reports.empty());
     ASSERT_EQ(cfg::section6.size(), 255u * 54);
@@ -272,10 +272,17 @@ TEST_F(ConfigStore, Section6KeepsNamesAndReloadReplacesTheArray) {
 
 // ---- Damaged chains --------------------------------------------------------
 
+// What a save of sections 1 to 6 does with the damaged file.
+enum class SaveOutcome {
+    Refused,       // the chain cannot be followed to section 7
+    Repairs,       // the whole file lies inside sections 1 to 6
+    KeepsTheRest,  // sections 1 to 6 are whole; what follows them is cut short and stays
+};
+
 struct DamageCase {
     const char* what;
     std::function<void(Bytes&)> damage;
-    bool save_repairs;   // the whole file lies inside sections 1 to 6
+    SaveOutcome save;
 };
 
 class DamagedChain : public ConfigStore, public ::testing::WithParamInterface<DamageCase> {};
@@ -303,10 +310,16 @@ TEST_P(DamagedChain, WalkEndsAndNothingIsWritten) {
 
     g_reports.clear();
     cfg::save_config();
-    if (GetParam().save_repairs) {
+    if (GetParam().save == SaveOutcome::Repairs) {
         EXPECT_TRUE(g_reports.empty());
         EXPECT_EQ(get().size(), 14584u);
         EXPECT_EQ(cfg::find_section(7, start), cfg::Walk::Missing);
+    } else if (GetParam().save == SaveOutcome::KeepsTheRest) {
+        EXPECT_TRUE(g_reports.empty());
+        const Bytes after = get();
+        ASSERT_EQ(after.size(), f.size());
+        EXPECT_TRUE(std::equal(after.begin() + 14584, after.end(), f.begin() + 14584));
+        EXPECT_EQ(after[6], 1);   // the format marker: sections 1 to 6 were written
     } else {
         EXPECT_EQ(get(), f);
         ASSERT_EQ(g_reports.size(), 1u);
@@ -317,13 +330,15 @@ TEST_P(DamagedChain, WalkEndsAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     ConfigStore, DamagedChain,
     ::testing::Values(
-        DamageCase{"next_header points at its own header", [](Bytes& f) { set_u32(f, 404 + 2, 404); }, false},
-        DamageCase{"next_header points backwards", [](Bytes& f) { set_u32(f, 690 + 2, 0); }, false},
-        DamageCase{"next_header inside its own header", [](Bytes& f) { set_u32(f, 14584 + 2, 14587); }, false},
-        DamageCase{"next_header past the end", [](Bytes& f) { set_u32(f, 808 + 2, 900000); }, false},
-        DamageCase{"header cut by the end of the file", [](Bytes& f) { f.resize(14584 + 4); }, false},
+        DamageCase{"next_header points at its own header", [](Bytes& f) { set_u32(f, 404 + 2, 404); }, SaveOutcome::Refused},
+        DamageCase{"next_header points backwards", [](Bytes& f) { set_u32(f, 690 + 2, 0); }, SaveOutcome::Refused},
+        DamageCase{"next_header inside its own header", [](Bytes& f) { set_u32(f, 14584 + 2, 14587); },
+                   SaveOutcome::Refused},
+        DamageCase{"next_header past the end", [](Bytes& f) { set_u32(f, 808 + 2, 900000); }, SaveOutcome::Refused},
+        DamageCase{"header cut by the end of the file", [](Bytes& f) { f.resize(14584 + 4); },
+                   SaveOutcome::KeepsTheRest},
         DamageCase{"short file, section 6 header past the end",
-                   [](Bytes& f) { f.resize(10000); }, true}),
+                   [](Bytes& f) { f.resize(10000); }, SaveOutcome::Repairs}),
     [](const auto& p) { return case_name(p.param.what); });
 
 TEST_F(ConfigStore, SectionTooShortForItsRecordsIsDamage) {
@@ -396,6 +411,7 @@ TEST_F(ConfigStore, RecordWritesChangeOnlyTheirBytes) {
     Bytes f = complete_file();
     f[300000] = 0x77;
     put(f);
+    load();
     const uint8_t rec[3] = {9, 8, 7};
     ASSERT_TRUE(cfg::write_patches({{14590, {1, 2}}, {271126 + 1554, Bytes(rec, rec + 3)}}));
     Bytes expected = f;
@@ -450,12 +466,16 @@ TEST_F(ConfigStore, FailedWritesLeaveTheOldFileAndTellTheOperator) {
     EXPECT_EQ(get(), f);
     ASSERT_GE(g_reports.size(), 2u);
     for (const std::string& r : g_reports) {
+        // A first line that fits the message box, then the full path.
         EXPECT_NE(r.find("MENDRIX.CFG"), std::string::npos) << r;
-        EXPECT_LE(r.size(), 70u) << r;
+        EXPECT_LE(r.find('\n'), 70u) << r;
+        EXPECT_NE(r.find(dir_ + "/MENDRIX."), std::string::npos) << r;
     }
-    // Nothing but the old file is left in the directory.
+    // Nothing but the old file (and the lock file of the running program)
+    // is left in the directory: no temporary file, no half backup.
     std::size_t entries = 0;
-    for (const auto& e : fs::directory_iterator(dir_)) entries += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : fs::directory_iterator(dir_))
+        entries += e.is_regular_file() && e.path().filename() != ".MENDRIX.CFG.lock" ? 1 : 0;
     EXPECT_EQ(entries, 1u);
 }
 
@@ -464,7 +484,7 @@ TEST_F(ConfigStore, FailedCreationLetsTheProgramGoOn) {
     h.keys({k::Space});
     {
         FileSizeLimit limit(4096);
-        EXPECT_EQ(cfg::load_config(), 0);
+        EXPECT_EQ(load_or_create_config(), 0);
     }
     EXPECT_FALSE(present() && get().size() == 777052u);
     ASSERT_FALSE(g_reports.empty());
@@ -477,7 +497,7 @@ TEST_F(ConfigStore, UnreadableFileIsNotReplaced) {
     put(complete_file());
     fs::permissions(path(), fs::perms::none);
     Headless h;
-    EXPECT_EQ(cfg::load_config(), 2);
+    EXPECT_EQ(load_or_create_config(), 2);
     EXPECT_EQ(h.term.reads(), 0);
     fs::permissions(path(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(get(), complete_file());

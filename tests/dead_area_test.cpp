@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -43,7 +43,7 @@ struct BriskoForm : ::testing::Test {
         cfg::section1[80] = 0x5A;      // not this form's byte
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
-        modified_flag = 0;
+        ui::modified_flag = 0;
         before = cfg::section1;
     }
     uint8_t run() { return edit_dead_area_settings(); }

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
@@ -271,7 +270,7 @@ TEST_F(FeReader, PickerShowsTheNamedGroupsAndUnusedForTheRest) {
     ASSERT_TRUE(check_fe_revision());
     test::Headless h;
     h.keys({test::k::Tab});
-    ASSERT_EQ(ui::pick_fe_groups(), 1);
+    ASSERT_EQ(ui::pick_fe_groups(ui::GroupNames{fe_group_names.data(), kGroupNameSize}), 1);
     EXPECT_EQ(test::row_text(8, 5, 35), "Fidonet" + std::string(28, ' '));
     EXPECT_EQ(test::row_text(10, 5, 35), "Regional" + std::string(27, ' '));
     for (int i = 3; i < 26; ++i) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/startup.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
@@ -43,21 +43,25 @@ protected:
         ASSERT_NE(::mkdtemp(t.data()), nullptr);
         dir = t;
         cfg = dir / "MENDRIX.CFG";
-        config_path = cfg.string();
+        cfg::config_path = cfg.string();
         cfg::report_error = keep_message;
         g_messages.clear();
         // A complete file, created by the store itself.
         test::Headless h;
         h.keys({test::k::Space});
-        ASSERT_EQ(cfg::load_config(), 0);
+        ASSERT_EQ(load_or_create_config(), 0);
         ::chmod(cfg.c_str(), 0444);
     }
     void TearDown() override {
         cfg::report_error = [](const std::string&) {};
         fs::remove_all(dir);
     }
+    // Files in the directory besides the lock file that a running program
+    // holds next to MENDRIX.CFG.
     std::size_t entries() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename() != ".MENDRIX.CFG.lock";
+        return n;
     }
 };
 

@@ -2,9 +2,9 @@
 // options, keys -> resulting value, returned key and modified_flag.
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
 #include "test_support.h"
 #include "ui/field.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -29,13 +29,13 @@ TEST_P(FieldEditor, KeysGiveValueResultAndModifiedFlag) {
     const FieldCase& c = GetParam();
     Headless h;
     for (const Key& key : c.keys) h.term.push(key);
-    modified_flag = 0;
+    ui::modified_flag = 0;
     std::string v = c.initial;
     const uint8_t r = ui::edit_field(5, 10, c.width, v, c.allowed, c.options);
     EXPECT_EQ(v, c.value);
     EXPECT_EQ(r, c.result);
-    EXPECT_EQ(last_key, c.result);
-    EXPECT_EQ(modified_flag, c.modified);
+    EXPECT_EQ(ui::last_key, c.result);
+    EXPECT_EQ(ui::modified_flag, c.modified);
     EXPECT_EQ(h.term.remaining(), 0u);
 }
 

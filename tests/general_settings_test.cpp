@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "app/globals.h"
 #include "boards/boards.h"
 #include "config/config.h"
 #include "test_support.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -18,7 +18,7 @@ struct GeneralForm : ::testing::Test {
     Headless h;
     void SetUp() override {
         cfg::section4.fill(0);
-        modified_flag = 0;
+        ui::modified_flag = 0;
         h.term.keep_snapshots = true;
     }
     const CellScreen& at(std::size_t i) const { return h.term.snapshots.at(i); }

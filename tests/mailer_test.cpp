@@ -10,13 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer.h"
+#include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/draw.h"
+#include "ui/state.h"
 #include "watchdog.h"
 
 namespace fs = std::filesystem;
@@ -180,7 +181,7 @@ struct SpecialBoards : ::testing::Test {
         set_fe(300, 1);
         board_list_top = 1;
         board_list_row = 0;
-        modified_flag = 0;
+        ui::modified_flag = 0;
     }
 };
 
@@ -290,9 +291,9 @@ struct MailerForm : ::testing::Test {
     std::array<uint8_t, 36> before{};
     std::string saved_config_path;
     void SetUp() override {
-        saved_config_path = config_path;
-        config_path = dir.path + "/MENDRIX.CFG";
-        write_config_file(config_path);
+        saved_config_path = cfg::config_path;
+        cfg::config_path = dir.path + "/MENDRIX.CFG";
+        write_config_file(cfg::config_path);
         cfg::section6.assign(255 * 54, 0xAB);   // replaced by the reload
         cfg::section2.fill(0);
         cfg::section2[0] = 4;   // Boardnumber
@@ -303,10 +304,10 @@ struct MailerForm : ::testing::Test {
         cfg::section2[5] = 0;
         for (std::size_t i = 6; i < 36; ++i) cfg::section2[i] = static_cast<uint8_t>(i);
         set_fe(10, 0);
-        modified_flag = 0;
+        ui::modified_flag = 0;
         before = cfg::section2;
     }
-    void TearDown() override { config_path = saved_config_path; }
+    void TearDown() override { cfg::config_path = saved_config_path; }
     uint8_t run() { return edit_mailer_settings(); }
 };
 

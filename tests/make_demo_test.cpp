@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "editors/area_lists.h"
+#include "editors/help_file.h"
 #include "test_support.h"
 
 namespace {

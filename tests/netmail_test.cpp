@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "test_support.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -37,7 +37,7 @@ struct NetmailForm : ::testing::Test {
         cfg::section5[5] = 3;      // link warning: Both
         cfg::section5[6] = 3;
         std::memcpy(&cfg::section5[7], "NETREP", 7);
-        modified_flag = 0;
+        ui::modified_flag = 0;
         before = cfg::section5;
     }
     uint8_t run() { return edit_netmail_reports(); }

@@ -5,6 +5,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -341,7 +342,7 @@ Bytes saved_by_ra(BoardSetsTest& t) {
 TEST_F(PbSets, RemoteAccessSetSavedHereResetsTheAge) {
     const Bytes ra = saved_by_ra(*this);
     ASSERT_EQ(ra[grp::min_age], 30);
-    modified_flag = 0;
+    ui::modified_flag = 0;
     key(k::Enter);
     const std::size_t shown = to("Read Flags:");
     key(k::F10);   // leaves the flag field

@@ -6,6 +6,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -234,7 +235,7 @@ TEST_F(SbbsSets, RemoteAccessSetSavedHereRewritesTheOptionBits) {
     const Bytes ra = slot1();
     ASSERT_EQ(ra[grp::option_bits], 0x45);
 
-    modified_flag = 0;
+    ui::modified_flag = 0;
     key(k::Enter);
     to("Combined       :");
     type("n");                   // 0x01 of the Remote Access view: Echoinfo

@@ -162,7 +162,7 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
 TEST_F(SetsTest, RefusesAMissingFile) {
     h.keys({k::Enter});
     EXPECT_EQ(sets::run_set_list(), 0);
-    EXPECT_FALSE(std::filesystem::exists(config_path));
+    EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
 }
 
 // ---- The list --------------------------------------------------------------

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "config/config.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
+#include "ui/state.h"
 
 namespace mx::test {
 
@@ -67,8 +68,8 @@ struct SetsTest : ::testing::Test {
         std::string tmpl = temp_template("mendrix_sets_");
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
-        config_path = (dir / "MENDRIX.CFG").string();
-        modified_flag = 0;
+        cfg::config_path = (dir / "MENDRIX.CFG").string();
+        ui::modified_flag = 0;
         set_kind = 0;
         sets::list_top = 1;
         sets::list_row = 0;
@@ -87,11 +88,11 @@ struct SetsTest : ::testing::Test {
     }
 
     void write_cfg(const Bytes& f) const {
-        std::ofstream out(config_path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(cfg::config_path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     }
     Bytes read_cfg() const {
-        std::ifstream in(config_path, std::ios::binary);
+        std::ifstream in(cfg::config_path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) {

@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/startup.h"
 #include "config/config.h"
+#include "editors/help_file.h"
 #include "fastecho/fastecho.h"
 #include "platform/printable.h"
 #include "test_support.h"
+#include "ui/menu.h"
 #include "watchdog.h"
 
 namespace mx {
@@ -154,13 +155,13 @@ TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
     };
     for (const auto& c : cases) {
         build_program_paths(c.argv0);
-        EXPECT_EQ(config_path, c.cfg) << c.argv0;
+        EXPECT_EQ(cfg::config_path, c.cfg) << c.argv0;
         EXPECT_EQ(help_path, c.hlp) << c.argv0;
     }
     // Started through PATH: the directory of the running program.
     build_program_paths("mendrix");
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(config_path, self.parent_path().string() + "/MENDRIX.CFG");
+    EXPECT_EQ(cfg::config_path, self.parent_path().string() + "/MENDRIX.CFG");
 }
 
 TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
@@ -176,7 +177,7 @@ TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
     for (const auto& c : cases) {
         env.set("MENDRIX", c.mendrix);
         build_program_paths("/opt/bin/mendrix");
-        EXPECT_EQ(config_path, c.cfg) << c.mendrix;
+        EXPECT_EQ(cfg::config_path, c.cfg) << c.mendrix;
         EXPECT_EQ(help_path, c.hlp) << c.mendrix;
     }
 }
@@ -301,8 +302,8 @@ TEST_F(StartupFlow, TrailingBackslashesOfFeAreDropped) {
     env_.set("FE", (root_ + "/fe\\\\").c_str());
     std::string out;
     EXPECT_EQ(run(&out), 99);
-    EXPECT_EQ(fastecho_path, root_ + "/fe\\FASTECHO.CFG");
-    EXPECT_EQ(out, missing_text(fastecho_path));
+    EXPECT_EQ(fe::fastecho_path, root_ + "/fe\\FASTECHO.CFG");
+    EXPECT_EQ(out, missing_text(fe::fastecho_path));
 }
 
 TEST_F(StartupFlow, WrongRevisionStopsBeforeTheScreen) {
@@ -397,7 +398,7 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
         }
         std::string out;
         const int rc = run(&out);
-        EXPECT_EQ(config_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.CFG");
+        EXPECT_EQ(cfg::config_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.CFG");
         EXPECT_EQ(help_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.HLP");
         if (c.made) {
             EXPECT_EQ(rc, 0);
@@ -454,7 +455,7 @@ TEST_F(StartupFlow, FilesThatAreNotRegularFilesAreNotRead) {
                 term_.push(k::Esc);
                 std::string out;
                 const int rc = run(&out);
-                if (fastecho_cfg) return rc == 99 && out == missing_text(fastecho_path) && opened_ == 0;
+                if (fastecho_cfg) return rc == 99 && out == missing_text(fe::fastecho_path) && opened_ == 0;
                 if (term_.snapshots.empty()) return false;
                 screen() = term_.snapshots.front();
                 return rc == 99 && term_.remaining() == 1 && out.empty() &&
@@ -504,7 +505,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
     term_.push(k::Esc);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(term_.remaining(), 0u);
-    EXPECT_EQ(config_path, cfg_file());
+    EXPECT_EQ(cfg::config_path, cfg_file());
     ASSERT_TRUE(fs::exists(cfg_file()));
     std::ifstream in(cfg_file(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -528,14 +529,14 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
 TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
     fastecho(6);
     { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded, not created
-    current_menu = 3;
-    current_item = 2;
+    ui::current_menu = 3;
+    ui::current_item = 2;
     for (int i = 0; i < 3; ++i) term_.push(k::Down);
     term_.push(k::Enter);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(term_.remaining(), 0u);
-    EXPECT_EQ(current_menu, 1);
-    EXPECT_EQ(current_item, 4);
+    EXPECT_EQ(ui::current_menu, 1);
+    EXPECT_EQ(ui::current_item, 4);
     EXPECT_EQ(fs::file_size(cfg_file()), 0u);
 }
 
@@ -570,8 +571,8 @@ TEST_F(StartupFlow, MainLoopSavesOnlyAfterEditorsThatAskForIt) {
 
     // BBSystems, PgDn onto W M E, Enter: its board step shows the chooser;
     // ESC there does nothing and the menu bar comes back on the same entry.
-    current_menu = 1;
-    current_item = 1;
+    ui::current_menu = 1;
+    ui::current_item = 1;
     term_.snapshots.clear();
     for (const Key& key : {k::Right, k::Right, k::PgDn, k::Enter, k::Esc, k::Esc}) term_.push(key);
     EXPECT_EQ(run(), 0);

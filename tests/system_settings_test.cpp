@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "app/globals.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "test_support.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -25,7 +25,7 @@ struct SystemForm : ::testing::Test {
         std::strcpy(reinterpret_cast<char*>(&cfg::section3[3]), "C:\\LOG\\TOLVAR.LOG");
         std::strcpy(reinterpret_cast<char*>(&cfg::section3[124]), "kept");
         cfg::section3[124 + 10] = 0x55;  // junk after the kept text's terminator
-        modified_flag = 0;
+        ui::modified_flag = 0;
     }
     uint8_t run() { return edit_system_settings(); }
     std::string name() { return reinterpret_cast<const char*>(&cfg::section1[81]); }

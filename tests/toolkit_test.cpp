@@ -2,15 +2,16 @@
 // headless and checked cell by cell.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
-#include "app/globals.h"
 #include "fastecho/fastecho.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/form.h"
 #include "ui/menu.h"
+#include "ui/state.h"
 
 namespace mx {
 namespace {
@@ -95,8 +96,8 @@ TEST(Desktop, PatternAndTitle) {
 struct MenuFixture : ::testing::Test {
     Headless h;
     void SetUp() override {
-        current_menu = 1;
-        current_item = 1;
+        ui::current_menu = 1;
+        ui::current_item = 1;
         ui::draw_desktop();
         ui::build_menus();
     }
@@ -125,8 +126,8 @@ TEST_F(MenuFixture, FirstState) {
     EXPECT_EQ(attr_at(8, 5), attr_of(7, 0));
     EXPECT_EQ(row_text(25, 1, 67),
               ui::padded("Show general information about Tolvar-/Brisko-Setup", 67));
-    EXPECT_EQ(current_menu, 1);
-    EXPECT_EQ(current_item, 1);
+    EXPECT_EQ(ui::current_menu, 1);
+    EXPECT_EQ(ui::current_item, 1);
 }
 
 struct NavCase {
@@ -140,14 +141,14 @@ class MenuNavigation : public MenuFixture, public ::testing::WithParamInterface<
 
 TEST_P(MenuNavigation, Selects) {
     const NavCase& c = GetParam();
-    current_menu = c.menu;
-    current_item = c.item;
+    ui::current_menu = c.menu;
+    ui::current_item = c.item;
     for (const Key& key : c.keys) h.term.push(key);
     h.term.push(k::Enter);
     EXPECT_EQ(ui::run_menu_bar(), 13);
-    EXPECT_EQ(current_menu, c.want_menu);
-    EXPECT_EQ(current_item, c.want_item);
-    EXPECT_EQ(last_key, 13);
+    EXPECT_EQ(ui::current_menu, c.want_menu);
+    EXPECT_EQ(ui::current_item, c.want_item);
+    EXPECT_EQ(ui::last_key, 13);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MenuFixture, EscEndsAndRightErasesPulldown) {
     EXPECT_EQ(run({k::Right, k::Esc}), 27);
-    EXPECT_EQ(last_key, 27);
+    EXPECT_EQ(ui::last_key, 27);
     // The General pull-down is gone: desktop pattern where the Mailer one
     // does not cover it.
     EXPECT_EQ(row_text(3, 3, 10), std::string(10, '\xB0'));
@@ -179,7 +180,7 @@ TEST_F(MenuFixture, EscEndsAndRightErasesPulldown) {
 }
 
 TEST_F(MenuFixture, DisabledItemsDrawnInDisabledColour) {
-    current_menu = 3;
+    ui::current_menu = 3;
     run({k::Enter});
     EXPECT_EQ(attr_at(5, 23), attr_of(5, 7));
     EXPECT_EQ(row_text(5, 23, 15), " QuickBBS      ");
@@ -189,7 +190,7 @@ TEST_F(MenuFixture, DisabledItemsDrawnInDisabledColour) {
 
 TEST(SaveQuestion, NoChangeNoBox) {
     Headless h;
-    modified_flag = 0;
+    ui::modified_flag = 0;
     EXPECT_EQ(ui::ask_save_changes(), 2);
     EXPECT_EQ(h.term.reads(), 0);
 }
@@ -207,7 +208,7 @@ TEST(SaveQuestion, AnswerKeys) {
         Headless h;
         h.term.keep_snapshots = true;
         for (const Key& key : c.keys) h.term.push(key);
-        modified_flag = 1;
+        ui::modified_flag = 1;
         const auto before = screen().mem;
         EXPECT_EQ(ui::ask_save_changes(), c.want);
         EXPECT_EQ(h.term.remaining(), 0u);
@@ -255,6 +256,7 @@ TEST(About, ClosesOnAnyKeyAndRestores) {
 
 struct PickerFixture : ::testing::Test {
     Headless h;
+    const ui::GroupNames names{fe::fe_group_names.data(), fe::kGroupNameSize};
     void SetUp() override {
         fe::fe_group_names.fill(0);
         std::strcpy(fe::group_name(0), "Fidonet");
@@ -292,14 +294,14 @@ TEST_F(PickerFixture, MovesBetweenColumns) {
         h.term.snapshots.clear();
         for (const Key& key : m.keys) h.term.push(key);
         h.term.push(k::Tab);
-        EXPECT_EQ(ui::pick_fe_groups(), 1);
+        EXPECT_EQ(ui::pick_fe_groups(names), 1);
         EXPECT_EQ(current_in(h.term.snapshots.back()), m.want);
     }
 }
 
 TEST_F(PickerFixture, ToggleUnusedNamesAndResults) {
     h.keys({k::Space, k::Down, k::Space, k::Space, k::ShiftTab});
-    EXPECT_EQ(ui::pick_fe_groups(), 2);
+    EXPECT_EQ(ui::pick_fe_groups(names), 2);
     EXPECT_EQ(ui::fe_group_flags[0], 1);
     EXPECT_EQ(ui::fe_group_flags[1], 0);
     EXPECT_STREQ(fe::group_name(1), "unused");
@@ -312,8 +314,21 @@ TEST_F(PickerFixture, ToggleUnusedNamesAndResults) {
     EXPECT_EQ(attr_at(8, 5), attr_of(11, 1));
     for (const Key& leave : {k::Esc, k::F10, k::Tab}) {
         h.term.push(leave);
-        EXPECT_EQ(ui::pick_fe_groups(), 1);
+        EXPECT_EQ(ui::pick_fe_groups(names), 1);
     }
+}
+
+// The picker reads and writes the names only inside their entries, whatever
+// the table holds: a name that fills its entry has no terminator, and an
+// entry too short for "unused" stays empty.
+TEST_F(PickerFixture, NamesStayInsideTheirEntries) {
+    std::array<uint8_t, 26 * 4> table{};
+    std::memcpy(table.data(), "ABCD", 4);
+    h.keys({k::Tab});
+    EXPECT_EQ(ui::pick_fe_groups(ui::GroupNames{table.data(), 4}), 1);
+    EXPECT_EQ(row_text(8, 5, 5), "ABCD ");
+    EXPECT_EQ(row_text(9, 5, 6), "      ");
+    for (std::size_t i = 4; i < table.size(); ++i) EXPECT_EQ(table[i], 0) << i;
 }
 
 }  // namespace

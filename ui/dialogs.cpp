@@ -4,11 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/globals.h"
-#include "fastecho/fastecho.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/state.h"
 
 namespace mx::ui {
 
@@ -78,7 +77,7 @@ void show_about() {
     };
     centre(2, "Setup for Tolvar & Brisko");
     char version[40];
-    std::snprintf(version, sizeof version, "Mendrix Version %s", kVersion);
+    std::snprintf(version, sizeof version, "Mendrix Version %s", MENDRIX_VERSION);
     centre(4, version);
     centre(6, "Area conversion & dead-area tools");
     draw_window(box, 10, 20, colour::Frame, colour::AboutBack);
@@ -86,18 +85,74 @@ void show_about() {
     restore_screen(SaveArea::PickList);
 }
 
-void show_message(const std::string& text) {
+namespace {
+
+// The lines of a message: split at '\n', each cut into pieces of at most
+// 70 characters (a long path is shown whole, over several lines), at most
+// 12 lines.
+std::vector<std::string> message_lines(const std::string& text) {
+    constexpr std::size_t kWidth = 70, kMost = 12;
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', from);
+        std::string line = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        do {
+            lines.push_back(line.substr(0, kWidth));
+            line.erase(0, std::min(line.size(), kWidth));
+        } while (!line.empty());
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    if (lines.size() > kMost) lines.resize(kMost);
+    return lines;
+}
+
+// Draws a box with the lines of `text` (question colours) and returns the
+// key that closes it, for which `closes` says yes.
+Key message_box(const std::string& text, bool (*closes)(const Key&)) {
     save_screen(SaveArea::Question);
     const bool was_shown = screen().cursor_visible;
     hide_cursor();
-    std::string line = text.substr(0, 70);
-    const int width = static_cast<int>(line.size()) + 6;
-    std::vector<std::string> box = box_template(width, 5);
-    box[2].replace(3, line.size(), line);
-    draw_window(box, 10, centred_col(width), colour::QuestionText, colour::QuestionBack);
-    read_key();
+    const std::vector<std::string> lines = message_lines(text);
+    std::size_t longest = 0;
+    for (const std::string& l : lines) longest = std::max(longest, l.size());
+    const int width = static_cast<int>(longest) + 6;
+    const int height = static_cast<int>(lines.size()) + 4;
+    std::vector<std::string> box = box_template(width, height);
+    for (std::size_t i = 0; i < lines.size(); ++i) box[2 + i].replace(3, lines[i].size(), lines[i]);
+    // The first line stays on row 12, where a one-line message has always
+    // been; a long message starts higher so that it fits above row 25.
+    draw_window(box, std::min(10, 26 - height), centred_col(width), colour::QuestionText,
+                colour::QuestionBack);
+    Key k = read_key();
+    while (!closes(k)) k = read_key();
     restore_screen(SaveArea::Question);
     screen().cursor_visible = was_shown;
+    return k;
+}
+
+}  // namespace
+
+void show_message(const std::string& text) {
+    message_box(text, [](const Key&) { return true; });
+}
+
+bool ask_overwrite(const std::string& text) {
+    const Key k = message_box(text + "\n\nY overwrites, N (or ESC, Enter) keeps what is there", [](const Key& key) {
+        if (key.extended) return false;
+        return key.code == 'y' || key.code == 'Y' || key.code == 'n' || key.code == 'N' ||
+               key.code == keys::Esc || key.code == keys::Enter;
+    });
+    return k.code == 'y' || k.code == 'Y';
+}
+
+std::string GroupNames::name(std::size_t i) const {
+    if (!table || i >= kCount) return {};
+    const uint8_t* entry = table + i * entry_size;
+    std::size_t n = 0;
+    while (n < entry_size && entry[n]) ++n;
+    return std::string(reinterpret_cast<const char*>(entry), n);
 }
 
 namespace {
@@ -108,34 +163,36 @@ GroupCell group_cell(int i) {
     if (i < 13) return {8 + i, 3, 5};
     return {i - 5, 78, 42};
 }
-void draw_group(int i, bool current) {
+void draw_group(const GroupNames& names, int i, bool current) {
     const GroupCell c = group_cell(i);
     const uint8_t mark = fe_group_flags[static_cast<std::size_t>(i)] ? 254 : ' ';
     screen().set_cell(c.row, c.mark_col, mark, static_cast<uint8_t>(colour::NormalBack << 4 | colour::Value));
     put_text_at(c.row, c.name_col, current ? colour::PickText : colour::Value,
-                current ? colour::PickBack : colour::ValueBack, fe::group_name(static_cast<std::size_t>(i)));
+                current ? colour::PickBack : colour::ValueBack, names.name(static_cast<std::size_t>(i)));
 }
 }  // namespace
 
-uint8_t pick_fe_groups() {
+uint8_t pick_fe_groups(GroupNames names) {
     hide_cursor();
     std::vector<std::string> frame = box_template(80, 17);
     for (std::size_t r = 0; r < frame.size(); ++r)
         put_text_at(6 + static_cast<int>(r), 1, colour::Frame, colour::NormalBack, frame[r]);
+    static constexpr char kUnused[] = "unused";
     for (int i = 0; i < 26; ++i) {
-        char* name = fe::group_name(static_cast<std::size_t>(i));
-        if (name[0] == 0) std::strcpy(name, "unused");
+        uint8_t* entry = names.table ? names.table + static_cast<std::size_t>(i) * names.entry_size : nullptr;
+        if (entry && names.entry_size >= sizeof kUnused && entry[0] == 0)
+            std::memcpy(entry, kUnused, sizeof kUnused);
         const GroupCell c = group_cell(i);
         set_colours(colour::Value, colour::ValueBack);
         clear_cells(c.row, c.name_col, 35);
-        draw_group(i, false);
+        draw_group(names, i, false);
     }
     int cur = 0;
     uint8_t result = 0;
     while (result == 0) {
-        draw_group(cur, true);
+        draw_group(names, cur, true);
         const Key k = read_key();
-        draw_group(cur, false);
+        draw_group(names, cur, false);
         if (k.is(keys::Space)) {
             auto& f = fe_group_flags[static_cast<std::size_t>(cur)];
             f = f ? 0 : 1;

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/globals.h"
-
 namespace mx::ui {
 
 namespace {
@@ -93,7 +91,7 @@ void draw_desktop() {
 void draw_title_line() {
     char title[96];
     std::snprintf(title, sizeof title, "  Tolvar & Brisko; Setup V%s; Software made in Germany  ",
-                  kVersion);
+                  MENDRIX_VERSION);
     const int col = (80 - static_cast<int>(std::strlen(title))) / 2;
     put_label(13, col, colour::NormalText, colour::NormalBack, title);
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/globals.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "ui/state.h"
 
 namespace mx::ui {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/globals.h"
 #include "platform/terminal.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/state.h"
 
 namespace mx::ui {
 
@@ -100,10 +100,10 @@ uint8_t run_flag_set(Form& f, int i, bool* typed) {
     return key;
 }
 
-uint8_t run_groups() {
+uint8_t run_groups(const Form& f) {
     const auto before = fe_group_flags;
     save_screen(SaveArea::PickList);
-    const uint8_t r = pick_fe_groups();
+    const uint8_t r = pick_fe_groups(f.group_names);
     restore_screen(SaveArea::PickList);
     if (fe_group_flags != before) modified_flag = 1;
     last_key = r == 2 ? endkey::Prev : endkey::Tab;
@@ -129,7 +129,7 @@ uint8_t edit_one(Form& f, int i, bool& typed) {
     case Kind::Option: return run_option(f, i);
     case Kind::FlagSet: return run_flag_set(f, i, &typed);
     case Kind::Groups: {
-        const uint8_t k = run_groups();
+        const uint8_t k = run_groups(f);
         return k;
     }
     case Kind::Custom: return f.custom ? f.custom(f, i) : endkey::Next;

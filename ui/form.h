@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/dialogs.h"
+
 namespace mx::ui {
 
 enum class Kind : uint8_t {
@@ -64,6 +66,7 @@ struct Form {
     uint8_t frame_text = 15, frame_back = 7;
     int help_width = 66;             // help lines are padded to this width
     std::vector<Field> fields;
+    GroupNames group_names;          // what a Groups field's picker shows
     std::vector<std::string> values;  // one edit buffer per field
     std::vector<int> codes;           // Option fields: the current code
     // Option fields: true sets modified_flag on every SPACE; false only when

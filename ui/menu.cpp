@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
+#include "ui/state.h"
 
 namespace mx::ui {
+
+uint8_t current_menu = 1;
+uint8_t current_item = 1;
 
 namespace {
 

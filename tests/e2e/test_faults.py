@@ -4,7 +4,10 @@
   moments of a save of sections 1 to 6, of an area-list record write, of a
   group-set record write and of the creation of MENDRIX.CFG; each time the
   file must be byte for byte the old one or the new one, both while the
-  program stands still and after it is gone.
+  program stands still and after it is gone, and MENDRIX.BAK (written
+  before the first write of a run) is missing or the whole start-up file.
+- FAULT_ROUNDS sets the kill moments per kind (40; FAULT_ROUNDS=150 makes,
+  with test_faults_in_place.py, a run of over 1000).
 - A read-only MENDRIX.CFG (no write permission bits; and immutable where the
   file system allows it) and a full disk (a file-size limit; and a small
   scratch file system where mounting one is allowed): mendrix says why it
@@ -29,7 +32,8 @@ from tmuxlib import Tmux  # noqa: E402
 MENDRIX = os.environ.get("MENDRIX_BIN", "")
 MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
 SORT = os.environ.get("SORT_BIN") or (os.path.join(os.path.dirname(MENDRIX), "sort", "sort") if MENDRIX else "")
-# Kill moments tried per kind of write (FAULT_ROUNDS=100 for a longer run).
+# Kill moments tried per kind of write (FAULT_ROUNDS=150 for a run of over
+# 1000 kill points).
 ROUNDS = int(os.environ.get("FAULT_ROUNDS", "40"))
 MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
 
@@ -140,40 +144,82 @@ class Fixture(unittest.TestCase):
     def leftovers(self):
         return [n for n in os.listdir(self.run_dir) if n.startswith(".MENDRIX.CFG.")]
 
+    def hidden_files(self):
+        """Temporary files, journal, lock file: what a killed program leaves."""
+        return [n for n in os.listdir(self.run_dir) if n.startswith(".MENDRIX.")]
 
-class KillDuringWrites(Fixture):
-    def reference(self, lead_up, old):
-        """The file as the write leaves it, and how long the write takes."""
+
+class KillRounds(Fixture):
+    """Kill moments spread over one kind of write (no tests of its own)."""
+
+    def put_old(self, old, linked):
+        """MENDRIX.CFG as before each round: the old file, no backup, no
+        leftovers; `linked` gives it a second name (a hard link)."""
+        for n in self.hidden_files() + ["MENDRIX.BAK", "LINKED.CFG"]:
+            p = os.path.join(self.run_dir, n)
+            if os.path.lexists(p):
+                os.unlink(p)
         with open(self.cfg, "wb") as f:
             f.write(old)
+        if linked:
+            os.link(self.cfg, os.path.join(self.run_dir, "LINKED.CFG"))
+
+    def written(self, old, ino):
+        """Whether the write has happened: a new inode (a replacement) or
+        new contents (an update in place)."""
+        try:
+            if os.stat(self.cfg).st_ino != ino:
+                return True
+        except FileNotFoundError:
+            return False
+        return read(self.cfg) != old
+
+    def reference(self, lead_up, old, linked):
+        """The file as the write leaves it, and how long the write takes."""
+        self.put_old(old, linked)
         t = self.start()
         t.wait_for_text(MENU_HELP, row=25)
         lead_up(t)
         before = os.stat(self.cfg).st_ino
         t.keys("F10")
         begun = time.monotonic()
-        while os.stat(self.cfg).st_ino == before:
+        while not self.written(old, before):
             if time.monotonic() - begun > 10:
                 self.fail("the write did not happen")
             time.sleep(0.0005)
         took = time.monotonic() - begun
+        time.sleep(0.2)
         t.kill()
         self.term = None
         new = read(self.cfg)
         self.assertNotEqual(new, old)
         return new, took
 
-    def kill_rounds(self, lead_up, name):
+    def after_next_start(self):
+        """Starts mendrix once more (its start undoes an interrupted update
+        in place) and leaves it; the file as it is then."""
+        t = self.start()
+        rows = t.wait_for(lambda rows: MENU_HELP in rows[24] or any("interrupted update" in r for r in rows),
+                          what="the menu bar or the note on an interrupted update")
+        if MENU_HELP not in rows[24]:
+            self.undone += 1
+            t.keys("Enter")
+            t.wait_for_text(MENU_HELP, row=25)
+        t.keys("Escape")
+        self.assertIn(ended(t), (0, None))
+        t.kill()
+        self.term = None
+        return read(self.cfg)
+
+    def kill_rounds(self, lead_up, name, linked=False):
         old = self.create_config()
-        new, took = self.reference(lead_up, old)
+        new, took = self.reference(lead_up, old, linked)
         seen = {"old": 0, "new": 0}
+        self.undone = 0
         rng = random.Random(name)
         span = took * 1.6
         for i in range(ROUNDS):
-            with open(self.cfg, "wb") as f:
-                f.write(old)
-            for n in self.leftovers():
-                os.unlink(os.path.join(self.run_dir, n))
+            self.put_old(old, linked)
             t = self.start()
             t.wait_for_text(MENU_HELP, row=25)
             lead_up(t)
@@ -190,17 +236,31 @@ class KillDuringWrites(Fixture):
             os.kill(pid, signal.SIGKILL)
             wait_dead(t)
             gone = read(self.cfg)
-            for state, got in (("stopped", stopped), ("killed", gone)):
-                self.assertIn(got, (old, new), "%s: torn MENDRIX.CFG after %.4f s (%s)" % (name, delay, state))
-            seen["new" if gone == new else "old"] += 1
             t.kill()
             self.term = None
-        # The moments must have fallen on both sides of the rename.
+            backup = read(os.path.join(self.run_dir, "MENDRIX.BAK"))
+            self.assertIn(backup, (None, old), "%s: torn MENDRIX.BAK after %.4f s" % (name, delay))
+            if linked:
+                # An update in place is whole only after the next start.
+                gone = self.after_next_start()
+                self.assertEqual(read(os.path.join(self.run_dir, "LINKED.CFG")), gone,
+                                 "%s: the two names hold different files" % name)
+                self.assertEqual(self.hidden_files(), [], name)
+                checks = (("after the next start", gone),)
+            else:
+                checks = (("stopped", stopped), ("killed", gone))
+            for state, got in checks:
+                self.assertIn(got, (old, new), "%s: torn MENDRIX.CFG after %.4f s (%s)" % (name, delay, state))
+            seen["new" if gone == new else "old"] += 1
+        # The moments must have fallen on both sides of the write.
         self.assertGreater(seen["old"], 0, seen)
         self.assertGreater(seen["new"], 0, seen)
-        print("%s: %d kill points (write %.1f ms), old %d / new %d, no torn file"
-              % (name, ROUNDS, took * 1000, seen["old"], seen["new"]), file=sys.stderr)
+        print("%s: %d kill points (write %.1f ms), old %d / new %d%s, no torn file"
+              % (name, ROUNDS, took * 1000, seen["old"], seen["new"],
+                 " (%d undone at the next start)" % self.undone if linked else ""), file=sys.stderr)
 
+
+class KillDuringWrites(KillRounds):
     def test_save_of_sections_1_to_6(self):
         self.kill_rounds(to_system_settings, "save")
 

@@ -1,0 +1,120 @@
+#include "boards/set_list.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "boards/boards.h"
+#include "config/config.h"
+#include "config/list_sections.h"
+#include "platform/terminal.h"
+#include "ui/dialogs.h"
+#include "ui/draw.h"
+#include "ui/list_view.h"
+#include "ui/state.h"
+
+namespace mx::sets {
+
+// ---- Globals -----------------------------------------------------------
+
+uint32_t set_records_start = 0;
+uint32_t set_position = 0;
+uint16_t list_top = 1;
+uint16_t list_row = 0;
+GroupSetRecord current_group;
+AreaSetRecord current_area;
+
+SetView current_set() {
+    return set_kind == 0 ? SetView(current_group) : SetView(current_area);
+}
+const Layout& current_layout() { return set_kind == 0 ? kGroupLayout : kAreaLayout; }
+
+// ---- Tidying -----------------------------------------------------------
+
+namespace {
+
+constexpr int kRowWidth = 59;   // cells cleared per list row
+
+// The kind's damage rule: its name field, and two code bytes with their
+// largest values.
+cfg::DamageRule damage_rule(const Layout& l) {
+    return cfg::DamageRule{.name_at = l[F::name].at, .name_size = l[F::name].size,
+                           .overlong_name = true, .unused_any_case = true, .first_chars = "(",
+                           .limits = {{{l[F::description_source].at, 2}, {l[F::common_bits].at, 3}}},
+                           .limit_count = 2};
+}
+
+}  // namespace
+
+bool is_damaged(const SetView& r) {
+    return cfg::is_damaged(r.data(), r.size(), damage_rule(r.layout()));
+}
+
+uint8_t run_set_list() {
+    const Layout& l = current_layout();
+    SetView rec = current_set();
+    const cfg::ListSection section = cfg::open_list_section(l.section);
+    if (section.status == cfg::ListSection::Refused) {
+        if (!section.why.empty()) ui::show_message(section.why);
+        return 0;
+    }
+    set_records_start = section.records_start;
+    set_position = set_records_start;
+    if (section.status == cfg::ListSection::Appended) {
+        rec.clear_all();   // slot 1 of the new section, an empty set
+        return 1;
+    }
+
+    list_top = std::clamp<uint16_t>(list_top, 1, kLastTop);
+    list_row = std::min<uint16_t>(list_row, kListRows - 1);
+
+    std::vector<std::string> names = cfg::load_list_names(set_records_start, l.record_size, damage_rule(l));
+
+    ui::ListView view{.first_row = 8, .rows = kListRows, .count = cfg::kRecordsPerSection,
+                      .pages = true, .top = list_top, .row = list_row,
+                      .draw_row = [&names](int index, int screen_row, bool current) {
+                          ui::draw_list_text(screen_row, 11, kRowWidth,
+                                             names[static_cast<std::size_t>(index)], current);
+                      }};
+    auto slot_position = [&] {
+        return set_records_start + static_cast<uint32_t>(view.current()) * l.record_size;
+    };
+    ui::save_screen(ui::SaveArea::Form);
+    ui::hide_cursor();
+    ui::draw_window(ui::box_template(65, 17), 7, 8, ui::colour::Frame, ui::colour::NormalBack);
+    view.draw();
+
+    uint8_t result = 0;
+    for (bool done = false; !done;) {
+        const Key k = read_key();
+        ui::last_key = k.code;
+        if (view.move(k)) continue;
+        if (k.is_ext(scan::Delete)) {
+            if (ui::ask_delete() == 1) {
+                rec.clear_all();
+                rec.set_text(F::name, "Unused");
+                names[static_cast<std::size_t>(view.current())] = "Unused";
+                view.draw_current();
+                cfg::write_bytes(slot_position(), rec.data(), rec.size());
+            }
+        } else if (k.is(keys::Enter)) {
+            set_position = slot_position();
+            result = 1;
+            done = true;
+        } else if (k.is(keys::Esc)) {
+            view.row = 0;
+            view.top = 1;
+            done = true;
+        }
+    }
+    list_top = static_cast<uint16_t>(view.top);
+    list_row = static_cast<uint16_t>(view.row);
+    ui::restore_screen(ui::SaveArea::Form);
+    if (result == 1) {
+        rec.clear_all();
+        cfg::read_bytes(set_position, rec.data(), rec.size());
+    }
+    return result;
+}
+
+}  // namespace mx::sets

@@ -1,0 +1,227 @@
+// Replacing a file keeps who owns it, its mode and its other names; an
+// in-place update that is killed half-way is undone at the next start.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/hostfs.h"
+
+namespace fs = std::filesystem;
+
+namespace mx {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class ReplaceKeeps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mx_keep_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        ::chmod(root.c_str(), 0777);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::string at(const char* name) const { return root + "/" + name; }
+    static void put(const std::string& path, const Bytes& b) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    static Bytes get(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static struct stat info(const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st;
+    }
+    std::vector<std::string> hidden() const {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.path().filename().string()[0] == '.') v.push_back(e.path().filename());
+        return v;
+    }
+    // Runs `body` in a child process as uid/gid 65534; returns its exit
+    // code, or -1 where this process cannot change users.
+    static int as_other_user(const std::function<int()>& body) {
+        if (::geteuid() != 0) return -1;
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+            ::_exit(body());
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) == 99) return -1;
+        return WEXITSTATUS(status);
+    }
+    std::string root;
+};
+
+const Bytes kOld(300000, 'o');
+const Bytes kNew(310000, 'n');
+
+TEST_F(ReplaceKeeps, OwnerGroupAndModeOfAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string p = at("MENDRIX.CFG");
+    put(p, kOld);
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+    std::string err;
+    ASSERT_TRUE(hostfs::replace_file(p, kNew, &err)) << err;
+    const struct stat st = info(p);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(get(p), kNew);
+    EXPECT_TRUE(hidden().empty());
+}
+
+TEST_F(ReplaceKeeps, EveryNameOfAHardLinkedFile) {
+    const std::string p = at("MENDRIX.CFG"), other = at("node.cfg");
+    put(p, kOld);
+    ASSERT_EQ(::link(p.c_str(), other.c_str()), 0);
+    const ino_t ino = info(p).st_ino;
+    std::string err;
+    ASSERT_TRUE(hostfs::replace_file(p, kNew, &err)) << err;
+    EXPECT_EQ(get(p), kNew);
+    EXPECT_EQ(get(other), kNew);
+    EXPECT_EQ(info(p).st_ino, ino);
+    EXPECT_EQ(info(p).st_nlink, 2u);
+    EXPECT_TRUE(hidden().empty());   // the journal is gone
+}
+
+TEST_F(ReplaceKeeps, TheLinkThroughWhichTheFileIsNamed) {
+    const std::string target = at("real.cfg"), link = at("MENDRIX.CFG");
+    put(target, kOld);
+    ASSERT_EQ(::symlink("real.cfg", link.c_str()), 0);
+    std::string err;
+    ASSERT_TRUE(hostfs::replace_file(link, kNew, &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(get(target), kNew);
+}
+
+// Saved by a user who may write the file but cannot give a new file its
+// owner: the file is updated in place and keeps owner and group.  The
+// user's own file goes the rename way and stays theirs.
+TEST_F(ReplaceKeeps, OwnerWhenSavedByAnotherUser) {
+    const std::string shared = at("MENDRIX.CFG"), own = at("OWN.CFG");
+    put(shared, kOld);
+    put(own, kOld);
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up the owners";
+    ASSERT_EQ(::chown(shared.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0664), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    const ino_t shared_ino = info(shared).st_ino, own_ino = info(own).st_ino;
+    const int rc = as_other_user([&] {
+        std::string err;
+        if (!hostfs::replace_file(shared, kNew, &err)) return 1;
+        if (!hostfs::replace_file(own, kNew, &err)) return 2;
+        return 0;
+    });
+    if (rc < 0) GTEST_SKIP() << "cannot run as another user here";
+    ASSERT_EQ(rc, 0);
+    const struct stat s = info(shared), o = info(own);
+    EXPECT_EQ(get(shared), kNew);
+    EXPECT_EQ(s.st_uid, 0u);
+    EXPECT_EQ(s.st_gid, 65534u);
+    EXPECT_EQ(s.st_mode & 07777, 0664u);
+    EXPECT_EQ(s.st_ino, shared_ino);
+    EXPECT_EQ(get(own), kNew);
+    EXPECT_EQ(o.st_uid, 65534u);
+    EXPECT_NE(o.st_ino, own_ino);
+    EXPECT_TRUE(hidden().empty());
+}
+
+TEST_F(ReplaceKeeps, CopyTakesTheModeAndOwnerOfItsModel) {
+    const std::string model = at("MENDRIX.CFG"), copy = at("MENDRIX.BAK");
+    put(model, kOld);
+    ::chmod(model.c_str(), 0604);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(model.c_str(), 65534, 65534), 0);
+    }
+    put(copy, {'x'});
+    std::string err;
+    ASSERT_TRUE(hostfs::write_copy(copy, kNew, model, &err)) << err;
+    EXPECT_EQ(get(copy), kNew);
+    EXPECT_EQ(info(copy).st_mode & 07777, 0604u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(info(copy).st_uid, 65534u);
+    }
+    EXPECT_TRUE(hidden().empty());
+}
+
+// Killed at many moments of an in-place update (a hard-linked file): once
+// the next start has run `recover`, the file is byte for byte the old or
+// the new one under both names, and no journal is left.
+TEST_F(ReplaceKeeps, KilledInPlaceUpdateIsUndoneAtTheNextStart) {
+    const std::string p = at("MENDRIX.CFG"), other = at("LINKED.CFG");
+    // Smaller than MENDRIX.CFG, so that a sanitizer build stays quick; the
+    // new contents are longer, so that the size changes too.
+    const Bytes old_bytes(120000, 0x11);
+    Bytes new_bytes(120048, 0x22);
+    std::fill(new_bytes.begin() + 120000, new_bytes.end(), uint8_t{0x33});
+    auto kill_after = [&](long micros) {
+        put(p, old_bytes);
+        if (!fs::exists(other)) ::link(p.c_str(), other.c_str());
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string err;
+            ::_exit(hostfs::replace_file(p, new_bytes, &err) ? 0 : 1);
+        }
+        if (micros >= 0) {
+            const timespec t{0, micros * 1000};
+            ::nanosleep(&t, nullptr);
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    };
+    // How long an undisturbed update takes.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill_after(-1), 0);
+    const long took = std::max<long>(
+        200, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - t0)
+                                   .count()));
+    ASSERT_EQ(get(p), new_bytes);
+
+    std::mt19937 rng(12);
+    int saw_old = 0, saw_new = 0, undone = 0;
+    const int rounds = 150;
+    for (int i = 0; i < rounds; ++i) {
+        const long span = took * 3 / 2;
+        kill_after(span * i / rounds + static_cast<long>(rng() % 50));
+        const hostfs::Recovery r = hostfs::recover(p);
+        undone += r.undone;
+        const Bytes now = get(p);
+        ASSERT_TRUE(now == old_bytes || now == new_bytes) << "torn file after round " << i;
+        EXPECT_EQ(get(other), now);
+        EXPECT_TRUE(hidden().empty()) << i;
+        (now == old_bytes ? saw_old : saw_new)++;
+    }
+    std::fprintf(stderr, "in-place update: %d kill points (update %ld us), old %d / new %d, %d undone\n",
+                 rounds, took, saw_old, saw_new, undone);
+    EXPECT_GT(saw_old, 0);
+    EXPECT_GT(saw_new, 0);
+}
+
+}  // namespace
+}  // namespace mx
