@@ -1,7 +1,8 @@
 // The header walk to sections 6 to 9, appending a missing section and
 // writing one record into a found one.  Checks that an append keeps every
 // byte the file held and makes the section findable, and that a record
-// write changes the record's bytes and nothing else.
+// write changes the record's bytes and nothing else.  The walk itself only
+// reads: what the file holds is known from one section to the next.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
@@ -14,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::decode_config_input(data, size, in);
     const std::string path = fuzz::use_scratch_config();
     fuzz::write_file(path, in.file);
+    before = in.file;
 
     for (uint8_t n = 6; n <= 9; ++n) {
-        fuzz::read_file(path, before);
         uint32_t start = 0, append_at = 0;
         const cfg::Walk w = cfg::find_section(n, start, &append_at);
         if (w == cfg::Walk::Found) {
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 FUZZ_CHECK(static_cast<std::size_t>(pos) + record <= want.size());
                 std::copy(rec.begin(), rec.end(), want.begin() + pos);
                 FUZZ_CHECK(fuzz::file_is(path, want));
+                std::swap(before, want);
             } else {
                 FUZZ_CHECK(fuzz::file_is(path, before));
             }
@@ -44,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 uint32_t again = 0;
                 FUZZ_CHECK(cfg::find_section(n, again) == cfg::Walk::Found);
                 FUZZ_CHECK(again == added);
+                std::swap(before, after);
             } else {
                 FUZZ_CHECK(fuzz::file_is(path, before));
             }
