@@ -183,7 +183,8 @@ class Terminals(unittest.TestCase):
         t.wait_for_text("Name    : Changed", row=12)
         for seq in (b"\x1bn", b"\x1by", b"\x1bN"):
             t.raw(seq)
-        self.assertEqual(self.wait_logged(3 + 7 + 3)[-3:], ["ext 49", "ext 21", "ext 49"])
+        # Space, Down, Enter, the seven letters, Tab, then the three Alt keys.
+        self.assertEqual(self.wait_logged(3 + 7 + 1 + 3)[-3:], ["ext 49", "ext 21", "ext 49"])
         time.sleep(0.2)
         rows = t.rows()
         self.assertIn("Name    : Changed", rows[11], "the form is still open")
