@@ -1,6 +1,7 @@
 #include "config/catalogue.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -233,6 +234,8 @@ std::vector<Entry> build() {
     add(with_choices(set_field("ra", "status", "Status   :", Kind::Option, at(269, 1), at(256, 1)), kRaStatus));
     add(set_field("sbbs", "group", "Group          :", Kind::Letter, at(271, 1), at(255, 1)));
     // SuperBBS has a fourth way of handling aliases ("Alias/Name").
+    // The byte after the SuperBBS group that ProBoard and WME clear.
+    add(set_field("ra", "reserved", "", Kind::Reserved, at(274, 1), at(259, 1)));
     add(with_choices(set_field("ra", "users", "Users    :", Kind::Option, at(275, 1), at(260, 1)), kRaUsers, 4));
     add(set_field("ra", "valid_for_fe_groups", "Valid for FE-Groups:", Kind::Groups, at(276, 40), kNone));
     add(set_field("ra", "start_at", "Start at#:", Kind::Number, at(532, 2, 65535), at(302, 2, 65535)));
@@ -341,6 +344,22 @@ bool fits(const Place& p, ConstBytes rec) {
 
 std::span<const Entry> catalogue() { return table(); }
 
+const Entry* find_entry(std::string_view key) {
+    for (const Entry& e : table()) {
+        const std::size_t n = std::strlen(e.prefix);
+        if (key.size() == n + 1 + std::strlen(e.name) && key.substr(0, n) == e.prefix && key[n] == '.' &&
+            key.substr(n + 1) == e.name)
+            return &e;
+    }
+    return nullptr;
+}
+
+const Entry& entry(std::string_view key) {
+    const Entry* e = find_entry(key);
+    if (!e) std::abort();
+    return *e;
+}
+
 std::string entry_key(const Entry& e, unsigned record, bool area_set) {
     std::string k = e.prefix;
     switch (e.rec) {
@@ -411,6 +430,7 @@ std::optional<Rendered> render_value(const Entry& e, const Place& p, ConstBytes 
         return Rendered{std::string(1, static_cast<char>(v)), true};
     }
     case Kind::Users: return Rendered{position_text(get_u32(rec, at), 10, user_at), true};
+    case Kind::Reserved: return std::nullopt;
     case Kind::Marker: {
         const uint8_t a = get_u8(rec, at), b = get_u8(rec, at + 1);
         if (a == 1 && b == 20) return Rendered{"Y"};
@@ -573,6 +593,7 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
         put_u32(rec, at, (get_u32(rec, at) & ~e.mask) | bits);
         return true;
     }
+    case Kind::Reserved: why = "no setting is stored there"; return false;
     case Kind::Marker: {
         bool yes = false;
         if (!yes_no(yes)) return false;
@@ -624,7 +645,8 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec) {
     case Kind::Flags32:
     case Kind::Groups:
     case Kind::Users:
-    case Kind::Marker: return {};
+    case Kind::Marker:
+    case Kind::Reserved: return {};
     }
     return {};
 }

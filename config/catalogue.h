@@ -49,6 +49,8 @@ enum class Kind : uint8_t {
     Letter,    // the code of a capital letter "A".."Z", 0 for none
     Users,     // a 32-bit mask: bit i set when mailer user i (0 to 9) may use the board
     Marker,    // the format marker: bytes 1 and 20 once saved, 0 and 0 in a new file
+    Reserved,  // a byte no setting stands for that some forms write as 0; the
+               // text form carries it as raw bytes (no key, no check)
 };
 
 // Which records hold a field.
@@ -111,6 +113,13 @@ struct Entry {
 
 // Every field of sections 1 to 9, in section and offset order.
 std::span<const Entry> catalogue();
+
+// The entry "<prefix>.<name>" ("system.name", "mailer.board.users",
+// "ra.read_flags"), or nullptr.
+const Entry* find_entry(std::string_view prefix_and_name);
+// The same for a key the program itself names: stops the program when the
+// table has no such entry (a fault every test of the caller shows).
+const Entry& entry(std::string_view prefix_and_name);
 
 // Record kinds of the text keys, with the records they live in.
 struct RecordKind {

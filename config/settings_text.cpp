@@ -265,6 +265,7 @@ const std::unordered_map<std::string, Target>& key_patterns() {
     static const std::unordered_map<std::string, Target> m = [] {
         std::unordered_map<std::string, Target> t;
         for (const Entry& e : catalogue()) {
+            if (e.kind == Kind::Reserved) continue;
             if (e.rec == Rec::Single) {
                 t.emplace(entry_key(e, 0, false), Target{&e, nullptr});
                 continue;
