@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/binding.h"
+
 namespace mx {
 // Which sets the board set editors work on: 0 the group sets (section 8),
 // 1 the area sets (section 9); the main loop sets it from the chooser.
@@ -16,4 +18,8 @@ uint8_t edit_ra_sets();
 uint8_t edit_pb_sets();
 uint8_t edit_sbbs_sets();
 uint8_t edit_wme_sets();
+
+// The bound table of the general form (for the tests that hold forms and
+// catalogue together).
+forms::Bound general_settings_table();
 }  // namespace mx

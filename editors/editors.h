@@ -15,4 +15,7 @@ uint8_t edit_area_lists();          // always 0: writes its records itself
 // The bound tables of the forms, as the editors above build them (for the
 // tests that hold forms and catalogue together).
 forms::Bound system_settings_table();
+forms::Bound dead_area_table();
+forms::Bound mailer_table();
+forms::Bound netmail_table();
 }  // namespace mx

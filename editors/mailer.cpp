@@ -11,6 +11,7 @@
 #include "editors/editors.h"
 #include "editors/mailer_users.h"
 #include "editors/plain_copy.h"
+#include "forms/binding.h"
 #include "fastecho/fastecho.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
@@ -24,10 +25,6 @@ uint16_t board_list_top = 1;
 uint16_t board_list_row = 0;
 
 namespace {
-
-// Section 2.
-constexpr std::size_t kSortAt = 0, kDescriptionAt = 1, kMsgHandlingAt = 2;
-constexpr std::size_t kBackupAt = 4, kAkaMatchingAt = 5;
 
 // Section 6 record: user mask (u32 LE) at 8, board name (42 bytes) at 12.
 constexpr std::size_t kMaskAt = 8, kBoardNameAt = 12, kBoardNameSize = 42;
@@ -132,39 +129,39 @@ const char* const kMsgChoices[] = {"First ", "Last  ", "Keep  ", "Delete"};
 const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ",
                                     "Conference-number", "Boardnumber      "};
 
-ui::Form mailer_form() {
+forms::Bound mailer_form() {
     using ui::Field;
     using ui::Kind;
     constexpr int top = 10, left = 20;
-    ui::Form f;
+    forms::Bound b;
+    ui::Form& f = b.form;
     f.frame = ui::box_template(40, 9);
     f.top = top;
     f.left = left;
     f.option_step_marks = true;
-    f.fields = {
-        Field{.label = "Description    :", .row = top + 2, .col = left + 3, .width = 17,
-              .kind = Kind::Option,
-              .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
-              .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
-        Field{.label = "*.MSG-Handling :", .row = top + 3, .col = left + 3, .width = 7,
-              .kind = Kind::Option,
-              .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
-              .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
-        Field{.label = "Sort by        :", .row = top + 4, .col = left + 3, .width = 17,
-              .kind = Kind::Option,
-              .help = "In which order shall the Areas be sorted ?                        ",
-              .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
-        Field{.label = "Aka-Matching   :", .row = top + 5, .col = left + 3, .width = 1,
-              .kind = Kind::YesNo,
-              .help = "Shall the Aka-matching of the Mailer be used or not ?             ",
-              .required = true},
-        Field{.label = "Backup:", .row = top + 5, .col = left + 25, .width = 1, .kind = Kind::YesNo,
-              .help = "Backup the Folder-File before changing it                         ",
-              .required = true},
-        Field{.label = "User-Access", .row = top + 6, .col = left + 3, .width = 0,
-              .kind = Kind::Custom,
-              .help = "Allow only single Users access to special boards, use F10 to save "},
-    };
+    b.add(Field{.label = "Description    :", .row = top + 2, .col = left + 3, .width = 17, .kind = Kind::Option,
+                .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
+                .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
+          "mailer.description");
+    b.add(Field{.label = "*.MSG-Handling :", .row = top + 3, .col = left + 3, .width = 7, .kind = Kind::Option,
+                .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
+                .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
+          "mailer.msg_handling");
+    b.add(Field{.label = "Sort by        :", .row = top + 4, .col = left + 3, .width = 17, .kind = Kind::Option,
+                .help = "In which order shall the Areas be sorted ?                        ",
+                .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
+          "mailer.sort_by");
+    b.add(Field{.label = "Aka-Matching   :", .row = top + 5, .col = left + 3, .width = 1, .kind = Kind::YesNo,
+                .help = "Shall the Aka-matching of the Mailer be used or not ?             ",
+                .required = true},
+          "mailer.aka_matching");
+    b.add(Field{.label = "Backup:", .row = top + 5, .col = left + 25, .width = 1, .kind = Kind::YesNo,
+                .help = "Backup the Folder-File before changing it                         ",
+                .required = true},
+          "mailer.backup");
+    // Its records are written by the special-board list itself.
+    b.add(Field{.label = "User-Access", .row = top + 6, .col = left + 3, .width = 0, .kind = Kind::Custom,
+                .help = "Allow only single Users access to special boards, use F10 to save "});
     // The special-board list has its own keys; leaving it always goes on to
     // the first field (the plain wrap from the last one).
     f.custom = [](ui::Form&, int) {
@@ -173,7 +170,7 @@ ui::Form mailer_form() {
         ui::restore_screen(ui::SaveArea::PickList);
         return ui::endkey::Next;
     };
-    return f;
+    return b;
 }
 
 }  // namespace
@@ -198,18 +195,14 @@ void edit_special_boards() {
     board_list_row = 0;
 }
 
+forms::Bound mailer_table() { return mailer_form(); }
+
 uint8_t edit_mailer_settings() {
-    auto& s2 = cfg::section2;
     read_mailer_users();
     ui::save_screen(ui::SaveArea::Form);
-    ui::Form f = mailer_form();
-    f.values.resize(f.fields.size());
-    f.codes.resize(f.fields.size());
-    f.codes[0] = s2[kDescriptionAt];
-    f.codes[1] = s2[kMsgHandlingAt];
-    f.codes[2] = s2[kSortAt];
-    f.values[3] = ui::yes_no(s2[kAkaMatchingAt] != 0);
-    f.values[4] = ui::yes_no(s2[kBackupAt] != 0);
+    forms::Bound b = mailer_form();
+    ui::Form& f = b.form;
+    b.load_settings();
     ui::draw_form(f);
     cfg::load_section6_array();
     ui::show_cursor();
@@ -217,13 +210,7 @@ uint8_t edit_mailer_settings() {
 
     ui::restore_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    if (done == 1) {
-        s2[kDescriptionAt] = static_cast<uint8_t>(f.codes[0]);
-        s2[kMsgHandlingAt] = static_cast<uint8_t>(f.codes[1]);
-        s2[kSortAt] = static_cast<uint8_t>(f.codes[2]);
-        s2[kAkaMatchingAt] = ui::is_yes(f.values[3]) ? 1 : 0;
-        s2[kBackupAt] = ui::is_yes(f.values[4]) ? 1 : 0;
-    }
+    if (done == 1) b.store_settings();
     return done;
 }
 
