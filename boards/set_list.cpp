@@ -35,19 +35,10 @@ namespace {
 
 constexpr int kRowWidth = 59;   // cells cleared per list row
 
-// The kind's damage rule: its name field, and two code bytes with their
-// largest values.
-cfg::DamageRule damage_rule(const Layout& l) {
-    return cfg::DamageRule{.name_at = l[F::name].at, .name_size = l[F::name].size,
-                           .overlong_name = true, .unused_any_case = true, .first_chars = "(",
-                           .limits = {{{l[F::description_source].at, 2}, {l[F::common_bits].at, 3}}},
-                           .limit_count = 2};
-}
-
 }  // namespace
 
 bool is_damaged(const SetView& r) {
-    return cfg::is_damaged(r.data(), r.size(), damage_rule(r.layout()));
+    return cfg::record_damaged(r.is_group() ? cfg::kGroupSets : cfg::kAreaSets, cfg::ConstBytes(r.data(), r.size()));
 }
 
 uint8_t run_set_list() {
@@ -68,7 +59,7 @@ uint8_t run_set_list() {
     list_top = std::clamp<uint16_t>(list_top, 1, kLastTop);
     list_row = std::min<uint16_t>(list_row, kListRows - 1);
 
-    std::vector<std::string> names = cfg::load_list_names(set_records_start, l.record_size, damage_rule(l));
+    std::vector<std::string> names = cfg::load_list_names(set_records_start, set_kind == 0 ? cfg::kGroupSets : cfg::kAreaSets);
 
     ui::ListView view{.first_row = 8, .rows = kListRows, .count = cfg::kRecordsPerSection,
                       .pages = true, .top = list_top, .row = list_row,

@@ -653,54 +653,76 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec) {
 
 // ---- Record rules ------------------------------------------------------------
 
-bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why) {
-    const std::size_t name_size = area_set ? 50 : 60;
-    const std::size_t source_at = area_set ? 105 : 114;
-    const std::size_t common_at = area_set ? 57 : 65;
-    auto say = [why](std::string s) {
-        if (why) *why = std::move(s);
-        return true;
-    };
+const Entry& name_entry(const RecordKind& k) {
+    switch (k.rec) {
+    case Rec::SpecialBoard: return entry("mailer.board.name");
+    case Rec::AreaList: return entry("arealist.comment");
+    case Rec::Set: return entry(k.area_set ? "ra.areatag" : "ra.comment");
+    case Rec::Single: break;
+    }
+    std::abort();
+}
+
+namespace {
+
+bool say(std::string* why, std::string s) {
+    if (why) *why = std::move(s);
+    return true;
+}
+
+std::size_t at_of(const Entry& e, bool area_set) { return static_cast<std::size_t>(e.place_in(area_set).at); }
+
+bool set_damaged(ConstBytes rec, bool area_set, std::string* why) {
+    const Place& name_place = name_entry(area_set ? kAreaSets : kGroupSets).place_in(area_set);
+    const std::size_t name_at = static_cast<std::size_t>(name_place.at), name_size = name_place.size;
     // The name's length as a terminated text, counted no further than one
     // byte past its field (that byte still lies inside the record).
     std::size_t len = 0;
-    while (len <= name_size && get_u8(rec, len)) ++len;
-    if (len > name_size) return say("its name is longer than " + std::to_string(name_size) + " characters");
-    const std::string name = get_text(rec, 0, name_size);
-    if (same_text(name, "unused")) return say("its name is \"" + name + "\"");
+    while (len <= name_size && get_u8(rec, name_at + len)) ++len;
+    if (len > name_size) return say(why, "its name is longer than " + std::to_string(name_size) + " characters");
+    const std::string name = get_text(rec, name_at, name_size);
+    if (same_text(name, "unused")) return say(why, "its name is \"" + name + "\"");
     if (!name.empty()) {
         const auto c = static_cast<uint8_t>(name[0]);
-        if (!(is_ascii_alnum(c) || c == '(' || c == ' ')) return say("its name starts with " + show_char(c));
+        if (!(is_ascii_alnum(c) || c == '(' || c == ' ')) return say(why, "its name starts with " + show_char(c));
     }
-    if (const uint8_t s = get_u8(rec, source_at); s >= 3) return say("its description source is code " + std::to_string(s));
-    if (const uint8_t c = get_u8(rec, common_at); c >= 4) return say("its common bits are " + std::to_string(c));
+    if (const uint8_t v = get_u8(rec, at_of(entry("ra.description_to_use"), area_set)); v >= 3)
+        return say(why, "its description source is code " + std::to_string(v));
+    if (const uint8_t v = get_u8(rec, at_of(entry("ra.all_groups"), area_set)); v >= 4)
+        return say(why, "its common bits are " + std::to_string(v));
     return false;
 }
 
-bool area_list_damaged(ConstBytes rec, std::string* why) {
-    auto say = [why](std::string s) {
-        if (why) *why = std::move(s);
-        return true;
-    };
-    if (get_text(rec, 0, 60) == "Unused") return say("its comment is \"Unused\"");
-    const uint8_t first = get_u8(rec, 0);
-    if (!(is_ascii_alnum(first) || first == ' ' || first == 0)) return say("its comment starts with " + show_char(first));
-    const auto sort = static_cast<int8_t>(get_u8(rec, 450));
-    if (sort < 0 || sort > 5) return say("its sort order is code " + std::to_string(sort));
+bool area_list_damaged_(ConstBytes rec, std::string* why) {
+    const Place& comment = entry("arealist.comment").place;
+    const std::size_t at = static_cast<std::size_t>(comment.at);
+    if (get_text(rec, at, comment.size) == "Unused") return say(why, "its comment is \"Unused\"");
+    const uint8_t first = get_u8(rec, at);
+    if (!(is_ascii_alnum(first) || first == ' ' || first == 0))
+        return say(why, "its comment starts with " + show_char(first));
+    const auto sort = static_cast<int8_t>(get_u8(rec, at_of(entry("arealist.sort_by"), false)));
+    if (sort < 0 || sort > 5) return say(why, "its sort order is code " + std::to_string(sort));
+    return false;
+}
+
+}  // namespace
+
+bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why) {
+    switch (k.rec) {
+    case Rec::Set: return set_damaged(rec, k.area_set, why);
+    case Rec::AreaList: return area_list_damaged_(rec, why);
+    case Rec::SpecialBoard:
+    case Rec::Single: return false;
+    }
     return false;
 }
 
 bool record_in_use(const RecordKind& k, ConstBytes rec) {
-    switch (k.rec) {
-    case Rec::SpecialBoard: {
-        const std::string name = get_text(rec, 12, 42);
-        return !name.empty() && name != "Unused";
-    }
-    case Rec::AreaList: return get_u8(rec, 0) != 0;
-    case Rec::Set: return get_u8(rec, 0) != 0;
-    case Rec::Single: return true;
-    }
-    return false;
+    if (k.rec == Rec::Single) return true;
+    const Place& p = name_entry(k).place_in(k.area_set);
+    const std::string name = get_text(rec, static_cast<std::size_t>(p.at), p.size);
+    if (k.rec == Rec::SpecialBoard) return !name.empty() && name != "Unused";
+    return !name.empty();
 }
 
 }  // namespace mx::cfg

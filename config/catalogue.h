@@ -169,15 +169,28 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec);
 
 // ---- Record rules of the list loaders -----------------------------------
 
-// A group set (or area set) the set list clears: its name equals "Unused"
-// in any case, is longer than its field, or starts with something other
-// than an ASCII letter or digit, "(", a blank or the end of the text; or its
-// description_source is 3 or more, or its common_bits 4 or more.
-bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why = nullptr);
-// An area list the list clears: its comment is "Unused", its first byte is
-// not an ASCII letter, digit, blank or NUL, or its list_sort (as a signed
-// byte) lies outside 0..5.
-bool area_list_damaged(ConstBytes rec, std::string* why = nullptr);
+// The text field that names a record of the kind (the board's name, the
+// list's comment, the set's comment or area tag).
+const Entry& name_entry(const RecordKind& k);
+
+// A record its list clears when it loads, with the reason when `why` is
+// given (for --check and for the refusal on row 25 of the forms):
+//
+// - a group set (or area set): its name equals "Unused" in any case, is
+//   longer than its field, or starts with something other than an ASCII
+//   letter or digit, "(", a blank or the end of the text; or its
+//   description_source is 3 or more, or its common bits 4 or more;
+// - an area list: its comment is "Unused", its first byte is not an ASCII
+//   letter, digit, blank or NUL, or its list_sort (as a signed byte) lies
+//   outside 0..5;
+// - a special board: never.
+bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why = nullptr);
+inline bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why = nullptr) {
+    return record_damaged(area_set ? kAreaSets : kGroupSets, rec, why);
+}
+inline bool area_list_damaged(ConstBytes rec, std::string* why = nullptr) {
+    return record_damaged(kAreaLists, rec, why);
+}
 
 // Whether a record is in use: its name is set (a special board named
 // "Unused" is free as well).

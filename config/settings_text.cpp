@@ -248,9 +248,7 @@ std::vector<const Entry*> record_entries(const RecordKind& k) {
 }
 
 bool record_sound(const RecordKind& k, ConstBytes rec, std::string* why = nullptr) {
-    if (k.rec == Rec::AreaList) return !area_list_damaged(rec, why);
-    if (k.rec == Rec::Set) return !set_record_damaged(rec, k.area_set, why);
-    return true;
+    return !record_damaged(k, rec, why);
 }
 
 // ---- Keys of a load ------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer_users.h"
-#include "editors/plain_copy.h"
 #include "forms/binding.h"
 #include "fastecho/fastecho.h"
 #include "platform/terminal.h"
@@ -26,8 +25,10 @@ uint16_t board_list_row = 0;
 
 namespace {
 
-// Section 6 record: user mask (u32 LE) at 8, board name (42 bytes) at 12.
-constexpr std::size_t kMaskAt = 8, kBoardNameAt = 12, kBoardNameSize = 42;
+// A special board: its name and the mask of the mailer users who may use it.
+const cfg::Entry& board_name() { return cfg::entry("mailer.board.name"); }
+const cfg::Entry& board_users() { return cfg::entry("mailer.board.users"); }
+constexpr forms::How kPlain{.text = forms::TextStore::Plain};
 constexpr int kBoardNameWidth = 39;
 
 // List window and user window.
@@ -36,27 +37,19 @@ constexpr int kUserTop = 11, kUserLeft = 55, kUserNameCol = 57, kUserMarkCol = 7
 
 // The section 6 array as a whole; a short array (never loaded) is completed
 // with zero records so that every record index below 255 is valid.
-uint8_t* board_record(std::size_t index) {
+cfg::MutBytes board_record(std::size_t index) {
     const std::size_t need = std::size_t{cfg::kRecordsPerSection} * cfg::kSpecialBoardSize;
     if (cfg::section6.size() < need) cfg::section6.resize(need, 0);
-    return cfg::section6.data() + index * cfg::kSpecialBoardSize;
-}
-
-uint32_t get_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    return cfg::field(cfg::MutBytes(cfg::section6), index * cfg::kSpecialBoardSize, cfg::kSpecialBoardSize);
 }
 
 // Last record number the list may scroll to.
 int last_allowed_record() { return std::min<int>(fe::area_count(), cfg::kRecordsPerSection); }
 
 void show_board_name(int index, int screen_row, bool current) {
-    const uint8_t* rec = board_record(static_cast<std::size_t>(index));
+    const cfg::MutBytes rec = board_record(static_cast<std::size_t>(index));
     ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth,
-                       ui::field_text(rec + kBoardNameAt, kBoardNameSize), current);
+                       forms::text_of(board_name(), board_name().place, rec), current);
 }
 
 // User i's name (15 characters) and, when bit i of the mask is set, a mark.
@@ -99,8 +92,9 @@ uint32_t run_user_window(uint32_t mask) {
 
 // Enter on a record: edit its name; an emptied name frees the record,
 // otherwise the user window sets who may use it.
-void edit_board(uint8_t* rec, int row) {
-    std::string name = ui::field_text(rec + kBoardNameAt, kBoardNameSize);
+void edit_board(cfg::MutBytes rec, int row) {
+    const cfg::Entry& name_entry = board_name();
+    std::string name = forms::text_of(name_entry, name_entry.place, rec);
     ui::show_cursor();
     ui::set_colours(ui::colour::Edit, ui::colour::EditBack);
     ui::edit_field(row, kNameCol, kBoardNameWidth, name, ui::chars::Any,
@@ -113,14 +107,15 @@ void edit_board(uint8_t* rec, int row) {
     ui::put_text_at(row, kNameCol, ui::colour::Edit, ui::colour::EditBack,
                     name.substr(0, std::min<std::size_t>(name.size(), kBoardNameWidth)));
     if (freed) {
-        editors::copy_plain(rec + kBoardNameAt, kBoardNameSize, name);
+        forms::put_text_of(name_entry, name_entry.place, rec, name, kPlain);
         return;
     }
     ui::save_screen(ui::SaveArea::SubList);
-    const uint32_t old_mask = get_u32(rec + kMaskAt);
-    const uint32_t mask = run_user_window(old_mask);
-    editors::copy_plain(rec + kBoardNameAt, kBoardNameSize, name);
-    put_u32(rec + kMaskAt, mask);
+    // The window toggles the users' bits; the mask goes back whole.
+    const std::size_t mask_at = static_cast<std::size_t>(board_users().place.at);
+    const uint32_t mask = run_user_window(cfg::get_u32(rec, mask_at));
+    forms::put_text_of(name_entry, name_entry.place, rec, name, kPlain);
+    cfg::put_u32(rec, mask_at, mask);
     ui::restore_screen(ui::SaveArea::SubList);
 }
 

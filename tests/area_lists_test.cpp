@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "area_list_bytes.h"
 #include "editors/area_lists.h"
 #include "editors/editors.h"
 #include "editors/help_file.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace test;
 using Bytes = std::vector<uint8_t>;
-using R = AreaListRecord;
+using R = test::ListBytes;
 
 constexpr uint32_t kStart = 14590;   // record 0 of section 7 in a file of fixed layout
 
@@ -317,7 +318,7 @@ TEST_F(AreaListsTest, ScrollingStopsAtTheLastRecord) {
     h.keys({k::Down, k::Enter});   // one Down too many: top stays 241
     EXPECT_EQ(pick_area_list(), 1);
     EXPECT_EQ(area_list_position, rec_at(254));
-    EXPECT_EQ(area_list_record.text(R::kComment), "List 254");
+    EXPECT_EQ(R(area_list_record).text(R::kComment), "List 254");
     for (std::size_t key : {254u, 255u}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(text_on(at_key(key), 8, 11, 8), "List 240");
@@ -333,7 +334,7 @@ TEST_F(AreaListsTest, UpAtTheTopStays) {
     h.keys({k::Up, k::ch('H'), k::Enter});   // a typed H (the code of Up) does nothing
     EXPECT_EQ(pick_area_list(), 1);
     EXPECT_EQ(area_list_position, kStart);
-    EXPECT_EQ(area_list_record.text(R::kComment), "Zero");
+    EXPECT_EQ(R(area_list_record).text(R::kComment), "Zero");
 }
 
 // ---- The form ------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include "config/catalogue.h"
 #include "config/config.h"
 #include "config/settings_text.h"
-#include "editors/area_lists.h"
+#include "area_list_bytes.h"
 #include "editors/editors.h"
 #include "editors/mailer.h"
 #include "fastecho/fastecho.h"
@@ -166,8 +166,9 @@ TEST(CatalogueTable, SetFieldsSitWhereTheBoardEditorsKeepThem) {
     }
 }
 
-TEST(CatalogueTable, AreaListFieldsSitWhereTheFormKeepsThem) {
-    using R = AreaListRecord;
+TEST(CatalogueTable, AreaListFieldsSitWhereTheConversionToolReadsThem) {
+    using R = test::ListBytes;
+    using namespace test;
     const std::pair<const char*, R::Text> texts[] = {
         {"comment", R::kComment},       {"path_name", R::kPath},       {"header_file", R::kHeaderFile},
         {"footer_file", R::kFooterFile}, {"listformat", R::kListFormat}, {"group_file", R::kGroupFile},
