@@ -20,39 +20,6 @@ constexpr std::size_t kGroupBytes = 40;
 
 std::size_t at_of(const Place& p) { return static_cast<std::size_t>(p.at); }
 
-// Eight "X" (must have) / "O" (must not have) / "-", flag 1 (bit 0) first.
-std::string flag_set_text(uint8_t on, uint8_t off) {
-    std::string s(8, '-');
-    for (std::size_t i = 0; i < 8; ++i) {
-        if ((on >> i) & 1) s[i] = 'X';
-        else if ((off >> i) & 1) s[i] = 'O';
-    }
-    return s;
-}
-
-// 32 flags as states '0' / '1' (must have) / '2' (must not have): from the
-// four must-have bytes at `on` and, unless `off` is negative, the four
-// must-not-have bytes (state 2 wins where both are set).
-std::string flag_states(ConstBytes rec, std::size_t on, long off) {
-    std::string s(32, '0');
-    for (std::size_t k = 0; k < 32; ++k) {
-        const auto bit = static_cast<uint8_t>(1u << (k % 8));
-        if (cfg::get_u8(rec, on + k / 8) & bit) s[k] = '1';
-        if (off >= 0 && (cfg::get_u8(rec, static_cast<std::size_t>(off) + k / 8) & bit)) s[k] = '2';
-    }
-    return s;
-}
-
-void put_flag_states(MutBytes rec, std::size_t on, long off, const std::string& s) {
-    uint32_t must = 0, must_not = 0;
-    for (std::size_t k = 0; k < 32 && k < s.size(); ++k) {
-        if (s[k] == '1') must |= 1u << k;
-        else if (s[k] == '2') must_not |= 1u << k;
-    }
-    cfg::put_u32(rec, on, must);
-    if (off >= 0) cfg::put_u32(rec, static_cast<std::size_t>(off), must_not);
-}
-
 // The AKA and log level are shown as signed bytes: "-56" goes back as 200.
 uint8_t signed_byte_of(const std::string& text) {
     const bool negative = !text.empty() && text[0] == '-';
@@ -96,6 +63,48 @@ ConstBytes record_of(const cfg::Entry&, ConstBytes rec) { return rec; }
 MutBytes record_of_mut(const cfg::Entry&, MutBytes rec) { return rec; }
 
 }  // namespace
+
+// Eight "X" (must have) / "O" (must not have) / "-", flag 1 (bit 0) first.
+std::string flag_set_text(uint8_t on, uint8_t off) {
+    std::string s(8, '-');
+    for (std::size_t i = 0; i < 8; ++i) {
+        if ((on >> i) & 1) s[i] = 'X';
+        else if ((off >> i) & 1) s[i] = 'O';
+    }
+    return s;
+}
+
+// 32 flags as states '0' / '1' (must have) / '2' (must not have): from the
+// four must-have bytes at `on` and, unless `off` is negative, the four
+// must-not-have bytes (state 2 wins where both are set).
+std::string flag_states(ConstBytes rec, std::size_t on, long off) {
+    std::string s(32, '0');
+    for (std::size_t k = 0; k < 32; ++k) {
+        const auto bit = static_cast<uint8_t>(1u << (k % 8));
+        if (cfg::get_u8(rec, on + k / 8) & bit) s[k] = '1';
+        if (off >= 0 && (cfg::get_u8(rec, static_cast<std::size_t>(off) + k / 8) & bit)) s[k] = '2';
+    }
+    return s;
+}
+
+void put_flag_states(MutBytes rec, std::size_t on, long off, std::string_view s) {
+    uint32_t must = 0, must_not = 0;
+    for (std::size_t k = 0; k < 32 && k < s.size(); ++k) {
+        if (s[k] == '1') must |= 1u << k;
+        else if (s[k] == '2') must_not |= 1u << k;
+    }
+    cfg::put_u32(rec, on, must);
+    if (off >= 0) cfg::put_u32(rec, static_cast<std::size_t>(off), must_not);
+}
+
+void flag_set_bits(std::string_view v, uint8_t& on, uint8_t& off) {
+    on = 0;
+    off = 0;
+    for (std::size_t k = 0; k < 8 && k < v.size(); ++k) {
+        if (v[k] == 'X') on = static_cast<uint8_t>(on | 1u << k);
+        if (v[k] == 'O') off = static_cast<uint8_t>(off | 1u << k);
+    }
+}
 
 std::string text_of(const cfg::Entry&, const Place& p, ConstBytes rec, const How& how) {
     if (!p.held()) return {};
@@ -240,10 +249,7 @@ void Bound::store(MutBytes (*bytes)(const cfg::Entry&, MutBytes), MutBytes rec, 
                 put_flag_states(r, at, b.how.must_have ? -1 : p.off_at, v);
             } else {
                 uint8_t on = 0, off = 0;
-                for (std::size_t k = 0; k < 8 && k < v.size(); ++k) {
-                    if (v[k] == 'X') on = static_cast<uint8_t>(on | 1u << k);
-                    if (v[k] == 'O') off = static_cast<uint8_t>(off | 1u << k);
-                }
+                flag_set_bits(v, on, off);
                 cfg::put_u8(r, at + b.how.set, on);
                 cfg::put_u8(r, static_cast<std::size_t>(p.off_at) + b.how.set, off);
             }

@@ -25,6 +25,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/bytes.h"
@@ -92,5 +93,16 @@ private:
 std::string text_of(const cfg::Entry& e, const cfg::Place& p, cfg::ConstBytes rec, const How& how = {});
 void put_text_of(const cfg::Entry& e, const cfg::Place& p, cfg::MutBytes rec, const std::string& text,
                  const How& how = {});
+
+// Flag sets A to D: eight "X" (must have) / "O" (must not have) / "-",
+// flag 1 (bit 0) first, and back (X wins where both bits are set).
+std::string flag_set_text(uint8_t on, uint8_t off);
+void flag_set_bits(std::string_view text, uint8_t& on, uint8_t& off);
+// 32 flags as states '0' / '1' (must have) / '2' (must not have): from the
+// four must-have bytes at `on` and, unless `off` is negative, the four
+// must-not-have bytes (state 2 wins where both are set); and back (the
+// bytes written whole).
+std::string flag_states(cfg::ConstBytes rec, std::size_t on, long off);
+void put_flag_states(cfg::MutBytes rec, std::size_t on, long off, std::string_view states);
 
 }  // namespace mx::forms
