@@ -100,11 +100,13 @@ forms::Bound area_list_form() {
     constexpr forms::How kWhole{.whole = true};
     auto at_row = [](int r) { return kFormTop + r; };
     auto at_col = [](int c) { return kFormLeft + c; };
+    // A text another program stored longer than its field is shown as far
+    // as it fits and kept byte for byte unless the operator types over it.
     auto text = [&](const char* label, int r, int width, uint8_t options, const char* help,
                     bool required) {
         return Field{.label = label, .row = at_row(r), .col = at_col(3), .width = width,
                      .kind = Kind::Text, .allowed = ui::chars::Any, .options = options,
-                     .help = help, .required = required};
+                     .help = help, .required = required, .keep_stored = true};
     };
     auto security = [&](const char* label, int c, const char* help) {
         return Field{.label = label, .row = at_row(12), .col = at_col(c), .width = 5,
@@ -169,14 +171,6 @@ forms::Bound area_list_form() {
         return false;
     };
     return b;
-}
-
-// Working strings hold no more than their field is wide: a longer text that
-// another program stored is cut to the width.
-void cut_texts(ui::Form& f) {
-    for (std::size_t i = 0; i < f.fields.size(); ++i)
-        if (f.fields[i].kind == ui::Kind::Text && f.values[i].size() > static_cast<std::size_t>(f.fields[i].width))
-            f.values[i].resize(static_cast<std::size_t>(f.fields[i].width));
 }
 
 // ---- MENDRIX.HLP ---------------------------------------------------------
@@ -285,7 +279,6 @@ uint8_t edit_area_lists() {
     forms::Bound b = area_list_form();
     ui::Form& f = b.form;
     b.load_record(area_list_record.bytes);
-    cut_texts(f);
     // A definition is kept only under a comment the list keeps when it
     // loads again: the record as it would be written goes through the
     // list's own test.

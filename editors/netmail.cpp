@@ -34,7 +34,10 @@ forms::Bound netmail_form() {
     b.add(Field{.label = "Area         :", .row = 10, .col = 15, .width = 30, .kind = Kind::Text,
                 .allowed = ui::chars::Any,
                 .options = ui::opt::AnyChar | ui::opt::Upper | ui::opt::NoBlanks,
-                .help = "Name of area, the reports shall be written to, blank for Netmail"},
+                .help = "Name of area, the reports shall be written to, blank for Netmail",
+                // A tag another program stored longer than the 30 cells is
+                // kept byte for byte unless typed over.
+                .keep_stored = true},
           "netmail.area", {.text = forms::TextStore::Plain});
     b.add(Field{.label = "Aka to use   :", .row = 11, .col = 15, .width = 2, .kind = Kind::Text,
                 .allowed = ui::chars::Digits, .options = ui::opt::NoBlanks | ui::opt::DigitFill,
