@@ -206,6 +206,8 @@ void draw_no_help_file() {
 
 }  // namespace
 
+forms::Bound area_list_table() { return area_list_form(); }
+
 void show_help_block(int32_t n) {
     std::vector<uint8_t> data;
     HelpBlock block;

@@ -18,4 +18,5 @@ forms::Bound system_settings_table();
 forms::Bound dead_area_table();
 forms::Bound mailer_table();
 forms::Bound netmail_table();
+forms::Bound area_list_table();
 }  // namespace mx
