@@ -36,17 +36,8 @@ bool as_flags32(const Binding& b, const ui::Form& f) {
     return b.field >= 0 && f.fields[static_cast<std::size_t>(b.field)].kind == ui::Kind::Custom;
 }
 
-ConstBytes section_bytes(uint8_t section) {
-    switch (section) {
-    case 1: return cfg::section1;
-    case 2: return cfg::section2;
-    case 3: return cfg::section3;
-    case 4: return cfg::section4;
-    case 5: return cfg::section5;
-    default: return {};
-    }
-}
-MutBytes section_bytes_mut(uint8_t section) {
+// The image of section 1 to 5 that holds a setting.
+MutBytes section_bytes(uint8_t section) {
     switch (section) {
     case 1: return cfg::section1;
     case 2: return cfg::section2;
@@ -58,7 +49,7 @@ MutBytes section_bytes_mut(uint8_t section) {
 }
 
 ConstBytes settings_of(const cfg::Entry& e, ConstBytes) { return section_bytes(e.section); }
-MutBytes settings_of_mut(const cfg::Entry& e, MutBytes) { return section_bytes_mut(e.section); }
+MutBytes settings_of_mut(const cfg::Entry& e, MutBytes) { return section_bytes(e.section); }
 ConstBytes record_of(const cfg::Entry&, ConstBytes rec) { return rec; }
 MutBytes record_of_mut(const cfg::Entry&, MutBytes rec) { return rec; }
 
