@@ -57,7 +57,7 @@ uint32_t record_pos(int index) {
 void delete_record(std::vector<std::string>& comments, int index) {
     comments[static_cast<std::size_t>(index)] = kUnused;
     AreaListRecord r;
-    forms::put_text_of(comment_entry(), comment_entry().place, r.bytes, kUnused);
+    forms::put_text_of(comment_entry(), r.bytes, kUnused);
     cfg::write_bytes(record_pos(index), r.bytes.data(), r.bytes.size());
 }
 

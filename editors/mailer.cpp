@@ -49,7 +49,7 @@ int last_allowed_record() { return std::min<int>(fe::area_count(), cfg::kRecords
 void show_board_name(int index, int screen_row, bool current) {
     const cfg::MutBytes rec = board_record(static_cast<std::size_t>(index));
     ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth,
-                       forms::text_of(board_name(), board_name().place, rec), current);
+                       forms::text_of(board_name(), rec), current);
 }
 
 // User i's name (15 characters) and, when bit i of the mask is set, a mark.
@@ -94,7 +94,7 @@ uint32_t run_user_window(uint32_t mask) {
 // otherwise the user window sets who may use it.
 void edit_board(cfg::MutBytes rec, int row) {
     const cfg::Entry& name_entry = board_name();
-    std::string name = forms::text_of(name_entry, name_entry.place, rec);
+    std::string name = forms::text_of(name_entry, rec);
     ui::show_cursor();
     ui::set_colours(ui::colour::Edit, ui::colour::EditBack);
     ui::edit_field(row, kNameCol, kBoardNameWidth, name, ui::chars::Any,
@@ -107,14 +107,14 @@ void edit_board(cfg::MutBytes rec, int row) {
     ui::put_text_at(row, kNameCol, ui::colour::Edit, ui::colour::EditBack,
                     name.substr(0, std::min<std::size_t>(name.size(), kBoardNameWidth)));
     if (freed) {
-        forms::put_text_of(name_entry, name_entry.place, rec, name, kPlain);
+        forms::put_text_of(name_entry, rec, name, kPlain);
         return;
     }
     ui::save_screen(ui::SaveArea::SubList);
     // The window toggles the users' bits; the mask goes back whole.
     const std::size_t mask_at = static_cast<std::size_t>(board_users().place.at);
     const uint32_t mask = run_user_window(cfg::get_u32(rec, mask_at));
-    forms::put_text_of(name_entry, name_entry.place, rec, name, kPlain);
+    forms::put_text_of(name_entry, rec, name, kPlain);
     cfg::put_u32(rec, mask_at, mask);
     ui::restore_screen(ui::SaveArea::SubList);
 }

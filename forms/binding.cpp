@@ -97,12 +97,14 @@ void flag_set_bits(std::string_view v, uint8_t& on, uint8_t& off) {
     }
 }
 
-std::string text_of(const cfg::Entry&, const Place& p, ConstBytes rec, const How& how) {
+std::string text_of(const cfg::Entry& e, ConstBytes rec, const How& how, bool area_set) {
+    const Place& p = e.place_in(area_set);
     if (!p.held()) return {};
     return cfg::get_text(rec, at_of(p), how.bytes ? how.bytes : p.size);
 }
 
-void put_text_of(const cfg::Entry&, const Place& p, MutBytes rec, const std::string& text, const How& how) {
+void put_text_of(const cfg::Entry& e, MutBytes rec, const std::string& text, const How& how, bool area_set) {
+    const Place& p = e.place_in(area_set);
     if (!p.held()) return;
     const std::size_t size = how.bytes ? how.bytes : p.size;
     switch (how.text) {
@@ -143,7 +145,7 @@ void Bound::load(ConstBytes (*bytes)(const cfg::Entry&, ConstBytes), ConstBytes 
         std::string v;
         int code = 0;
         switch (e.kind) {
-        case Kind::Text: v = held ? text_of(e, p, r, b.how) : std::string(); break;
+        case Kind::Text: v = held ? text_of(e, r, b.how, area_set) : std::string(); break;
         case Kind::Number: {
             const uint32_t n = held ? cfg::get_uint(r, at, p.size) : 0;
             v = b.how.signed_byte ? std::to_string(static_cast<int8_t>(n & 0xFF)) : std::to_string(n);
@@ -211,7 +213,7 @@ void Bound::store(MutBytes (*bytes)(const cfg::Entry&, MutBytes), MutBytes rec, 
             continue;
         }
         switch (e.kind) {
-        case Kind::Text: put_text_of(e, p, r, v, b.how); break;
+        case Kind::Text: put_text_of(e, r, v, b.how, area_set); break;
         case Kind::Number:
             cfg::put_uint(r, at, p.size,
                           b.how.signed_byte ? signed_byte_of(v) : static_cast<uint32_t>(ui::decimal_value(v)));

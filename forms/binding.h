@@ -88,11 +88,11 @@ private:
     void store(cfg::MutBytes (*bytes)(const cfg::Entry&, cfg::MutBytes), cfg::MutBytes rec, bool area_set);
 };
 
-// The buffer of one bound field from its bytes, and back (exposed for the
-// special-board list, which edits its names outside a form).
-std::string text_of(const cfg::Entry& e, const cfg::Place& p, cfg::ConstBytes rec, const How& how = {});
-void put_text_of(const cfg::Entry& e, const cfg::Place& p, cfg::MutBytes rec, const std::string& text,
-                 const How& how = {});
+// A text field's buffer from its bytes, and back (for the special-board
+// list, which edits its names outside a form).
+std::string text_of(const cfg::Entry& e, cfg::ConstBytes rec, const How& how = {}, bool area_set = false);
+void put_text_of(const cfg::Entry& e, cfg::MutBytes rec, const std::string& text, const How& how = {},
+                 bool area_set = false);
 
 // Flag sets A to D: eight "X" (must have) / "O" (must not have) / "-",
 // flag 1 (bit 0) first, and back (X wins where both bits are set).
