@@ -382,10 +382,14 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec) {
 // ---- Record rules ------------------------------------------------------------
 
 const Entry& name_entry(const RecordKind& k) {
+    static const Entry& board = entry("mailer.board.name");
+    static const Entry& list = entry("arealist.comment");
+    static const Entry& area_set = entry("ra.areatag");
+    static const Entry& group_set = entry("ra.comment");
     switch (k.rec) {
-    case Rec::SpecialBoard: return entry("mailer.board.name");
-    case Rec::AreaList: return entry("arealist.comment");
-    case Rec::Set: return entry(k.area_set ? "ra.areatag" : "ra.comment");
+    case Rec::SpecialBoard: return board;
+    case Rec::AreaList: return list;
+    case Rec::Set: return k.area_set ? area_set : group_set;
     case Rec::Single: break;
     }
     std::abort();
@@ -414,21 +418,24 @@ bool set_damaged(ConstBytes rec, bool area_set, std::string* why) {
         const auto c = static_cast<uint8_t>(name[0]);
         if (!(is_ascii_alnum(c) || c == '(' || c == ' ')) return say(why, "its name starts with " + show_char(c));
     }
-    if (const uint8_t v = get_u8(rec, at_of(entry("ra.description_to_use"), area_set)); v >= 3)
+    static const Entry& source = entry("ra.description_to_use");
+    static const Entry& common = entry("ra.all_groups");
+    if (const uint8_t v = get_u8(rec, at_of(source, area_set)); v >= 3)
         return say(why, "its description source is code " + std::to_string(v));
-    if (const uint8_t v = get_u8(rec, at_of(entry("ra.all_groups"), area_set)); v >= 4)
+    if (const uint8_t v = get_u8(rec, at_of(common, area_set)); v >= 4)
         return say(why, "its common bits are " + std::to_string(v));
     return false;
 }
 
 bool area_list_damaged_(ConstBytes rec, std::string* why) {
-    const Place& comment = entry("arealist.comment").place;
+    static const Entry& sort_by = entry("arealist.sort_by");
+    const Place& comment = name_entry(kAreaLists).place;
     const std::size_t at = static_cast<std::size_t>(comment.at);
     if (get_text(rec, at, comment.size) == "Unused") return say(why, "its comment is \"Unused\"");
     const uint8_t first = get_u8(rec, at);
     if (!(is_ascii_alnum(first) || first == ' ' || first == 0))
         return say(why, "its comment starts with " + show_char(first));
-    const auto sort = static_cast<int8_t>(get_u8(rec, at_of(entry("arealist.sort_by"), false)));
+    const auto sort = static_cast<int8_t>(get_u8(rec, at_of(sort_by, false)));
     if (sort < 0 || sort > 5) return say(why, "its sort order is code " + std::to_string(sort));
     return false;
 }
