@@ -22,6 +22,7 @@ MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
 PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
 MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
 TITLE = "Tolvar & Brisko; Setup V1.13; Software made in Germany"
+DEFAULT_ESCDELAY_MS = 150   # what mendrix waits after a lone ESC
 
 # The shell's terminal modes before and after the program; the pid file lets
 # the test signal the program itself.  No core files from the signals that
@@ -200,10 +201,18 @@ class Terminals(unittest.TestCase):
         self.assertNotIn(b"Changed", cfg, "the change was dropped")
 
     def arrow_with_pauses(self, t, pause):
+        """Sends ESC [ A with `pause` seconds between the bytes; returns the
+        longest gap there really was (a loaded machine can stretch it)."""
+        longest, last = 0.0, None
         for i, byte in enumerate(b"\x1b[A"):
             if i:
                 time.sleep(pause)
             t.raw(bytes([byte]))
+            now = time.monotonic()
+            if last is not None:
+                longest = max(longest, now - last)
+            last = now
+        return longest
 
     def test_slow_arrow_key_and_escdelay(self):
         # (ESCDELAY, pause between the bytes of ESC [ A, keys that arrive).
@@ -213,9 +222,16 @@ class Terminals(unittest.TestCase):
         for delay, pause, keys in ((None, 0.08, ["ext 72"]), (None, 0.25, ["chr 27"]),
                                    ("20", 0.1, ["chr 27"]), ("400", 0.15, ["ext 72"])):
             with self.subTest(escdelay=delay, pause=pause):
-                t = self.start(env={"ESCDELAY": delay} if delay else None)
-                t.wait_for_text(PROMPT, row=25)
-                self.arrow_with_pauses(t, pause)
+                limit = int(delay or DEFAULT_ESCDELAY_MS) / 1000.0
+                for attempt in range(3):
+                    t = self.start(env={"ESCDELAY": delay} if delay else None)
+                    t.wait_for_text(PROMPT, row=25)
+                    gap = self.arrow_with_pauses(t, pause)
+                    # A key expected whole needs its bytes to have come within
+                    # the delay; when the machine stretched a gap past it, the
+                    # try says nothing and is made again.
+                    if keys[0] == "chr 27" or gap < limit * 0.9 or attempt == 2:
+                        break
                 got = self.wait_logged(len(keys))
                 time.sleep(0.5)
                 self.assertEqual(self.logged()[:len(keys)], keys)
