@@ -49,6 +49,8 @@ enum class Kind : uint8_t {
     Letter,    // the code of a capital letter "A".."Z", 0 for none
     Users,     // a 32-bit mask: bit i set when mailer user i (0 to 9) may use the board
     Marker,    // the format marker: bytes 1 and 20 once saved, 0 and 0 in a new file
+    Reserved,  // a byte no setting stands for that some forms write as 0; the
+               // text form carries it as raw bytes (no key, no check)
 };
 
 // Which records hold a field.
@@ -112,6 +114,13 @@ struct Entry {
 // Every field of sections 1 to 9, in section and offset order.
 std::span<const Entry> catalogue();
 
+// The entry "<prefix>.<name>" ("system.name", "mailer.board.users",
+// "ra.read_flags"), or nullptr.
+const Entry* find_entry(std::string_view prefix_and_name);
+// The same for a key the program itself names: stops the program when the
+// table has no such entry (a fault every test of the caller shows).
+const Entry& entry(std::string_view prefix_and_name);
+
 // Record kinds of the text keys, with the records they live in.
 struct RecordKind {
     Rec rec;
@@ -160,15 +169,28 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec);
 
 // ---- Record rules of the list loaders -----------------------------------
 
-// A group set (or area set) the set list clears: its name equals "Unused"
-// in any case, is longer than its field, or starts with something other
-// than an ASCII letter or digit, "(", a blank or the end of the text; or its
-// description_source is 3 or more, or its common_bits 4 or more.
-bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why = nullptr);
-// An area list the list clears: its comment is "Unused", its first byte is
-// not an ASCII letter, digit, blank or NUL, or its list_sort (as a signed
-// byte) lies outside 0..5.
-bool area_list_damaged(ConstBytes rec, std::string* why = nullptr);
+// The text field that names a record of the kind (the board's name, the
+// list's comment, the set's comment or area tag).
+const Entry& name_entry(const RecordKind& k);
+
+// A record its list clears when it loads, with the reason when `why` is
+// given (for --check and for the refusal on row 25 of the forms):
+//
+// - a group set (or area set): its name equals "Unused" in any case, is
+//   longer than its field, or starts with something other than an ASCII
+//   letter or digit, "(", a blank or the end of the text; or its
+//   description_source is 3 or more, or its common bits 4 or more;
+// - an area list: its comment is "Unused", its first byte is not an ASCII
+//   letter, digit, blank or NUL, or its list_sort (as a signed byte) lies
+//   outside 0..5;
+// - a special board: never.
+bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why = nullptr);
+inline bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why = nullptr) {
+    return record_damaged(area_set ? kAreaSets : kGroupSets, rec, why);
+}
+inline bool area_list_damaged(ConstBytes rec, std::string* why = nullptr) {
+    return record_damaged(kAreaLists, rec, why);
+}
 
 // Whether a record is in use: its name is set (a special board named
 // "Unused" is free as well).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "config/catalogue.h"
 #include "config/layout.h"
 #include "platform/hostfs.h"
 
@@ -243,8 +244,11 @@ void close_config() { session().lock.release(); }
 // the save is refused with a message and nothing is written.
 void save_config() {
     Session& s = session();
-    section1[0] = 1;   // format marker
-    section1[1] = 20;
+    {   // every save sets the format marker
+        const Entry& marker = entry("file.format_marker");
+        std::string why;
+        apply_value(marker, marker.place, "Y", section1, why);
+    }
     const Bytes mine = image_now();
     if (s.base.size() != kImageSize) s.base = mine;
     bool mine_wins = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "area_list_bytes.h"
 #include "editors/area_lists.h"
 #include "editors/editors.h"
 #include "editors/help_file.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace test;
 using Bytes = std::vector<uint8_t>;
-using R = AreaListRecord;
+using R = test::ListBytes;
 
 constexpr uint32_t kStart = 14590;   // record 0 of section 7 in a file of fixed layout
 
@@ -318,7 +319,7 @@ TEST_F(AreaListsTest, ScrollingStopsAtTheLastRecord) {
     h.keys({k::Down, k::Enter});   // one Down too many: top stays 241
     EXPECT_EQ(pick_area_list(), 1);
     EXPECT_EQ(area_list_position, rec_at(254));
-    EXPECT_EQ(area_list_record.text(R::kComment), "List 254");
+    EXPECT_EQ(R(area_list_record).text(R::kComment), "List 254");
     for (std::size_t key : {254u, 255u}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(text_on(at_key(key), 8, 11, 8), "List 240");
@@ -334,7 +335,7 @@ TEST_F(AreaListsTest, UpAtTheTopStays) {
     h.keys({k::Up, k::ch('H'), k::Enter});   // a typed H (the code of Up) does nothing
     EXPECT_EQ(pick_area_list(), 1);
     EXPECT_EQ(area_list_position, kStart);
-    EXPECT_EQ(area_list_record.text(R::kComment), "Zero");
+    EXPECT_EQ(R(area_list_record).text(R::kComment), "Zero");
 }
 
 // ---- The form ------------------------------------------------------------
@@ -436,7 +437,7 @@ TEST_F(AreaListsTest, FormShowsTheRecord) {
     EXPECT_EQ(s.attr(23, 10), 0x07);   // shadow
 }
 
-TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreCut) {
+TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreKeptUnlessTypedOver) {
     Bytes f = layout_file(9);
     R r;
     // 60 and 80 bytes without a terminator, as another program might leave them.
@@ -446,20 +447,25 @@ TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreCut) {
     put_record(f, 0, r);
     write_cfg(f);
     h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::F10});
+    h.keys({k::Enter, k::Enter, k::Enter, k::F10});   // through the comment and the path, untouched
     edit_area_lists();
     const CellScreen& s = at_key(1);
     EXPECT_EQ(text_on(s, 7, 76, 1), "\xB3");     // the comment stops before the frame
     EXPECT_EQ(text_on(s, 10, 76, 1), "\xB3");
+    EXPECT_EQ(text_on(s, 7, 20, 55), std::string(55, 'c'));
+    // Kept byte for byte: no terminator added, nothing cut.
+    EXPECT_EQ(record_in(read_cfg(), 0).bytes, r.bytes);
+
+    // A new value typed over the path goes back with its NUL; the comment
+    // and the list format stay whole.
+    h.keys({k::Enter, k::Enter}).type("X:\\A.LST").keys({k::F10});
+    edit_area_lists();
     const R w = record_in(read_cfg(), 0);
-    EXPECT_EQ(w.text(R::kComment), std::string(55, 'c'));
-    EXPECT_EQ(w.text(R::kPath), std::string(55, 'P'));
-    EXPECT_EQ(w.text(R::kListFormat), std::string(68, 'f'));
-    // Each cut text ends with its NUL; the stored bytes after it stay.
-    EXPECT_EQ(w.bytes[R::kComment.at + 55], 0);
-    EXPECT_EQ(w.bytes[R::kComment.at + 59], 'c');
-    EXPECT_EQ(w.bytes[R::kListFormat.at + 68], 0);
-    EXPECT_EQ(w.bytes[R::kListFormat.at + 79], 'f');
+    EXPECT_EQ(w.text(R::kComment), std::string(60, 'c'));
+    EXPECT_EQ(w.text(R::kPath), "X:\\A.LST");
+    EXPECT_EQ(w.bytes[R::kPath.at + 8], 0);
+    EXPECT_EQ(w.bytes[R::kPath.at + 9], 'P');
+    EXPECT_EQ(w.text(R::kListFormat), std::string(80, 'f'));
 }
 
 TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {

@@ -10,6 +10,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "config/bytes.h"
 #include "ui/form.h"
 #include "ui/state.h"
 
@@ -123,7 +124,7 @@ struct SetNames : BoardSetsTest, ::testing::WithParamInterface<NameCase> {
         h.keys({k::Esc});
         EXPECT_EQ(sets::run_set_list(), 0);
         const Bytes slot = slot1();
-        return ui::field_text(slot.data(), kind == 0 ? 60 : 50);
+        return cfg::get_text(slot, 0, kind == 0 ? 60 : 50);
     }
 };
 
@@ -203,7 +204,7 @@ TEST_P(BoardSetsCommon, DeletedSlotIsKeptOnlyUnderANewName) {
 
         h.keys({k::Esc});
         EXPECT_EQ(sets::run_set_list(), 0);
-        EXPECT_EQ(ui::field_text(slot1().data(), 50), "MINE");
+        EXPECT_EQ(cfg::get_text(slot1(), 0, 50), "MINE");
     }
 }
 

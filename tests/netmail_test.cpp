@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "config/bytes.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "test_support.h"
@@ -41,7 +42,7 @@ struct NetmailForm : ::testing::Test {
         before = cfg::section5;
     }
     uint8_t run() { return edit_netmail_reports(); }
-    std::string area() { return reinterpret_cast<const char*>(&cfg::section5[7]); }
+    std::string area() { return cfg::get_text(cfg::section5, 7, 60); }
 };
 
 TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
@@ -204,7 +205,7 @@ TEST_F(NetmailForm, EscAnswers) {
     EXPECT_EQ(cfg::section5[0], 2);
 }
 
-TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSection) {
+TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSectionAndIsKeptUnlessTypedOver) {
     std::memset(&cfg::section5[7], 'A', 60);   // to the last byte of the section
     h.term.keep_snapshots = true;
     h.keys({k::Esc});
@@ -212,13 +213,21 @@ TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSection) {
     screen() = h.term.snapshots.at(0);
     EXPECT_EQ(row_text(10, 30, 31), std::string(30, 'A') + " ");   // shown cut to 30
 
-    // Left with a move key, the field editor cuts it to 30.
+    // Kept, it stays byte for byte: 60 bytes and no terminator.
     SetUp();
     std::memset(&cfg::section5[7], 'A', 60);
-    h.keys({k::F10});
+    h.keys({k::Enter, k::F10});
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(area(), std::string(30, 'A'));
+    EXPECT_EQ(area(), std::string(60, 'A'));
     EXPECT_EQ(cfg::section5[66], 'A');
+
+    // Typed over, the new tag goes back with its NUL, the rest of the field as it was.
+    SetUp();
+    std::memset(&cfg::section5[7], 'A', 60);
+    h.type("NETREP").keys({k::F10});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(area(), "NETREP");
+    EXPECT_EQ(cfg::section5[14], 'A');
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "config/bytes.h"
 
 namespace mx {
 namespace {
@@ -325,7 +326,7 @@ TEST_F(RaSets, NewGroupSetWalksAllFieldsAndWraps) {
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_GE(first_help("This setting is valid for the these FE-groups"), 0);
     EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 2), 29), "Your comment for this setting");
-    EXPECT_EQ(sets::current_set().text(sets::F::name), "New");
+    EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 60), "New");
 }
 
 TEST_F(RaSets, AreaSetWrapsBetweenNetReplyAndTag) {
@@ -410,7 +411,7 @@ TEST_F(RaSets, LongCommentKeptUnlessChanged) {
     const Bytes got = group_in_file(0);
     std::string cut = long_comment.substr(1, 49);
     while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    EXPECT_EQ(ui::field_text(got.data(), 60), cut);
+    EXPECT_EQ(cfg::get_text(got, 0, 60), cut);
 }
 
 }  // namespace

@@ -263,17 +263,4 @@ std::string padded(const char* text, std::size_t width) {
     return s;
 }
 
-std::string field_text(const uint8_t* field, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && field[n]) ++n;
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-void put_field_text(uint8_t* field, std::size_t size, const std::string& text) {
-    if (size == 0) return;
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, size - n);
-}
-
 }  // namespace mx::ui

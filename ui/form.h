@@ -119,11 +119,5 @@ std::string yes_no(bool set);
 bool is_yes(const std::string& v);               // starts with "Y"
 unsigned long decimal_value(const std::string& v);  // leading digits, 0 if none
 std::string padded(const char* text, std::size_t width);
-// A NUL-terminated text inside a fixed field of `size` bytes (never reads
-// past the field even when it holds no terminator).
-std::string field_text(const uint8_t* field, std::size_t size);
-// Writes `text` into a fixed field: at most size-1 bytes, then NULs to the
-// end of the field.
-void put_field_text(uint8_t* field, std::size_t size, const std::string& text);
 
 }  // namespace mx::ui
