@@ -13,6 +13,7 @@
 #include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
+#include "platform/printable.h"
 
 namespace mx {
 
@@ -23,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
 constexpr std::size_t kFeDirLimit = 108;   // as at start-up
 
-void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", cfg::printable_text(text).c_str()); }
+void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
 bool write_out(std::string_view text) {
     const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -147,7 +148,7 @@ int check() {
     std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
     findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());
     std::string text;
-    for (const cfg::Finding& x : findings) text += cfg::printable_text(x.where + ": " + x.what) + "\n";
+    for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
     return findings.empty() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "config/catalogue.h"
 #include "config/config.h"
 #include "platform/cp437.h"
+#include "platform/printable.h"
 
 namespace mx::cfg {
 
@@ -334,22 +335,6 @@ bool extend_to(Bytes& t, uint8_t number) {
 
 }  // namespace
 
-std::string printable_text(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> u = next_utf8(s, i);
-        if (u && *u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0)) {
-            out.append(s.substr(start, i - start));
-            continue;
-        }
-        i = start + 1;
-        out += "\\x";
-        append_hex(out, static_cast<uint8_t>(s[start]));
-    }
-    return out;
-}
-
 // ---- Dump ------------------------------------------------------------------------
 
 std::string dump_settings(ConstBytes f) {
@@ -421,7 +406,7 @@ std::string dump_settings(ConstBytes f) {
 bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors) {
     errors.clear();
     auto fail = [&errors](int line, std::string_view key, std::string message) {
-        errors.push_back(TextError{line, printable_text(key), std::move(message)});
+        errors.push_back(TextError{line, printable(key), std::move(message)});
     };
 
     // Lines into keys and values.
@@ -440,7 +425,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         if (l.front() == '#') {
             constexpr std::string_view kVersion = "# mendrix-config ";
             if (l.substr(0, kVersion.size()) == kVersion && l != kTextFormatLine)
-                fail(number, "", "written in another format (" + printable_text(l.substr(2)) + "); this program reads " +
+                fail(number, "", "written in another format (" + printable(l.substr(2)) + "); this program reads " +
                                      std::string(kTextFormatLine.substr(2)));
             continue;
         }
