@@ -25,8 +25,6 @@ std::string fe_dir;
 
 namespace {
 
-constexpr std::size_t kPathLimit = 121;    // longest path text
-constexpr std::size_t kFeDirLimit = 108;   // leaves room for "\FASTECHO.CFG"
 // A value that refers to itself ($[X] with X set to "$[X]") would expand
 // for ever without growing; no sensible setting needs this many steps.
 constexpr int kStepLimit = 256;
@@ -137,6 +135,20 @@ bool expand_env_path(std::string& text, bool* endless) {
     return true;
 }
 
+FePath build_fastecho_path() {
+    const char* fe = std::getenv("FE");
+    if (!fe) {
+        fe_dir.assign(1, '.');
+    } else {
+        fe_dir = fe;
+        bool endless = false;
+        if (!expand_env_path(fe_dir, &endless)) return endless ? FePath::Endless : FePath::TooLong;
+        if (fe_dir.size() > kFeDirLimit) return FePath::DirTooLong;
+    }
+    fe::fastecho_path = fe_dir + "\\FASTECHO.CFG";
+    return FePath::Built;
+}
+
 // A link placed elsewhere keeps its own directory: argument 0 is taken as
 // given, not followed to the executable.
 std::string mendrix_directory(const char* argv0) {
@@ -180,31 +192,18 @@ bool check_config_directory() {
 
 int run_mendrix(const char* argv0,
                 const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
-    if (const char* fe = std::getenv("FE")) {
-        fe_dir = fe;
-        bool endless = false;
-        if (!expand_env_path(fe_dir, &endless)) {
-            if (endless)
-                std::printf("\n\nUnable to expand FE: its references never end "
-                            "(a variable refers to itself), aborting!\n\n");
-            else
-                std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
-            std::fflush(stdout);
-            return 99;
-        }
-        if (fe_dir.size() > kFeDirLimit) {
-            std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n",
-                        kFeDirLimit);
-            std::fflush(stdout);
-            return 99;
-        }
-    } else {
-        fe_dir.assign(1, '.');
+    if (const FePath fe_path = build_fastecho_path(); fe_path != FePath::Built) {
+        if (fe_path == FePath::Endless)
+            std::printf("\n\nUnable to expand FE: its references never end "
+                        "(a variable refers to itself), aborting!\n\n");
+        else if (fe_path == FePath::TooLong)
+            std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
+        else
+            std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n", kFeDirLimit);
+        std::fflush(stdout);
+        return 99;
     }
     build_program_paths(argv0);
-    char path[kPathLimit + 16];
-    std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
-    fe::fastecho_path = path;
 
     // A directory, FIFO or device of that name is no FASTECHO.CFG either.
     if (!hostfs::is_file(fe::fastecho_path)) {

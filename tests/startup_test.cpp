@@ -415,14 +415,22 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
     }
 }
 
-TEST_F(StartupFlow, SelfReferencingFeSaysSo) {
-    env_.set("FE", "$[MX_SELF]");
+TEST_F(StartupFlow, FeThatGivesNoPathSaysWhy) {
     env_.set("MX_SELF", "$[MX_SELF]");
-    std::string out;
-    EXPECT_EQ(run(&out), 99);
-    EXPECT_EQ(out, "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
-                   "aborting!\n\n");
-    EXPECT_EQ(opened_, 0);
+    env_.set("MX_L", std::string(100, 'a').c_str());
+    const struct { std::string fe, out; } cases[] = {
+        {"$[MX_SELF]", "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
+                       "aborting!\n\n"},
+        {"$[MX_L]$[MX_L]", "\n\nUnable to expand FE within 121 characters, aborting!\n\n"},
+        {std::string(109, 'd'), "\n\nFE names a directory longer than 108 characters, aborting!\n\n"},
+    };
+    for (const auto& c : cases) {
+        env_.set("FE", c.fe.c_str());
+        std::string out;
+        EXPECT_EQ(run(&out), 99) << c.fe;
+        EXPECT_EQ(out, c.out) << c.fe;
+        EXPECT_EQ(opened_, 0) << c.fe;
+    }
 }
 
 // Control bytes of FE reach standard output only as visible escapes.
