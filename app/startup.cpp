@@ -80,15 +80,23 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
     t.present(s);
 }
 
-// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
+// Waits for SPACE (true) or ESC (false) after the prompt on row 25, with
+// the full path of the file above it on row 24; the screen is as before
+// the prompt afterwards.
 bool ask_create() {
+    ui::save_screen(ui::SaveArea::Question);
+    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "",
+                     hostfs::full_path(cfg::config_path));
     ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
                   "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
+    bool create = false;
     for (;;) {
         const Key k = read_key();
-        if (k.is(keys::Space)) return true;
-        if (k.is(keys::Esc)) return false;
+        if (k.is(keys::Space)) create = true;
+        if (k.is(keys::Space) || k.is(keys::Esc)) break;
     }
+    ui::restore_screen(ui::SaveArea::Question);
+    return create;
 }
 
 }  // namespace
@@ -168,13 +176,6 @@ void build_program_paths(const char* argv0) {
     help_path = dir + "MENDRIX.HLP";
 }
 
-std::string full_path(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path host = hostfs::resolve(path);
-    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
-    return (ec ? host : whole).lexically_normal().string();
-}
-
 bool check_config_directory() {
     if (hostfs::exists(cfg::config_path)) return true;
     const std::filesystem::path file = hostfs::resolve(cfg::config_path);
@@ -183,7 +184,7 @@ bool check_config_directory() {
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
     std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
-                printable(full_path(cfg::config_path)).c_str(), std::strerror(err));
+                printable(hostfs::full_path(cfg::config_path)).c_str(), std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
     std::fflush(stdout);

@@ -47,10 +47,6 @@ std::string mendrix_directory(const char* argv0);
 // Builds cfg::config_path and help_path in mendrix_directory(argv0).
 void build_program_paths(const char* argv0);
 
-// A path as the host sees it, from the root ("./MENDRIX.CFG" becomes
-// "/home/sysop/MENDRIX.CFG"), for messages.
-std::string full_path(const std::string& path);
-
 // The start-up check of the directory of MENDRIX.CFG: when it holds no
 // MENDRIX.CFG and no file can be made in it, says so on standard output
 // (the full path and the variable to set) and returns false.

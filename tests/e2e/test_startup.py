@@ -83,9 +83,11 @@ class MendrixInTmux(unittest.TestCase):
     def assert_start_screen(self):
         rows = self.term.wait_for_text(PROMPT, row=25)
         self.assertTrue(rows[24].startswith(PROMPT), rows[24])
+        # Above the prompt the full path of the file it asks about.
+        self.assertEqual(rows[23].rstrip(), os.path.realpath(self.cfg))
         # The desktop is drawn before the prompt, the title line only after
         # MENDRIX.CFG has been loaded.
-        for r in range(1, 24):
+        for r in range(1, 23):
             self.assertEqual(rows[r], "\u2591" * 80, "desktop row %d" % (r + 1))
         return rows
 
@@ -156,6 +158,7 @@ class MendrixInTmux(unittest.TestCase):
             time.sleep(0.05)
         rows = t.wait_for_text(TITLE, row=13)
         self.assert_title(rows)
+        self.assertEqual(rows[23], "\u2591" * 80, "the path above the prompt went with it")
         time.sleep(0.2)
         t.keys("Escape")
         self.assertEqual(self.wait_exit(), 0)
