@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "records.hpp"
-#include "sorter.hpp"
+#include "records.h"
+#include "sorter.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
     std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
     std::abort();
 }
-#define CHECK(c) \
-    do {         \
+#define CHECK(c)            \
+    do {                    \
         if (!(c)) fail(#c); \
     } while (0)
 
@@ -56,14 +57,28 @@ Bytes model_record(int file, const std::uint8_t* r) {
     Bytes w;
     const std::uint32_t ref = field_value(r + 164, 8);
     switch (file) {
-    case 0: le(w, field_value(r + 16, 8), 4); break;
-    case 1: w.assign(r + 24, r + 84); break;
-    case 2: le(w, field_value(r + 84, 4), 2); w.insert(w.end(), r + 24, r + 84); break;
-    case 3: le(w, field_value(r + 88, 8), 4); break;
-    default: w.assign(r + 96, r + 156); break;
+        case 0: le(w, field_value(r + 16, 8), 4); break;
+        case 1: w.assign(r + 24, r + 84); break;
+        case 2:
+            le(w, field_value(r + 84, 4), 2);
+            w.insert(w.end(), r + 24, r + 84);
+            break;
+        case 3: le(w, field_value(r + 88, 8), 4); break;
+        default: w.assign(r + 96, r + 156); break;
     }
     le(w, ref, 4);
     return w;
+}
+
+std::string& scratch() {
+    static std::string dir;
+    return dir;
+}
+
+// The scratch directory goes when the fuzzer ends.
+void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch(), ec);
 }
 
 }  // namespace
@@ -73,13 +88,14 @@ Bytes model_record(int file, const std::uint8_t* r) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
     const char* base = named && *named ? named : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string dir = std::string(base) + "/sort-fuzz-XXXXXX";
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) fail("no scratch directory");
+    scratch() = std::string(base) + "/sort-fuzz-XXXXXX";
+    if (!mkdtemp(scratch().data()) || chdir(scratch().c_str()) != 0) fail("no scratch directory");
+    std::atexit(remove_scratch);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > 172 * 64) return -1;   // keep runs short; order needs few records
+    if (size > 172 * 64) return -1;  // keep runs short; order needs few records
     std::FILE* f = std::fopen("tolvar.in", "wb");
     if (!f) fail("cannot write tolvar.in");
     if (size) std::fwrite(data, 1, size, f);
@@ -92,19 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.fill(' ');
         std::memcpy(r.data(), data + at, std::min<std::size_t>(172, size - at));
         records.push_back(r);
-        for (int k = 0; k < tolvar::kWorkFileCount; ++k) {
-            std::uint8_t out[tolvar::kMaxWorkRecordSize];
-            tolvar::make_work_record(k, r.data(), out);
+        for (int k = 0; k < mx::sort::kWorkFileCount; ++k) {
+            std::uint8_t out[mx::sort::kMaxWorkRecordSize];
+            mx::sort::make_work_record(k, r.data(), out);
             const Bytes want = model_record(k, r.data());
-            CHECK(want.size() == tolvar::kWorkRecordSize[k]);
+            CHECK(want.size() == mx::sort::kWorkRecordSize[k]);
             CHECK(std::memcmp(out, want.data(), want.size()) == 0);
         }
     }
 
-    CHECK(tolvar::run_sort() == 0);
-    static const char* const work[] = {"tolvar.1$$", "tolvar.2$$", "tolvar.3$$", "tolvar.4$$", "tolvar.5$$"};
-    static const char* const result[] = {"tolvar.$$1", "tolvar.$$2", "tolvar.$$3", "tolvar.$$4", "tolvar.$$5"};
-    for (int k = 0; k < tolvar::kWorkFileCount; ++k) {
+    CHECK(mx::sort::run_sort() == 0);
+    static const char* const work[] = {"tolvar.1$$", "tolvar.2$$", "tolvar.3$$", "tolvar.4$$",
+                                       "tolvar.5$$"};
+    static const char* const result[] = {"tolvar.$$1", "tolvar.$$2", "tolvar.$$3", "tolvar.$$4",
+                                         "tolvar.$$5"};
+    for (int k = 0; k < mx::sort::kWorkFileCount; ++k) {
         std::set<Bytes> model;
         for (const auto& r : records) model.insert(model_record(k, r.data()));
         Bytes want_work, want_result;

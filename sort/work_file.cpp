@@ -1,4 +1,4 @@
-#include "work_file.hpp"
+#include "work_file.h"
 
 #include <unistd.h>
 
@@ -7,388 +7,199 @@
 #include <cerrno>
 #include <cstring>
 
-#include "records.hpp"
+#include "merge.h"
+#include "records.h"
+#include "stream.h"
 
-namespace tolvar {
+namespace mx::sort {
 namespace {
 
 constexpr std::size_t kRunWriterBuffer = 128 << 10;
-constexpr std::size_t kIndexWriterBuffer = 8 << 10;
-// Restart records sampled to choose the partitions' key ranges, at most.
-constexpr std::size_t kSplitterSamples = 2048;
-constexpr std::size_t kWorkWriterBuffer = 256 << 10;
-constexpr std::size_t kResultWriterBuffer = 64 << 10;
+// Bytes of each block of a stream from a leaf merge to the root merge.
+constexpr std::size_t kStreamBlock = 64 << 10;
 // Smallest read buffer per run in a merge; sets the largest merge fan-in.
-constexpr std::size_t kMinRunBuffer = 4 << 10;
-
-// Up to 8 bytes of `record` from `offset`, big-endian, zero-filled on the
-// right, so that integer order equals byte order.
-std::uint64_t load_key(const std::uint8_t* record, std::size_t offset, std::size_t size) {
-  if (offset + 8 <= size) {
-    const std::uint64_t v = load64(record + offset);
-    return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
-  }
-  const std::size_t n = size - offset;
-  std::uint8_t bytes[8] = {};
-  std::memcpy(bytes, record + offset, n);
-  std::uint64_t key = 0;
-  for (std::uint8_t b : bytes) key = (key << 8) | b;  // compiles to a byte swap
-  return key;
-}
+constexpr std::size_t kMinRunBuffer = 1536;
 
 void store_be64(std::uint8_t* out, std::uint64_t v) {
-  for (int i = 7; i >= 0; --i) {
-    out[i] = static_cast<std::uint8_t>(v);
-    v >>= 8;
-  }
+    for (int i = 7; i >= 0; --i) {
+        out[i] = static_cast<std::uint8_t>(v);
+        v >>= 8;
+    }
+}
+
+// Sorts 64-bit keys: one pass spreads them over 256 buckets by their top
+// byte, in place, then each bucket is sorted on its own (fewer comparisons,
+// each within a part that stays in the cache).
+void sort_keys(std::uint64_t* keys, std::size_t n) {
+    if (n < 4096) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    std::size_t begin[257] = {};
+    for (std::size_t i = 0; i < n; ++i) ++begin[(keys[i] >> 56) + 1];
+    for (int b = 0; b < 256; ++b) begin[b + 1] += begin[b];
+    std::size_t next[256];
+    std::copy(begin, begin + 256, next);
+    for (std::size_t b = 0; b < 256; ++b) {
+        while (next[b] < begin[b + 1]) {
+            std::uint64_t v = keys[next[b]];
+            for (std::size_t d = v >> 56; d != b; d = v >> 56) std::swap(v, keys[next[d]++]);
+            keys[next[b]++] = v;
+        }
+    }
+    for (int b = 0; b < 256; ++b) std::sort(keys + begin[b], keys + begin[b + 1]);
 }
 
 // A sort buffer seen as records of one length: 8-byte records as
 // big-endian integers sorted as such; longer ones as bytes followed by an
 // entry per record holding a key prefix.
 struct BufferView {
-  std::size_t size;
-  unsigned char* bytes;
-  std::size_t buffer_bytes;
+    std::size_t size;
+    unsigned char* bytes;
+    std::size_t buffer_bytes;
 
-  std::size_t capacity() const {
-    return size == 8 ? buffer_bytes / 8 : (buffer_bytes - 8) / (size + sizeof(WorkFile::Entry));
-  }
-  std::uint64_t* keys() const { return reinterpret_cast<std::uint64_t*>(bytes); }
-  std::uint8_t* records() const { return bytes; }
-  WorkFile::Entry* entries() const {
-    const std::size_t offset = (capacity() * size + 7) / 8 * 8;
-    return reinterpret_cast<WorkFile::Entry*>(bytes + offset);
-  }
+    std::size_t capacity() const {
+        return size == 8 ? buffer_bytes / 8 : (buffer_bytes - 8) / (size + sizeof(WorkFile::Entry));
+    }
+    std::uint64_t* keys() const { return reinterpret_cast<std::uint64_t*>(bytes); }
+    std::uint8_t* records() const { return bytes; }
+    WorkFile::Entry* entries() const {
+        const std::size_t offset = (capacity() * size + 7) / 8 * 8;
+        return reinterpret_cast<WorkFile::Entry*>(bytes + offset);
+    }
 
-  void put(std::size_t i, const std::uint8_t* input, int file) const {
-    if (size == 8) {
-      std::uint8_t record[8];
-      make_work_record(file, input, record);
-      keys()[i] = load_key(record, 0, 8);
-    } else {
-      std::uint8_t* record = records() + i * size;
-      make_work_record(file, input, record);
-      entries()[i] = WorkFile::Entry{load_key(record, 0, size), static_cast<std::uint32_t>(i)};
-    }
-  }
-  void sort(std::size_t fill) const {
-    if (size == 8) {
-      std::sort(keys(), keys() + fill);
-    } else {
-      sort_entries(entries(), entries() + fill, records(), size, 0);
-    }
-  }
-  template <class Out>
-  void emit(std::size_t fill, Out& out) const {
-    if (size == 8) {
-      std::uint8_t record[8];
-      for (std::size_t i = 0; i < fill; ++i) {
-        store_be64(record, keys()[i]);
-        out.put(record);
-      }
-    } else {
-      // Sorted entries visit the records at random: fetch a few ahead.
-      constexpr std::size_t kAhead = 8;
-      const WorkFile::Entry* e = entries();
-      for (std::size_t i = 0; i < fill; ++i) {
-        if (i + kAhead < fill) {
-          const std::uint8_t* ahead = records() + std::size_t{e[i + kAhead].index} * size;
-          __builtin_prefetch(ahead);
-          __builtin_prefetch(ahead + size - 1);
+    void put(std::size_t i, const std::uint8_t* input, int file) const {
+        if (size == 8) {
+            std::uint8_t record[8];
+            make_work_record(file, input, record);
+            keys()[i] = load_key(record, 0, 8);
+        } else {
+            std::uint8_t* record = records() + i * size;
+            make_work_record(file, input, record);
+            entries()[i] =
+                WorkFile::Entry{load_key(record, 0, size), static_cast<std::uint32_t>(i)};
         }
-        out.put(records() + std::size_t{e[i].index} * size);
-      }
     }
-  }
+    void sort(std::size_t fill) const {
+        if (size == 8) {
+            sort_keys(keys(), fill);
+        } else {
+            sort_entries(entries(), entries() + fill, records(), size, 0);
+        }
+    }
+    template <class Out>
+    void emit(std::size_t fill, Out& out) const {
+        if (size == 8) {
+            std::uint8_t record[8];
+            for (std::size_t i = 0; i < fill; ++i) {
+                store_be64(record, keys()[i]);
+                out.put(record);
+            }
+        } else {
+            // Sorted entries visit the records at random: fetch a few ahead.
+            constexpr std::size_t kAhead = 8;
+            const WorkFile::Entry* e = entries();
+            for (std::size_t i = 0; i < fill; ++i) {
+                if (i + kAhead < fill) {
+                    const std::uint8_t* ahead = records() + std::size_t{e[i + kAhead].index} * size;
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + size - 1);
+                }
+                out.put(records() + std::size_t{e[i].index} * size);
+            }
+        }
+    }
 };
 
 // Takes records in ascending order and writes each distinct one, and its
 // reference when a result file is given.
 class Output {
- public:
-  Output(std::size_t size, Writer* records, Writer* references)
-      : size_(size), records_(records), references_(references) {}
+public:
+    Output(std::size_t size, Writer* records, Writer* references)
+        : size_(size), records_(records), references_(references) {}
 
-  void put(const std::uint8_t* record) {
-    // Records come in order: only a repeat of the last one is a duplicate.
-    if (count_ > 0 && record[size_ - 1] == last_[size_ - 1] && std::memcmp(last_, record, size_) == 0) return;
-    std::memcpy(last_, record, size_);
-    records_->put(record, size_);
-    if (references_ != nullptr) references_->put(record + size_ - kReferenceSize, kReferenceSize);
-    ++count_;
-  }
-  std::uint64_t count() const { return count_; }
+    void put(const std::uint8_t* record) {
+        // Records come in order: only a repeat of the last one is a duplicate.
+        if (count_ > 0 && record[size_ - 1] == last_[size_ - 1] &&
+            std::memcmp(last_, record, size_) == 0)
+            return;
+        std::memcpy(last_, record, size_);
+        write(record);
+    }
+    // `shared`: bytes in common with the record put before (the whole record
+    // for a repeat), or kSharedUnknown. A merge gives one or the other for
+    // all its records.
+    void put(const std::uint8_t* record, std::size_t shared) {
+        if (shared == kSharedUnknown) {
+            put(record);
+        } else if (shared < size_) {
+            write(record);
+        }
+    }
 
- private:
-  std::size_t size_;
-  Writer* records_;
-  Writer* references_;
-  std::uint8_t last_[kMaxWorkRecordSize] = {};
-  std::uint64_t count_ = 0;
+private:
+    void write(const std::uint8_t* record) {
+        records_->put(record, size_);
+        if (references_ != nullptr)
+            references_->put(record + size_ - kReferenceSize, kReferenceSize);
+        ++count_;
+    }
+
+public:
+    std::uint64_t count() const { return count_; }
+
+private:
+    std::size_t size_;
+    Writer* records_;
+    Writer* references_;
+    std::uint8_t last_[kMaxWorkRecordSize] = {};
+    std::uint64_t count_ = 0;
 };
 
-// k-way merge with a tree of losers: one comparison per level per record.
-// Each source's first 8 bytes are kept as an integer, which decides most
-// comparisons without touching the records.
-template <class Out>
-void merge(std::vector<RunReader>& sources, std::size_t size, Out& out) {
-  const std::size_t k = sources.size();
-  if (k == 0) return;
-  std::vector<std::uint64_t> keys(k);
-  auto load = [&](std::size_t i) {
-    if (sources[i].current() != nullptr) keys[i] = load_key(sources[i].current(), 0, size);
-  };
-  for (std::size_t i = 0; i < k; ++i) load(i);
-  auto beats = [&](std::uint32_t a, std::uint32_t b) {
-    const std::uint8_t* x = sources[a].current();
-    const std::uint8_t* y = sources[b].current();
-    if (x == nullptr) return false;
-    if (y == nullptr) return true;
-    if (keys[a] != keys[b]) return keys[a] < keys[b];
-    return size > 8 && std::memcmp(x + 8, y + 8, size - 8) < 0;
-  };
-  std::vector<std::uint32_t> tree(k);  // [0] winner, [1..k) losers
-  auto build = [&](auto& self, std::size_t node) -> std::uint32_t {
-    if (node >= k) return static_cast<std::uint32_t>(node - k);
-    std::uint32_t a = self(self, 2 * node);
-    std::uint32_t b = self(self, 2 * node + 1);
-    if (beats(b, a)) std::swap(a, b);
-    tree[node] = b;
-    return a;
-  };
-  tree[0] = build(build, 1);
-  for (;;) {
-    std::uint32_t winner = tree[0];
-    const std::uint8_t* record = sources[winner].current();
-    if (record == nullptr) break;  // every source is exhausted
-    out.put(record);
-    sources[winner].advance();
-    load(winner);
-    for (std::size_t node = (winner + k) / 2; node >= 1; node /= 2) {
-      if (beats(tree[node], winner)) std::swap(tree[node], winner);
-    }
-    tree[0] = winner;
-  }
-}
-
-// k-way merge of records longer than 8 bytes with a tree of losers that
-// keeps offset-value codes. A record's code tells it apart from a base
-// record not above it: the bytes they share, and its next byte. Of two
-// records with codes relative to the same base, the smaller code is the
-// smaller record; only equal codes need the bytes after the shared ones.
-// Every loser on the way from the winner's leaf to the root holds its code
-// relative to the winner, and a run's next record comes with its code
-// relative to that winner (the bytes it shares with the record before it
-// in the run), so most comparisons never touch the records.
-template <class Out>
-void merge_coded(std::vector<RunReader>& sources, std::size_t size, Out& out) {
-  const std::size_t k = sources.size();
-  if (k == 0) return;
-  constexpr std::uint32_t kDone = UINT32_MAX;  // above every record
-  auto code = [&](std::size_t i, std::size_t shared) -> std::uint32_t {
-    const std::uint8_t* r = sources[i].current();
-    if (r == nullptr) return kDone;
-    if (shared >= size) return 0;  // equal to the base
-    return static_cast<std::uint32_t>((size - shared) << 8 | r[shared]);
-  };
-  struct Node {
-    std::uint32_t source;
-    std::uint32_t code;
-  };
-  // Plays a against b (codes relative to one base): a becomes the winner,
-  // b the loser with its code relative to a.
-  auto play = [&](Node& a, Node& b) {
-    if (a.code == b.code) {
-      if (a.code == kDone || a.code == 0) return;
-      const std::size_t from = size - (a.code >> 8) + 1;
-      const std::uint8_t* x = sources[a.source].current();
-      const std::uint8_t* y = sources[b.source].current();
-      const std::size_t at = from + common_prefix(x + from, y + from, size - from);
-      if (at == size) {
-        b.code = 0;
-        return;
-      }
-      if (y[at] < x[at]) {
-        std::swap(a, b);
-        std::swap(x, y);
-      }
-      b.code = static_cast<std::uint32_t>((size - at) << 8 | y[at]);
-    } else if (b.code < a.code) {
-      std::swap(a, b);
-    }
-  };
-  std::vector<Node> tree(k);  // [0] winner, [1..k) losers
-  // First codes are relative to a base below every record, sharing nothing.
-  auto build = [&](auto& self, std::size_t node) -> Node {
-    if (node >= k) {
-      const auto i = static_cast<std::uint32_t>(node - k);
-      return Node{i, code(i, 0)};
-    }
-    Node a = self(self, 2 * node);
-    Node b = self(self, 2 * node + 1);
-    play(a, b);
-    tree[node] = b;
-    return a;
-  };
-  tree[0] = build(build, 1);
-  for (;;) {
-    Node winner = tree[0];
-    if (winner.code == kDone) break;  // every source is exhausted
-    RunReader& source = sources[winner.source];
-    out.put(source.current());
-    source.advance();
-    winner.code = code(winner.source, source.shared());
-    for (std::size_t node = (winner.source + k) / 2; node >= 1; node /= 2) {
-      Node& loser = tree[node];
-      play(winner, loser);
-    }
-    tree[0] = winner;
-  }
-}
-
-template <class Out>
-void merge_any(std::vector<RunReader>& sources, std::size_t size, Out& out) {
-  if (size > 8) {
-    merge_coded(sources, size, out);
-  } else {
-    merge(sources, size, out);
-  }
-}
-
-// Moves `bytes` bytes of `file` from `from` down to `to` (to < from).
-void move_down(Writer& file, off_t from, off_t to, std::uint64_t bytes) {
-  std::vector<std::uint8_t> chunk(1 << 20);
-  Writer out(1 << 20);
-  out.attach(file, to);
-  while (bytes > 0 && !run_failure().raised()) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, chunk.size()));
-    if (!read_exact(file, chunk.data(), n, from)) return;
-    out.put(chunk.data(), n);
-    out.flush();
-    from += static_cast<off_t>(n);
-    bytes -= n;
-  }
-}
-
 }  // namespace
-
-// ---- sort pool --------------------------------------------------------------
-
-SortPool::SortPool(std::size_t buffer_count, std::size_t buffer_bytes, int threads)
-    : buffer_bytes_(buffer_bytes) {
-  for (std::size_t i = 0; i < buffer_count; ++i) {
-    buffers_.emplace_back(new unsigned char[buffer_bytes]);
-    free_.push_back(buffers_.back().get());
-  }
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this, i] { work(i); });
-}
-
-SortPool::~SortPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
-
-unsigned char* SortPool::take() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return !free_.empty(); });
-  unsigned char* buffer = free_.back();
-  free_.pop_back();
-  return buffer;
-}
-
-void SortPool::give_back(unsigned char* buffer) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(buffer);
-  }
-  changed_.notify_all();
-}
-
-void SortPool::run(std::function<void(int)> task) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  changed_.notify_all();
-}
-
-void SortPool::wait_idle() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return tasks_.empty() && busy_ == 0; });
-}
-
-void SortPool::release_free_buffers() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (unsigned char* buffer : free_) {
-    for (auto& owned : buffers_) {
-      if (owned.get() == buffer) owned.reset();
-    }
-  }
-  free_.clear();
-}
-
-void SortPool::work(int thread) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
-    if (tasks_.empty()) return;
-    std::function<void(int)> task = std::move(tasks_.front());
-    tasks_.pop_front();
-    ++busy_;
-    lock.unlock();
-    task(thread);
-    lock.lock();
-    --busy_;
-    changed_.notify_all();
-  }
-}
 
 // ---- in-memory sort -----------------------------------------------------------
 
 void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
                   std::size_t size, std::size_t offset) {
-  const std::size_t next = offset + 8;
-  // Text fields share long prefixes and runs of trailing spaces: while all
-  // keys are equal there is nothing to sort, only the next bytes to load.
-  const bool all_equal =
-      std::all_of(begin, end, [&](const WorkFile::Entry& e) { return e.key == begin->key; });
-  if (all_equal) {
-    if (next >= size) return;
-    for (WorkFile::Entry* e = begin; e != end; ++e) {
-      e->key = load_key(records + std::size_t{e->index} * size, next, size);
+    const std::size_t next = offset + 8;
+    // Text fields share long prefixes and runs of trailing spaces: while all
+    // keys are equal there is nothing to sort, only the next bytes to load.
+    const bool all_equal =
+        std::all_of(begin, end, [&](const WorkFile::Entry& e) { return e.key == begin->key; });
+    if (all_equal) {
+        if (next >= size) return;
+        for (WorkFile::Entry* e = begin; e != end; ++e) {
+            e->key = load_key(records + std::size_t{e->index} * size, next, size);
+        }
+        sort_entries(begin, end, records, size, next);
+        return;
     }
-    sort_entries(begin, end, records, size, next);
-    return;
-  }
-  std::sort(begin, end, [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
-  if (next >= size) return;  // the keys covered the whole record
-  // Records with equal keys are ordered by their next 8 bytes.
-  for (WorkFile::Entry* group = begin; group != end;) {
-    WorkFile::Entry* group_end = group + 1;
-    while (group_end != end && group_end->key == group->key) ++group_end;
-    if (group_end - group > 1) {
-      for (WorkFile::Entry* e = group; e != group_end; ++e) {
-        e->key = load_key(records + std::size_t{e->index} * size, next, size);
-      }
-      sort_entries(group, group_end, records, size, next);
+    std::sort(begin, end,
+              [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
+    if (next >= size) return;  // the keys covered the whole record
+    // Records with equal keys are ordered by their next 8 bytes.
+    for (WorkFile::Entry* group = begin; group != end;) {
+        WorkFile::Entry* group_end = group + 1;
+        while (group_end != end && group_end->key == group->key) ++group_end;
+        if (group_end - group > 1) {
+            for (WorkFile::Entry* e = group; e != group_end; ++e) {
+                e->key = load_key(records + std::size_t{e->index} * size, next, size);
+            }
+            sort_entries(group, group_end, records, size, next);
+        }
+        group = group_end;
     }
-    group = group_end;
-  }
 }
 
 // ---- work file ------------------------------------------------------------------
 
 std::string WorkFile::work_name(int file) {
-  return "tolvar." + std::to_string(file + 1) + "$$";
+    return "tolvar." + std::to_string(file + 1) + "$$";
 }
 
 std::string WorkFile::result_name(int file) {
-  return "tolvar.$$" + std::to_string(file + 1);
+    return "tolvar.$$" + std::to_string(file + 1);
 }
 
 WorkFile::WorkFile(int file, SortPool& pool, const MergeSettings& merge)
@@ -400,229 +211,202 @@ WorkFile::WorkFile(int file, SortPool& pool, const MergeSettings& merge)
       run_files_(static_cast<std::size_t>(pool.threads())) {}
 
 WorkFile::~WorkFile() {
-  wait_for_runs();
-  if (buffer_ != nullptr) pool_.give_back(buffer_);
+    wait_for_runs();
+    if (buffer_ != nullptr) pool_.give_back(buffer_);
 }
 
 void WorkFile::add(const std::uint8_t* input, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {
-    if (buffer_ == nullptr) {
-      buffer_ = pool_.take();
-      fill_ = 0;
+    for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {
+        if (buffer_ == nullptr) {
+            buffer_ = pool_.take();
+            fill_ = 0;
+        }
+        BufferView{size_, buffer_, pool_.buffer_bytes()}.put(fill_, input, file_);
+        if (++fill_ == capacity_) {
+            hand_over_buffer();
+            if (run_failure().raised()) return;
+        }
     }
-    BufferView{size_, buffer_, pool_.buffer_bytes()}.put(fill_, input, file_);
-    if (++fill_ == capacity_) {
-      hand_over_buffer();
-      if (run_failure().raised()) return;
-    }
-  }
 }
 
 void WorkFile::end_input() {
-  if (handed_over_ > 0 && buffer_ != nullptr) {
-    if (fill_ > 0) {
-      hand_over_buffer();
-    } else {
-      pool_.give_back(buffer_);
-      buffer_ = nullptr;
+    if (handed_over_ > 0 && buffer_ != nullptr) {
+        if (fill_ > 0) {
+            hand_over_buffer();
+        } else {
+            pool_.give_back(buffer_);
+            buffer_ = nullptr;
+        }
     }
-  }
 }
 
 void WorkFile::hand_over_buffer() {
-  {
-    std::lock_guard<std::mutex> lock(runs_mutex_);
-    ++pending_runs_;
-  }
-  ++handed_over_;
-  unsigned char* buffer = buffer_;
-  const std::size_t fill = fill_;
-  buffer_ = nullptr;
-  fill_ = 0;
-  pool_.run([this, buffer, fill](int thread) { write_run(thread, buffer, fill); });
+    {
+        std::lock_guard<std::mutex> lock(runs_mutex_);
+        ++pending_runs_;
+    }
+    ++handed_over_;
+    unsigned char* buffer = buffer_;
+    const std::size_t fill = fill_;
+    buffer_ = nullptr;
+    fill_ = 0;
+    pool_.run([this, buffer, fill](int thread) { write_run(thread, buffer, fill); });
 }
 
 // On pool thread `thread`: sorts a full buffer and appends it to the run
 // file of that thread, which only this thread touches until the merge.
 void WorkFile::write_run(int thread, unsigned char* buffer, std::size_t fill) {
-  std::unique_ptr<RunFile>& file = run_files_[static_cast<std::size_t>(thread)];
-  const bool ready =
-      !run_failure().raised() && (file || open_run_file(file, work_name(file_) + ".run" + std::to_string(thread)));
-  Run run;
-  if (ready) {
-    const BufferView view{size_, buffer, pool_.buffer_bytes()};
-    view.sort(fill);
-    RunBuilder builder(size_, *file);
-    view.emit(fill, builder);
-    file->flush();
-    run = builder.run();
-  }
-  pool_.give_back(buffer);
-  {
-    std::lock_guard<std::mutex> lock(runs_mutex_);
-    if (ready) run_list_.push_back(std::move(run));
-    --pending_runs_;
-  }
-  runs_changed_.notify_all();
+    std::unique_ptr<RunFile>& file = run_files_[static_cast<std::size_t>(thread)];
+    const bool ready =
+        !run_failure().raised() &&
+        (file || open_run_file(file));
+    Run run;
+    if (ready) {
+        const BufferView view{size_, buffer, pool_.buffer_bytes()};
+        view.sort(fill);
+        RunBuilder builder(size_, *file);
+        view.emit(fill, builder);
+        file->flush();
+        run = builder.run();
+    }
+    pool_.give_back(buffer);
+    {
+        std::lock_guard<std::mutex> lock(runs_mutex_);
+        if (ready) run_list_.push_back(std::move(run));
+        --pending_runs_;
+    }
+    runs_changed_.notify_all();
 }
 
 void WorkFile::wait_for_runs() {
-  std::unique_lock<std::mutex> lock(runs_mutex_);
-  runs_changed_.wait(lock, [&] { return pending_runs_ == 0; });
+    std::unique_lock<std::mutex> lock(runs_mutex_);
+    runs_changed_.wait(lock, [&] { return pending_runs_ == 0; });
 }
 
-bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file, const std::string& name) {
-  if (!file) {
-    file = std::make_unique<RunFile>(kRunWriterBuffer, kIndexWriterBuffer);
-    std::lock_guard<std::mutex> lock(runs_mutex_);
-    ++stats_.run_files;
-  }
-  return file->open(name);
+bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file) {
+    if (!file) {
+        file = std::make_unique<RunFile>(kRunWriterBuffer);
+        std::lock_guard<std::mutex> lock(runs_mutex_);
+        ++stats_.run_files;
+    }
+    return file->open(work_name(file_));
 }
 
 // Merges groups of runs into longer runs, alternating between two run
 // files, until one merge can take them all.
 void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
-  for (int pass = 0; run_list_.size() > max_fan_in && !run_failure().raised(); ++pass) {
-    std::unique_ptr<RunFile>& target = merged_runs_[pass % 2];
-    if (!open_run_file(target, work_name(file_) + ".merged" + std::to_string(pass % 2))) return;
-    std::vector<Run> merged;
-    for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
-      const std::size_t count = std::min(max_fan_in, run_list_.size() - first);
-      const std::size_t buffer = std::max(merge_.memory / count, kMinRunBuffer);
-      std::vector<RunReader> readers;
-      readers.reserve(count);
-      for (std::size_t i = first; i < first + count; ++i) {
-        readers.emplace_back(run_list_[i], size_, 0, run_list_[i].count, buffer);
-      }
-      stats_.widest_merge = std::max(stats_.widest_merge, readers.size());
-      RunBuilder builder(size_, *target);
-      merge_any(readers, size_, builder);
-      target->flush();
-      merged.push_back(builder.run());
+    for (int pass = 0; run_list_.size() > max_fan_in && !run_failure().raised(); ++pass) {
+        std::unique_ptr<RunFile>& target = merged_runs_[pass % 2];
+        if (!open_run_file(target)) return;
+        std::vector<Run> merged;
+        for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
+            const std::size_t count = std::min(max_fan_in, run_list_.size() - first);
+            const std::size_t buffer = std::max(merge_.memory / count, kMinRunBuffer);
+            std::vector<RunReader> readers;
+            readers.reserve(count);
+            for (std::size_t i = first; i < first + count; ++i) {
+                readers.emplace_back(run_list_[i], size_, buffer);
+            }
+            stats_.widest_merge = std::max(stats_.widest_merge, readers.size());
+            RunBuilder builder(size_, *target);
+            merge_any(readers, size_, builder);
+            target->flush();
+            merged.push_back(builder.run());
+        }
+        run_list_.swap(merged);
     }
-    run_list_.swap(merged);
-  }
 }
 
-// The final merge, cut by key into partitions that run in parallel. Each
-// partition writes at the place its records would take without duplicates;
-// the gaps that refused duplicates leave are closed afterwards.
-void WorkFile::merge_partitions(Writer& work, Writer& result) {
-  const std::size_t runs = run_list_.size();
-  std::uint64_t total = 0;
-  for (const Run& r : run_list_) total += r.count;
-  const std::size_t parts = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(total / std::max<std::uint64_t>(merge_.min_partition_records, 1), 1,
-                                static_cast<std::uint64_t>(std::max(merge_.partitions, 1))));
-
-  // Splitters: quantiles of restart records sampled from every run, each
-  // run giving a share of a fixed number of samples by its length.
-  std::vector<std::uint8_t> samples;
-  std::size_t sampled = 0;
-  for (std::size_t r = 0; r < runs && parts > 1 && !run_failure().raised(); ++r) {
-    const std::uint64_t points = restart_count(run_list_[r]);
-    const std::uint64_t share = std::clamp<std::uint64_t>(
-        kSplitterSamples * run_list_[r].count / std::max<std::uint64_t>(total, 1), 1, points);
-    RestartPoint point;
-    for (std::uint64_t j = 0; j < share && points > 0; ++j) {
-      if (!read_restart(run_list_[r], size_, j * points / share, point)) break;
-      samples.insert(samples.end(), point.record, point.record + size_);
-      ++sampled;
+// The final merge. With many runs it is a tree of threads: leaf threads
+// merge contiguous groups of the runs into streams, and this thread merges
+// the streams into the work and result file, in order, so every record
+// lands at its place at once (duplicates across runs included) and nothing
+// is moved afterwards.
+void WorkFile::merge_final(Writer& work, Writer& result) {
+    const std::size_t runs = run_list_.size();
+    std::uint64_t total = 0;
+    for (const Run& r : run_list_) total += r.count;
+    const std::size_t leaves = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {static_cast<std::uint64_t>(std::max(merge_.partitions, 1)), runs / 2,
+         total / std::max<std::uint64_t>(merge_.min_partition_records, 1)}));
+    const std::size_t buffer = std::max(merge_.memory / std::max<std::size_t>(runs, 1), kMinRunBuffer);
+    stats_.widest_merge = std::max(stats_.widest_merge, leaves > 1 ? (runs + leaves - 1) / leaves : runs);
+    auto readers_for = [&](std::size_t first, std::size_t count) {
+        std::vector<RunReader> readers;
+        readers.reserve(count);
+        for (std::size_t r = first; r < first + count; ++r) {
+            readers.emplace_back(run_list_[r], size_, buffer);
+        }
+        return readers;
+    };
+    Output out(size_, &work, &result);
+    if (leaves <= 1) {
+        std::vector<RunReader> readers = readers_for(0, runs);
+        merge_any(readers, size_, out);
+        return;
     }
-  }
-  std::vector<std::uint32_t> order(sampled);
-  for (std::size_t i = 0; i < sampled; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(samples.data() + a * size_, samples.data() + b * size_, size_) < 0;
-  });
-  // bounds[p * runs + r]: first record of run r in partition p.
-  std::vector<std::uint64_t> bounds((parts + 1) * runs, 0);
-  for (std::size_t r = 0; r < runs; ++r) bounds[parts * runs + r] = run_list_[r].count;
-  for (std::size_t p = 1; p < parts && sampled > 0; ++p) {
-    const std::uint8_t* splitter = samples.data() + std::size_t{order[p * sampled / parts]} * size_;
-    for (std::size_t r = 0; r < runs; ++r) bounds[p * runs + r] = lower_bound(run_list_[r], size_, splitter);
-  }
-  if (run_failure().raised()) return;
-
-  std::vector<std::uint64_t> first(parts + 1, 0);  // records before partition p
-  for (std::size_t p = 0; p <= parts; ++p) {
-    for (std::size_t r = 0; r < runs; ++r) first[p] += bounds[p * runs + r];
-  }
-  stats_.widest_merge = std::max(stats_.widest_merge, runs);
-  std::vector<std::uint64_t> written(parts, 0);
-  const std::size_t buffer = std::max(merge_.memory / (parts * std::max<std::size_t>(runs, 1)), kMinRunBuffer);
-  auto merge_part = [&](std::size_t p) {
-    std::vector<RunReader> readers;
-    readers.reserve(runs);
-    for (std::size_t r = 0; r < runs; ++r) {
-      const std::uint64_t begin = bounds[p * runs + r], end = bounds[(p + 1) * runs + r];
-      if (begin == end) continue;
-      readers.emplace_back(run_list_[r], size_, begin, end - begin, buffer);
+    std::vector<std::unique_ptr<RecordStream>> streams;
+    std::vector<std::thread> threads;
+    for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
+        streams.push_back(std::make_unique<RecordStream>(size_, kStreamBlock));
+        const std::size_t first = leaf * runs / leaves;
+        const std::size_t count = (leaf + 1) * runs / leaves - first;
+        threads.emplace_back([&, first, count, stream = streams.back().get()] {
+            std::vector<RunReader> readers = readers_for(first, count);
+            // Repeats within the leaf's runs go no further.
+            struct ToStream {
+                RecordStream* stream;
+                std::size_t size;
+                void put(const std::uint8_t* record, std::size_t shared) {
+                    if (shared != size) stream->put(record, shared);
+                }
+            } to_stream{stream, size_};
+            merge_any(readers, size_, to_stream);
+            stream->close();
+        });
     }
-    Writer work_part(kWorkWriterBuffer);
-    Writer result_part(kResultWriterBuffer);
-    work_part.attach(work, static_cast<off_t>(first[p] * size_));
-    result_part.attach(result, static_cast<off_t>(first[p] * kReferenceSize));
-    Output out(size_, &work_part, &result_part);
-    merge_any(readers, size_, out);
-    work_part.flush();
-    result_part.flush();
-    written[p] = out.count();
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t p = 1; p < parts; ++p) threads.emplace_back(merge_part, p);
-  merge_part(0);
-  for (std::thread& t : threads) t.join();
-
-  std::uint64_t end = written[0];
-  for (std::size_t p = 1; p < parts; ++p) {
-    if (end != first[p]) {
-      move_down(work, static_cast<off_t>(first[p] * size_), static_cast<off_t>(end * size_), written[p] * size_);
-      move_down(result, static_cast<off_t>(first[p] * kReferenceSize), static_cast<off_t>(end * kReferenceSize),
-                written[p] * kReferenceSize);
+    std::vector<StreamSource> sources;
+    for (auto& stream : streams) {
+        stream->start();
+        sources.push_back(StreamSource{stream.get()});
     }
-    end += written[p];
-  }
-  if (end != first[parts] && !run_failure().raised()) {
-    if (::ftruncate(work.fd(), static_cast<off_t>(end * size_)) != 0) run_failure().raise("write", work.name(), errno);
-    if (::ftruncate(result.fd(), static_cast<off_t>(end * kReferenceSize)) != 0) {
-      run_failure().raise("write", result.name(), errno);
-    }
-  }
+    merge_any(sources, size_, out);
+    for (auto& stream : streams) stream->abandon();  // only after a failure is anything left
+    for (std::thread& t : threads) t.join();
 }
 
 std::size_t WorkFile::max_fan_in(const MergeSettings& merge) {
-  return std::max<std::size_t>(2, merge.memory / kMinRunBuffer / static_cast<std::size_t>(std::max(merge.partitions, 1)));
+    return std::max<std::size_t>(2, merge.memory / kMinRunBuffer);
 }
 
-void WorkFile::finish() {
-  wait_for_runs();
-  if (run_failure().raised()) return;
-  Writer work(kWorkWriterBuffer);
-  Writer result(kResultWriterBuffer);
-  if (!work.create(temporary_name(work_name(file_))) || !result.create(temporary_name(result_name(file_)))) return;
+void WorkFile::finish(Writer& work, Writer& result) {
+    wait_for_runs();
+    if (run_failure().raised()) return;
 
-  if (handed_over_ == 0) {
-    // Everything is in the buffer (or there was no input at all).
-    if (buffer_ != nullptr) {
-      const BufferView view{size_, buffer_, pool_.buffer_bytes()};
-      view.sort(fill_);
-      Output out(size_, &work, &result);
-      view.emit(fill_, out);
-      pool_.give_back(buffer_);
-      buffer_ = nullptr;
+    if (handed_over_ == 0) {
+        // Everything is in the buffer (or there was no input at all).
+        if (buffer_ != nullptr) {
+            const BufferView view{size_, buffer_, pool_.buffer_bytes()};
+            view.sort(fill_);
+            Output out(size_, &work, &result);
+            view.emit(fill_, out);
+            pool_.give_back(buffer_);
+            buffer_ = nullptr;
+        }
+    } else {
+        // The sort threads' run files are only read from now on.
+        for (auto& file : run_files_) {
+            if (file) file->records.release_buffer();
+        }
+        merge_runs_into_fewer(max_fan_in(merge_));
+        if (!run_failure().raised()) merge_final(work, result);
+        run_list_.clear();
+        run_files_.clear();
+        merged_runs_[0].reset();
+        merged_runs_[1].reset();
     }
-  } else {
-    merge_runs_into_fewer(max_fan_in(merge_));
-    if (!run_failure().raised()) merge_partitions(work, result);
-    run_list_.clear();
-    run_files_.clear();
-    merged_runs_[0].reset();
-    merged_runs_[1].reset();
-  }
-  work.close();
-  result.close();
+    work.flush();
+    result.flush();
 }
 
-}  // namespace tolvar
+}  // namespace mx::sort

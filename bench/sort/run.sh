@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Benchmark of the record sorter against an I/O floor and a SQLite baseline.
+# Benchmark of the record sorter against two I/O floors and a SQLite baseline.
 #
-# Builds in Release, generates one input per size, and runs the three
-# programs side by side (interleaved, REPS times) in fresh directories on the
-# same disk, each after a sync. Checks that our result files equal the
-# baseline's, then prints the median wall time of each program, our ratios to
-# the floor and to the baseline, and our peak resident memory.
+# Builds in Release, generates one input per size, and runs the programs
+# side by side (interleaved, REPS times) in fresh directories on the same
+# disk, each after a sync:
+#   sort     this program
+#   floor    reads the input once and writes the ten files' bytes, one thread
+#   pfloor   the same with every core: each thread preads its slice and
+#            pwrites it at the offsets the ten files take
+#   sqlite   five WITHOUT ROWID tables, INSERT OR IGNORE, read in key order
+# Checks that our result files equal the baseline's, then prints the median
+# wall time of each program, our ratios to both floors and to the baseline,
+# and our peak resident memory.
 #
 # Environment: SIZES (default "100000 1000000 10000000"), REPS (3),
 # SQLITE_MAX (largest size the baseline runs at, default 1000000),
+# PIN (CPUs for taskset, for example "0,1"; default: all),
+# DROP_CACHES=1 (drop the page cache before each run; needs root),
 # BUILD (build directory), WORK (run directory; default inside BUILD).
 set -euo pipefail
 
@@ -18,17 +26,24 @@ work=${WORK:-$build/runs}
 sizes=${SIZES:-"100000 1000000 10000000"}
 reps=${REPS:-3}
 sqlite_max=${SQLITE_MAX:-1000000}
+pin=${PIN:-}
+drop=${DROP_CACHES:-0}
 
 cmake -S "$root/bench/sort/standalone" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target sort sort_gen_tolvar sort_io_floor >/dev/null
+cmake --build "$build" -j"$(nproc)" --target sort sort_gen_tolvar sort_io_floor \
+  sort_io_floor_parallel >/dev/null
 have_sqlite=0
 if cmake --build "$build" -j"$(nproc)" --target sort_sqlite_baseline >/dev/null 2>&1; then have_sqlite=1; fi
 
 sort_bin=$build/sort/sort
 floor_bin=$build/bench_sort/sort_io_floor
+pfloor_bin=$build/bench_sort/sort_io_floor_parallel
 sqlite_bin=$build/bench_sort/sort_sqlite_baseline
+prefix=()
+[ -n "$pin" ] && prefix=(taskset -c "$pin")
 
 median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{v[NR]=$1} END {print (NR ? v[int((NR+1)/2)] : "-")}'; }
+ratio() { [ "$1" = "-" ] || [ "$2" = "-" ] && echo "-" || awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 # run NAME PROGRAM INPUT: wall seconds and peak RSS (KiB) into $wall, $rss.
 run() {
@@ -36,20 +51,24 @@ run() {
   rm -rf "$dir" && mkdir -p "$dir"
   ln "$3" "$dir/tolvar.in"
   sync
-  ( cd "$dir" && /usr/bin/time -f "%e %M" -o "$dir/.time" "$2" )
+  if [ "$drop" = 1 ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+  ( cd "$dir" && /usr/bin/time -f "%e %M" -o "$dir/.time" "${prefix[@]}" "$2" )
   read -r wall rss <"$dir/.time"
 }
 
 mkdir -p "$work"
-printf '%-10s %10s %10s %10s %9s %11s %9s\n' records sort_s floor_s sqlite_s vs_floor sqlite/sort rss_MiB
+printf '%-10s %8s %8s %8s %9s %9s %9s %11s %8s\n' records sort_s floor_s pfloor_s sqlite_s \
+  vs_floor vs_pfloor sqlite/sort rss_MiB
 for n in $sizes; do
   input=$work/input-$n.in
   [ -f "$input" ] || "$build/bench_sort/sort_gen_tolvar" "$n" "$input"
-  ours=() floors=() sqlites=() peak=0
+  ours=() floors=() pfloors=() sqlites=() peak=0
   for ((i = 1; i <= reps; i++)); do
     run sort "$sort_bin" "$input"; ours+=("$wall"); ((rss > peak)) && peak=$rss
     run floor "$floor_bin" "$input"; floors+=("$wall")
     rm -rf "$work/floor"
+    run pfloor "$pfloor_bin" "$input"; pfloors+=("$wall")
+    rm -rf "$work/pfloor"
     if ((have_sqlite)) && ((n <= sqlite_max)); then
       run sqlite "$sqlite_bin" "$input"; sqlites+=("$wall")
       for k in 1 2 3 4 5; do
@@ -62,9 +81,8 @@ for n in $sizes; do
   done
   s=$(echo "${ours[*]}" | median)
   f=$(echo "${floors[*]}" | median)
+  p=$(echo "${pfloors[*]}" | median)
   q=$(echo "${sqlites[*]:-}" | median)
-  ratio_floor=$(awk -v a="$s" -v b="$f" 'BEGIN {printf "%.2f", a / b}')
-  ratio_sqlite=$([ "$q" = "-" ] && echo "-" || awk -v a="$q" -v b="$s" 'BEGIN {printf "%.1f", a / b}')
-  printf '%-10s %10s %10s %10s %9s %11s %9.1f\n' "$n" "$s" "$f" "$q" "$ratio_floor" "$ratio_sqlite" \
-    "$(awk -v k="$peak" 'BEGIN {print k / 1024}')"
+  printf '%-10s %8s %8s %8s %9s %9s %9s %11s %8.1f\n' "$n" "$s" "$f" "$p" "$q" "$(ratio "$s" "$f")" \
+    "$(ratio "$s" "$p")" "$(ratio "$q" "$s")" "$(awk -v k="$peak" 'BEGIN {print k / 1024}')"
 done

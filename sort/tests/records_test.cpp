@@ -2,21 +2,21 @@
 
 #include <string>
 
-#include "records.hpp"
+#include "records.h"
 
 namespace {
 
 struct DecimalCase {
-  std::string text;
-  std::int32_t value;
+    std::string text;
+    std::int32_t value;
 };
 
 class DecimalValue : public ::testing::TestWithParam<DecimalCase> {};
 
 TEST_P(DecimalValue, ConvertsLowFourBitsWithSignRule) {
-  const DecimalCase& c = GetParam();
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.text.data());
-  EXPECT_EQ(tolvar::decimal_value(bytes, c.text.size()), c.value) << '"' << c.text << '"';
+    const DecimalCase& c = GetParam();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.text.data());
+    EXPECT_EQ(mx::sort::decimal_value(bytes, c.text.size()), c.value) << '"' << c.text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,6 +15,7 @@ from tmuxlib import (MENU_HELP, DemoCase, KeyLog, Tmux, create_config, wait_crea
                      wait_wrapped_exit)
 
 TITLE = "Tolvar & Brisko; Setup V1.13; Software made in Germany"
+DEFAULT_ESCDELAY_MS = 150   # what mendrix waits after a lone ESC
 
 # The shell's terminal modes before and after the program; the pid file lets
 # the test signal the program itself.  No core files from the signals that
@@ -166,10 +167,18 @@ class Terminals(DemoCase):
         self.assertNotIn(b"Changed", cfg, "the change was dropped")
 
     def arrow_with_pauses(self, t, pause):
+        """Sends ESC [ A with `pause` seconds between the bytes; returns the
+        longest gap there really was (a loaded machine can stretch it)."""
+        longest, last = 0.0, None
         for i, byte in enumerate(b"\x1b[A"):
             if i:
                 time.sleep(pause)
             t.raw(bytes([byte]))
+            now = time.monotonic()
+            if last is not None:
+                longest = max(longest, now - last)
+            last = now
+        return longest
 
     def test_slow_arrow_key_and_escdelay(self):
         # (ESCDELAY, pause between the bytes of ESC [ A, keys that arrive).
@@ -179,9 +188,16 @@ class Terminals(DemoCase):
         for delay, pause, keys in ((None, 0.08, ["ext 72"]), (None, 0.25, ["chr 27"]),
                                    ("20", 0.1, ["chr 27"]), ("400", 0.15, ["ext 72"])):
             with self.subTest(escdelay=delay, pause=pause):
-                t = self.start(env={"ESCDELAY": delay} if delay else None)
-                wait_create_prompt(t, self.cfg)
-                self.arrow_with_pauses(t, pause)
+                limit = int(delay or DEFAULT_ESCDELAY_MS) / 1000.0
+                for attempt in range(3):
+                    t = self.start(env={"ESCDELAY": delay} if delay else None)
+                    wait_create_prompt(t, self.cfg)
+                    gap = self.arrow_with_pauses(t, pause)
+                    # A key expected whole needs its bytes to have come within
+                    # the delay; when the machine stretched a gap past it, the
+                    # try says nothing and is made again.
+                    if keys[0] == "chr 27" or gap < limit * 0.9 or attempt == 2:
+                        break
                 got = self.keylog.wait(len(keys))
                 time.sleep(0.5)
                 self.assertEqual(self.keylog.lines()[:len(keys)], keys)

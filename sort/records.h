@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tolvar {
+namespace mx::sort {
 
 inline constexpr std::size_t kInputRecordSize = 172;
 inline constexpr int kWorkFileCount = 5;
@@ -23,4 +23,4 @@ std::int32_t decimal_value(const std::uint8_t* field, std::size_t length);
 // `out` receives kWorkRecordSize[file] bytes.
 void make_work_record(int file, const std::uint8_t* input, std::uint8_t* out);
 
-}  // namespace tolvar
+}  // namespace mx::sort
