@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/startup.h"
+#include "platform/hostfs.h"
 #include "platform/printable.h"
 
 namespace mx {
@@ -139,7 +140,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::F
     if (argc <= 1) return std::nullopt;
     const CommandLine cl = parse_command_line(argc, argv);
     const auto usage = [&] {
-        return usage_text(full_path(mendrix_directory(argc > 0 ? argv[0] : nullptr) + "MENDRIX.CFG"));
+        return usage_text(hostfs::full_path(mendrix_directory(argc > 0 ? argv[0] : nullptr) + "MENDRIX.CFG"));
     };
     if (!cl.error.empty()) {
         std::fprintf(err, "mendrix: %s\n\n%s", printable(cl.error).c_str(), usage().c_str());

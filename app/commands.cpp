@@ -1,7 +1,6 @@
 #include "app/commands.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
+#include "platform/printable.h"
 
 namespace mx {
 
@@ -21,9 +21,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
-constexpr std::size_t kFeDirLimit = 108;   // as at start-up
 
-void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", cfg::printable_text(text).c_str()); }
+void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
 bool write_out(std::string_view text) {
     const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -101,15 +100,18 @@ int load(const std::string& text, Where where) {
 
 // FASTECHO.CFG as start-up finds it: the directory in FE, or the current one.
 bool find_fastecho(std::vector<cfg::Finding>& out) {
-    const char* fe = std::getenv("FE");
-    fe_dir.assign(fe ? fe : ".");
-    if (fe) {
-        if (!expand_env_path(fe_dir) || fe_dir.size() > kFeDirLimit) {
-            out.push_back({"FE", "names a directory longer than " + std::to_string(kFeDirLimit) + " characters"});
-            return false;
-        }
+    switch (build_fastecho_path()) {
+    case FePath::Built: break;
+    case FePath::Endless:
+        out.push_back({"FE", "its references never end (a variable refers to itself)"});
+        return false;
+    case FePath::TooLong:
+        out.push_back({"FE", "does not expand within " + std::to_string(kPathLimit) + " characters"});
+        return false;
+    case FePath::DirTooLong:
+        out.push_back({"FE", "names a directory longer than " + std::to_string(kFeDirLimit) + " characters"});
+        return false;
     }
-    fe::fastecho_path = fe_dir + "\\FASTECHO.CFG";
     if (!hostfs::exists(fe::fastecho_path)) {
         out.push_back({"FASTECHO.CFG", "not found at " + fe::fastecho_path});
         return false;
@@ -147,7 +149,7 @@ int check() {
     std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
     findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());
     std::string text;
-    for (const cfg::Finding& x : findings) text += cfg::printable_text(x.where + ": " + x.what) + "\n";
+    for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
     return findings.empty() ? 0 : 1;
 }

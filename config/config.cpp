@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "config/catalogue.h"
 #include "config/layout.h"
@@ -68,7 +67,7 @@ Session& session() {
 bool read_file(Bytes& f) { return hostfs::read_all(config_path, f); }
 
 // A message about MENDRIX.CFG: its first line, then the full path.
-void report(const std::string& text) { report_error(text + "\n" + shown_path()); }
+void report(const std::string& text) { report_error(text + "\n" + hostfs::full_path(config_path)); }
 
 // Copies `n` bytes of `f` at `at` into the kept view of the file.
 void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
@@ -187,21 +186,13 @@ void take_loaded(const Bytes& f) {
 
 }  // namespace
 
-std::string shown_path() {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(hostfs::resolve(config_path), ec);
-    return ec ? hostfs::resolve(config_path) : p.lexically_normal().string();
-}
-
 std::string backup_path() {
     std::string p = config_path;
     const std::size_t dot = p.find_last_of('.');
     const std::size_t sep = p.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
     p += ".BAK";
-    std::error_code ec;
-    const std::filesystem::path abs = std::filesystem::absolute(hostfs::resolve(p), ec);
-    return ec ? hostfs::resolve(p) : abs.lexically_normal().string();
+    return hostfs::full_path(p);
 }
 
 Load load_config() {
@@ -269,7 +260,7 @@ void save_config() {
         Bytes merged = merge(s.base, mine, disk, mine_wins, conflict);
         if (conflict && !mine_wins) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
                               "\nSome of its settings were also changed here. Overwrite them?")) {
                 mine_wins = true;
                 continue;
@@ -444,7 +435,7 @@ bool write_patches(const std::vector<Patch>& patches) {
         }
         if (changed && !overwrite) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
                               "\nThis record was changed there too. Overwrite it?")) {
                 overwrite = true;
                 continue;

@@ -67,8 +67,7 @@ uint8_t load_section6_array();
 void refresh_image();
 // Gives up the lock on the file at the end of the run.
 void close_config();
-// The full path of MENDRIX.CFG as messages show it, and of MENDRIX.BAK.
-std::string shown_path();
+// The full path of MENDRIX.BAK, next to MENDRIX.CFG.
 std::string backup_path();
 
 // ---- Sections 7 to 9: single records -----------------------------------

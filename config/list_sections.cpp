@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "config/config.h"
+#include "platform/hostfs.h"
 
 namespace mx::cfg {
 
@@ -40,6 +41,7 @@ ListSection open_list_section(uint8_t number) {
         s.why = "MENDRIX.CFG cannot be opened";
         break;
     }
+    if (!s.why.empty()) s.why.append("\n").append(hostfs::full_path(config_path));   // the file it means
     return s;
 }
 

@@ -18,8 +18,9 @@ struct ListSection {
     };
     Status status = Refused;
     uint32_t records_start = 0;   // Found, Appended: the first record
-    std::string why;              // Refused: the message for the operator; empty
-                                  // when the store has shown its own
+    std::string why;              // Refused: the message for the operator, its last
+                                  // line the full path of MENDRIX.CFG; empty when
+                                  // the store has shown its own
 };
 // Section `number` (7, 8 or 9) for its list.  A missing section is appended
 // at the end of the file (with any missing array section before it, so that

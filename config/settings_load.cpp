@@ -6,6 +6,7 @@
 
 #include "config/settings_text.h"
 #include "config/settings_text_parts.h"
+#include "platform/printable.h"
 
 namespace mx::cfg {
 
@@ -102,7 +103,7 @@ bool extend_to(Bytes& t, uint8_t number) {
 bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors) {
     errors.clear();
     auto fail = [&errors](int line, std::string_view key, std::string message) {
-        errors.push_back(TextError{line, printable_text(key), std::move(message)});
+        errors.push_back(TextError{line, printable(key), std::move(message)});
     };
 
     // Lines into keys and values.
@@ -121,7 +122,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         if (l.front() == '#') {
             constexpr std::string_view kVersion = "# mendrix-config ";
             if (l.substr(0, kVersion.size()) == kVersion && l != kTextFormatLine)
-                fail(number, "", "written in another format (" + printable_text(l.substr(2)) + "); this program reads " +
+                fail(number, "", "written in another format (" + printable(l.substr(2)) + "); this program reads " +
                                      std::string(kTextFormatLine.substr(2)));
             continue;
         }

@@ -1,5 +1,5 @@
 // The parts of the text form of MENDRIX.CFG that its dump, load and check
-// share (config/settings_text_parts.h), and printable_text.
+// share (config/settings_text_parts.h).
 #include "config/settings_text.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "config/settings_text_parts.h"
 #include "platform/cp437.h"
+#include "platform/printable.h"
 
 namespace mx::cfg {
 
@@ -195,23 +196,5 @@ std::vector<const Entry*> record_entries(const RecordKind& k) {
 }
 
 }  // namespace text
-
-using namespace text;
-
-std::string printable_text(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t start = i;
-        const std::optional<char32_t> u = next_utf8(s, i);
-        if (u && *u >= 0x20 && *u != 0x7F && !(*u >= 0x80 && *u < 0xA0)) {
-            out.append(s.substr(start, i - start));
-            continue;
-        }
-        i = start + 1;
-        out += "\\x";
-        append_hex(out, static_cast<uint8_t>(s[start]));
-    }
-    return out;
-}
 
 }  // namespace mx::cfg

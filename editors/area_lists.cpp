@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "config/config.h"
@@ -192,16 +191,8 @@ void draw_help_block(const HelpBlock& b) {
 // Row 25 when there is no help file: where it was looked for (the end of a
 // path too long for the row), until a key is pressed.
 void draw_no_help_file() {
-    std::error_code ec;
-    const std::filesystem::path host = hostfs::resolve(help_path);
-    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
-    std::string where = (ec ? host : whole).lexically_normal().string();
-    const std::string lead = "No MENDRIX.HLP found at ";
-    const std::size_t room = CellScreen::kCols - lead.size();
-    if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
-    std::string line = lead + where;
-    line.resize(CellScreen::kCols, ' ');
-    ui::put_text_at(25, 1, ui::colour::NormalText, ui::colour::NormalBack, line);
+    ui::put_path_row(25, ui::colour::NormalText, ui::colour::NormalBack, "No MENDRIX.HLP found at ",
+                     hostfs::full_path(help_path));
 }
 
 }  // namespace

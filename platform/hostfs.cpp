@@ -27,6 +27,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -118,6 +120,13 @@ std::string resolve(const std::string& dos_path) {
     }
     if (out.empty() && !dos_path.empty()) out.push_back('.');
     return out;
+}
+
+std::string full_path(const std::string& dos_path) {
+    const std::filesystem::path host = resolve(dos_path);
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
+    return (ec ? host : whole).lexically_normal().string();
 }
 
 bool exists(const std::string& dos_path) {

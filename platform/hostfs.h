@@ -14,6 +14,11 @@ namespace mx::hostfs {
 // file is created under the name the program built).
 std::string resolve(const std::string& dos_path);
 
+// The host path of a DOS-style path from the root, normalised, as messages
+// show it: "./MENDRIX.CFG" in /home/sysop is "/home/sysop/MENDRIX.CFG".
+// (Only when the current directory cannot be found is it left relative.)
+std::string full_path(const std::string& dos_path);
+
 // Whether anything (a file, a directory, a device ...) has that name.
 bool exists(const std::string& dos_path);
 

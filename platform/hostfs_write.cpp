@@ -372,21 +372,23 @@ Recovery recover(const std::string& dos_path, const std::string& also_dos_path) 
 
 namespace {
 
-bool set_lock(int fd, short type, off_t start, off_t len, bool wait) {
+// A lock of `type` on the bytes [start, start + len) of the lock file.
+struct flock byte_range(short type, off_t start, off_t len) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = len;
+    return fl;
+}
+
+bool set_lock(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl = byte_range(type, start, len);
     return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0;
 }
 
 bool held_by_others(int fd, off_t start, off_t len) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
+    struct flock fl = byte_range(F_WRLCK, start, len);
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type != F_UNLCK;
 }

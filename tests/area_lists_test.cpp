@@ -231,6 +231,7 @@ TEST_F(AreaListsTest, DamagedOrMissingFileRefusesWithAMessage) {
         EXPECT_EQ(h.term.remaining(), 0u);
         ASSERT_EQ(h.term.snapshots.size(), 1u);
         EXPECT_NE(text_on(at_key(0), 12, 1, 80).find("MENDRIX.CFG"), std::string::npos);
+        EXPECT_NE(text_on(at_key(0), 13, 1, 80).find(cfg::config_path), std::string::npos);   // already full
         if (c.file) {
             EXPECT_EQ(read_cfg(), f);
         } else {

@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "config/config.h"
+#include "config/list_sections.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
 
@@ -110,11 +111,18 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
     EXPECT_FALSE(present());
     ASSERT_FALSE(h.term.snapshots.empty());
     const std::string prompt = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort";
+    // Row 24 names the file, whole row in the prompt's colours.
+    const std::string where = path() + std::string(80 - path().size(), ' ');
     for (const CellScreen& shot : h.term.snapshots) {
         for (std::size_t i = 0; i < prompt.size(); ++i) {
             const int col = static_cast<int>(i) + 1;
             ASSERT_EQ(shot.ch(25, col), static_cast<uint8_t>(prompt[i])) << "column " << col;
             ASSERT_EQ(shot.attr(25, col), test::attr_of(0, 7));
+        }
+        for (std::size_t i = 0; i < where.size(); ++i) {
+            const int col = static_cast<int>(i) + 1;
+            ASSERT_EQ(shot.ch(24, col), static_cast<uint8_t>(where[i])) << "row 24, column " << col;
+            ASSERT_EQ(shot.attr(24, col), test::attr_of(0, 7));
         }
     }
 }
@@ -349,6 +357,27 @@ TEST_F(ConfigStore, SectionTooShortForItsRecordsIsDamage) {
     put(f);
     uint32_t start = 0;
     EXPECT_EQ(cfg::find_section(7, start), cfg::Walk::Damaged);
+}
+
+// A list that cannot use the file says why, and names the file from the root.
+TEST_F(ConfigStore, ListSectionRefusalNamesTheFullPath) {
+    fs::create_directory(dir_ + "/sub");
+    cfg::config_path = dir_ + "/sub/../MENDRIX.CFG";
+    Bytes damaged = complete_file();
+    set_u32(damaged, 404 + 2, 404);   // section 2 points at itself
+    const struct { uint8_t number; bool file; const char* why; } cases[] = {
+        {7, true, "MENDRIX.CFG is damaged: no area lists"},
+        {8, true, "MENDRIX.CFG is damaged: no group sets"},
+        {9, true, "MENDRIX.CFG is damaged: no area sets"},
+        {8, false, "MENDRIX.CFG cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path());
+        if (c.file) put(damaged);
+        const cfg::ListSection s = cfg::open_list_section(c.number);
+        EXPECT_EQ(s.status, cfg::ListSection::Refused) << c.why;
+        EXPECT_EQ(s.why, std::string(c.why) + "\n" + path());
+    }
 }
 
 // ---- Appending sections 7 to 9 ---------------------------------------------

@@ -60,6 +60,20 @@ protected:
     fs::path old_cwd;
 };
 
+// Messages name a file from the root, as the host spells it, without "."
+// and ".." steps.
+TEST_F(HostFsTest, FullPathIsTheResolvedHostPathFromTheRoot) {
+    put("Fe/FASTECHO.CFG", "x");
+    const struct { std::string in, out; } t[] = {
+        {"fe\\fastecho.cfg", root + "/Fe/FASTECHO.CFG"},
+        {".\\MENDRIX.CFG", root + "/MENDRIX.CFG"},
+        {"fe/../Fe/./NEW.CFG", root + "/Fe/NEW.CFG"},
+        {dos("FE\\FASTECHO.CFG"), root + "/Fe/FASTECHO.CFG"},
+        {"/", "/"},
+    };
+    for (const auto& c : t) EXPECT_EQ(hostfs::full_path(c.in), c.out) << c.in;
+}
+
 TEST_F(HostFsTest, ResolvesComponentsWithoutRegardToCase) {
     put("Fe/Sub/FASTECHO.CFG", "x");
     put("exact/setup.fd", "y");

@@ -18,6 +18,8 @@ TEST(Printable, ControlBytesBecomeEscapes) {
         {"C1 CSI as a raw byte", "\x9b" "2J", "\\x9b2J"},
         {"latin-1 and broken sequences", "\xe4\xc3\xe2\x96", "\\xe4\\xc3\\xe2\\x96"},
         {"overlong and surrogate", "\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},
+        {"past U+10FFFF, no lead byte, cut at the end", "\xf4\x90\x80\x80\xf5\xbf" "a\xe2\x96",
+         "\\xf4\\x90\\x80\\x80\\xf5\\xbfa\\xe2\\x96"},
     };
     for (const auto& c : cases) EXPECT_EQ(printable(c.in), c.out) << c.what;
 }

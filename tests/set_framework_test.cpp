@@ -152,16 +152,23 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
     h.keys({k::Enter});          // the message waits for a key
     EXPECT_EQ(sets::run_set_list(), 0);
     EXPECT_EQ(read_cfg(), f);
-    bool shown = false;
-    for (int r = 1; r <= 25; ++r)
+    bool shown = false, named = false;
+    for (int r = 1; r <= 25; ++r) {
         if (text_on(at_key(0), r, 1, 80).find("damaged") != std::string::npos) shown = true;
+        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+    }
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(named);   // the full path of the file (the fixture's is one)
 }
 
 TEST_F(SetsTest, RefusesAMissingFile) {
     h.keys({k::Enter});
     EXPECT_EQ(sets::run_set_list(), 0);
     EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
+    bool named = false;
+    for (int r = 1; r <= 25; ++r)
+        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+    EXPECT_TRUE(named);
 }
 
 // ---- The list --------------------------------------------------------------

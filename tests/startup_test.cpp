@@ -272,6 +272,13 @@ protected:
     int opened_ = 0;
 };
 
+// The 80 characters of a row of a screen shown.
+std::string row_of(const CellScreen& s, int row) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text.push_back(static_cast<char>(s.ch(row, c)));
+    return text;
+}
+
 std::string missing_text(const std::string& path) {
     return "\n\nUnable to open " + path + ", aborting!\n\n"
            "Call Mendrix in the directory FASTECHO.CFG is located,\n"
@@ -415,14 +422,52 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
     }
 }
 
-TEST_F(StartupFlow, SelfReferencingFeSaysSo) {
-    env_.set("FE", "$[MX_SELF]");
+// Row 24 of the prompt names the file from the root, normalised; a path
+// too long for the row shows its end.  The answer gives the desktop back.
+TEST_F(StartupFlow, PromptShowsTheFullPathOfTheFile) {
+    fastecho(6);
+    const std::string deep = root_ + "/" + std::string(40, 'd') + "/" + std::string(40, 'e');
+    fs::create_directories(deep);
+    const std::string deep_cfg = deep + "/MENDRIX.CFG";
+    const struct { std::string mendrix, row24; } cases[] = {
+        {"prog", cfg_file()},                                   // relative to the current directory
+        {root_ + "/fe/../prog/", cfg_file()},
+        {deep, "..." + deep_cfg.substr(deep_cfg.size() - 77)},  // 114 characters
+    };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mendrix);
+        env_.set("MENDRIX", c.mendrix.c_str());
+        fs::remove(cfg_file());
+        fs::remove(deep_cfg);
+        term_.snapshots.clear();
+        term_.push(k::Space);
+        term_.push(k::Esc);
+        EXPECT_EQ(run(), 0);
+        ASSERT_GE(term_.snapshots.size(), 2u);
+        EXPECT_EQ(row_of(term_.snapshots[0], 24), c.row24 + std::string(80 - c.row24.size(), ' '));
+        EXPECT_EQ(row_of(term_.snapshots[1], 24), std::string(80, '\xB0'));
+    }
+    fs::current_path(cwd);
+}
+
+TEST_F(StartupFlow, FeThatGivesNoPathSaysWhy) {
     env_.set("MX_SELF", "$[MX_SELF]");
-    std::string out;
-    EXPECT_EQ(run(&out), 99);
-    EXPECT_EQ(out, "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
-                   "aborting!\n\n");
-    EXPECT_EQ(opened_, 0);
+    env_.set("MX_L", std::string(100, 'a').c_str());
+    const struct { std::string fe, out; } cases[] = {
+        {"$[MX_SELF]", "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
+                       "aborting!\n\n"},
+        {"$[MX_L]$[MX_L]", "\n\nUnable to expand FE within 121 characters, aborting!\n\n"},
+        {std::string(109, 'd'), "\n\nFE names a directory longer than 108 characters, aborting!\n\n"},
+    };
+    for (const auto& c : cases) {
+        env_.set("FE", c.fe.c_str());
+        std::string out;
+        EXPECT_EQ(run(&out), 99) << c.fe;
+        EXPECT_EQ(out, c.out) << c.fe;
+        EXPECT_EQ(opened_, 0) << c.fe;
+    }
 }
 
 // Control bytes of FE reach standard output only as visible escapes.
@@ -477,14 +522,17 @@ TEST_F(StartupFlow, EscAtThePromptEndsWith99AndNoFile) {
     EXPECT_EQ(term_.remaining(), 0u);
     EXPECT_FALSE(fs::exists(cfg_file()));
 
-    // At the prompt: desktop on rows 2 to 24, the prompt on row 25.
+    // At the prompt: desktop on rows 2 to 23, the file's full path on row
+    // 24 and the prompt on row 25.
     ASSERT_EQ(term_.snapshots.size(), 4u);
     const CellScreen& at_prompt = term_.snapshots.front();
-    for (int r = 2; r <= 24; ++r)
+    for (int r = 2; r <= 23; ++r)
         for (int c = 1; c <= 80; ++c) {
             ASSERT_EQ(at_prompt.ch(r, c), 176) << r << "," << c;
             ASSERT_EQ(at_prompt.attr(r, c), test::attr_of(1, 7)) << r << "," << c;
         }
+    EXPECT_EQ(row_of(at_prompt, 24), cfg_file() + std::string(80 - cfg_file().size(), ' '));
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(at_prompt.attr(24, c), test::attr_of(0, 7)) << "24," << c;
     EXPECT_FALSE(at_prompt.cursor_visible);
     std::string row25;
     for (int c = 1; c <= 63; ++c) row25.push_back(static_cast<char>(at_prompt.ch(25, c)));

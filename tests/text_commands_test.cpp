@@ -201,6 +201,23 @@ TEST_F(TextCommands, CheckWithoutFastEchoSaysSo) {
     EXPECT_EQ(r.out, "FASTECHO.CFG: not found at .\\FASTECHO.CFG\n");
 }
 
+// FE goes through the start-up's expansion and limits; each failure is named.
+TEST_F(TextCommands, CheckNamesWhyFeGivesNoFastEcho) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const std::string a100(100, 'a');
+    const struct { std::string env, line; } cases[] = {
+        {"FE='$[MX_SELF]' MX_SELF='$[MX_SELF]'", "FE: its references never end (a variable refers to itself)\n"},
+        {"FE='$[MX_L]$[MX_L]' MX_L=" + a100, "FE: does not expand within 121 characters\n"},
+        {"FE=" + std::string(109, 'd'), "FE: names a directory longer than 108 characters\n"},
+        {"FE='$[MX_L]\\\\' MX_L=fe", "FASTECHO.CFG: not found at fe\\FASTECHO.CFG\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run("--check", c.env);
+        EXPECT_EQ(r.code, 1) << c.env;
+        EXPECT_EQ(r.out, c.line) << c.env;
+    }
+}
+
 TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
     EXPECT_EQ(run("--check", setup()).code, 2);   // missing
     fs::create_directory(dir / "MENDRIX.CFG");

@@ -80,6 +80,31 @@ TEST(Windows, ClearCellsAndHelpLine) {
     EXPECT_EQ(attr_at(25, 68), attr_of(1, 7));
 }
 
+// A path row fills the row; a path too long for it keeps its end.
+TEST(Windows, PathRowCutsFromTheLeft) {
+    Headless h;
+    // Built with append: GCC 12 warns falsely on "literal" + string here.
+    const auto cat = [](std::string a, const std::string& b) { return a.append(b); };
+    const std::string p80(80, 'p'), p81 = cat("X", p80), p77 = cat("/", std::string(75, 'q')) + "Z";
+    const struct { std::string lead, path, row; } cases[] = {
+        {"", "/a/B.CFG", cat("/a/B.CFG", std::string(72, ' '))},
+        {"", p80, p80},
+        {"", p81, cat("...", p81.substr(4))},
+        {"At ", p77, cat("At ", p77)},
+        {"At ", p77 + "!", cat("At ...", (p77 + "!").substr(4))},
+        {std::string(78, 'L'), "/x/y", std::string(78, 'L') + "  "},   // no room for "..." and an end
+    };
+    for (const auto& c : cases) {
+        screen().set_colours(1, 7);
+        screen().clear();
+        ui::put_path_row(24, 0, 7, c.lead, c.path);
+        EXPECT_EQ(row_text(24), c.row) << c.lead.size() << " + " << c.path.size();
+        EXPECT_EQ(attr_at(24, 1), attr_of(0, 7));
+        EXPECT_EQ(attr_at(24, 80), attr_of(0, 7));
+        EXPECT_EQ(attr_at(25, 1), attr_of(1, 7));   // nothing past the row
+    }
+}
+
 TEST(Desktop, PatternAndTitle) {
     Headless h;
     ui::draw_desktop();

@@ -33,6 +33,17 @@ void put_text_at(int row, int col, uint8_t text_colour, uint8_t background, cons
     put_raw(text);
 }
 
+void put_path_row(int row, uint8_t text_colour, uint8_t background, const std::string& lead,
+                  const std::string& path) {
+    constexpr std::size_t kCols = CellScreen::kCols;
+    std::string line = lead.substr(0, kCols);
+    const std::size_t room = kCols - line.size();
+    if (path.size() <= room) line += path;
+    else if (room > 3) line.append("...").append(path, path.size() - (room - 3));
+    line.resize(kCols, ' ');
+    put_text_at(row, 1, text_colour, background, line);
+}
+
 void clear_cells(int row, int col, int count) {
     if (count <= 0) return;
     count = std::min(count, 79);

@@ -36,6 +36,10 @@ void restore_screen(SaveArea area);
 // Text in code page 437 bytes.
 void put_label(int row, int col, uint8_t text_colour, uint8_t background, const char* text);
 void put_text_at(int row, int col, uint8_t text_colour, uint8_t background, const std::string& text);
+// A whole row (80 cells): `lead`, then `path`, blanks after.  A path too
+// long for the row loses its start: "..." and as much of its end as fits.
+void put_path_row(int row, uint8_t text_colour, uint8_t background, const std::string& lead,
+                  const std::string& path);
 // `count` blanks (at most 79) in the current colours.
 void clear_cells(int row, int col, int count);
 void set_colours(uint8_t text, uint8_t back);

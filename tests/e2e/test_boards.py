@@ -4,18 +4,12 @@ setup, MENDRIX.CFG is created, each board's entry reaches its chooser, a set
 is typed in and kept with F10, its record lies in the file as written, and
 the set list shows it when the editor is called again."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import DemoCase, Tmux, create_config  # noqa: E402
 
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
-PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
 GROUP_START, GROUP_SIZE = 271126, 1554
 AREA_START, AREA_SIZE = 667402, 430
 
@@ -24,30 +18,18 @@ def text_of(rec, at, size):
     return rec[at:at + size].split(b"\0", 1)[0]
 
 
-class BoardsInTmux(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-boards-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        app = os.path.join(self.dir, "app")
-        os.mkdir(app)
-        self.program = os.path.join(app, "mendrix")
-        shutil.copy(MENDRIX, self.program)
-        self.cfg = os.path.join(app, "MENDRIX.CFG")
-        self.term = None
+class BoardsInTmux(DemoCase):
+    prefix = "mx-e2e-boards-"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.program = self.install("app", link=False)
+        self.cfg = os.path.join(self.dir, "app", "MENDRIX.CFG")
 
     def start(self):
         env = {"TERM": "xterm-256color", "FE": self.fe, "ESCDELAY": "25"}
         self.term = t = Tmux(self.program, env=env, cwd=self.fe).start()
-        t.wait_for_text(PROMPT)
-        t.keys("Space")
+        create_config(t, self.cfg)
         t.wait_for_text("General", row=1)
         t.keys("Right", "Right")
         t.wait_for_text("Remote Access")

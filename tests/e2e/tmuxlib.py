@@ -5,6 +5,8 @@ directory of its own (with the server's configuration and the exit-status
 file), so tests can run in parallel and never touch a user's sessions; the
 directory goes when the server is killed, at the latest when Python exits.
 Standard library only.
+The end of the file holds what the tests of mendrix share: the demo set-up
+in a scratch directory, the question that creates MENDRIX.CFG, the key log.
 """
 import atexit
 import os
@@ -13,6 +15,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 import weakref
 
 _running = weakref.WeakSet()
@@ -265,6 +268,26 @@ class Tmux:
             return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
         return self.wait_for(lambda rows: text in rows[row - 1], timeout, "%r on row %d" % (text, row))
 
+    def pane_dead(self):
+        return self.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1"
+
+    def wait_dead(self, timeout=10.0):
+        """Waits until the pane's program is gone (ended or killed)."""
+        deadline = time.monotonic() + timeout
+        while not self.pane_dead():
+            if time.monotonic() > deadline:
+                raise TmuxError("the program is still there; screen:\n%s" % self.screen_text())
+            time.sleep(0.01)
+
+    def ended(self, timeout=3.0):
+        """Exit status of a program that ends by itself, or None where tmux
+        marks the pane dead without ever giving a status."""
+        try:
+            return self.exit_status(timeout=timeout)
+        except TmuxError:
+            self.wait_dead()
+            return None
+
 
 # -- reading a form off the pane ----------------------------------------------
 
@@ -386,3 +409,103 @@ def field_edited(state, label, after=None):
     if shown and not (cur_row == vr + 1 and vc + 1 <= cur_col <= end + 1):
         return False, why
     return True, ""
+
+
+# -- mendrix -------------------------------------------------------------------
+
+MENDRIX = os.environ.get("MENDRIX_BIN", "")
+MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+CREATE_PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
+MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"   # the menu bar's first entry
+
+
+class DemoCase(unittest.TestCase):
+    """Each test in a scratch directory of its own (`self.dir`) with the
+    demo's FastEcho set-up in `self.fe` (`fe_dir` below it), skipped without
+    MENDRIX_BIN, MAKE_DEMO_BIN and tmux.  The terminal in `self.term` is
+    killed and the directory removed after the test, also when setUp stops
+    half-way."""
+    prefix = "mx-e2e-"
+    fe_dir = "fe"
+
+    def setUp(self):
+        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
+            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.term = None
+        self.addCleanup(lambda: self.term and self.term.kill())
+        self.fe = os.path.join(self.dir, self.fe_dir)
+        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
+
+    def install(self, directory, link=True):
+        """mendrix in `directory` below self.dir (made when missing), as a
+        link to the built program (MENDRIX.CFG belongs next to the link) or
+        a copy; returns its path."""
+        where = os.path.join(self.dir, directory)
+        os.makedirs(where, exist_ok=True)
+        program = os.path.join(where, "mendrix")
+        if link:
+            os.symlink(os.path.abspath(MENDRIX), program)
+        else:
+            shutil.copy(MENDRIX, program)
+        return program
+
+
+def shown_path(path, width=80):
+    """A path as one row of the screen shows it: whole, or "..." and its end."""
+    return path if len(path) <= width else "..." + path[len(path) - (width - 3):]
+
+
+def wait_create_prompt(t, cfg, timeout=10.0):
+    """Waits for the question whether to create MENDRIX.CFG: the prompt on
+    row 25 and, on row 24 above it, the full path of `cfg` as the program
+    shows it (from the root, links in it followed or not)."""
+    wanted = {shown_path(os.path.abspath(cfg)), shown_path(os.path.realpath(cfg))}
+    return t.wait_for(lambda rows: rows[24].startswith(CREATE_PROMPT) and rows[23].rstrip() in wanted,
+                      timeout, "the question to create %s" % cfg)
+
+
+def open_ra_group_sets(t):
+    """From the menu bar: BBSystems -> Remote Access -> Group settings, until
+    the list shows its slots."""
+    t.keys("Right", "Right")
+    t.wait_for_text("Define the settings for Remote_Access", row=25)
+    t.keys("Enter")
+    t.wait_for_text("General settings", row=12)
+    t.keys("Down", "Enter")
+    t.wait_for_text("Unused", row=8)
+
+
+def create_config(t, cfg):
+    """Answers the question to create `cfg` with SPACE; waits for the menu bar."""
+    wait_create_prompt(t, cfg)
+    t.keys("Space")
+    return t.wait_for_text(MENU_HELP, row=25)
+
+
+class KeyLog:
+    """The keys mendrix appends to its MENDRIX_KEYLOG file, one line each."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def lines(self):
+        try:
+            with open(self.path) as f:
+                return [line.strip() for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait(self, n, timeout=10.0):
+        """The lines once there are `n` of them (or the timeout has passed)."""
+        deadline = time.monotonic() + timeout
+        while len(self.lines()) < n and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.lines()
+
+
+def wait_wrapped_exit(t):
+    """The exit status that a wrapper shell printed as "EXITED=<status>"."""
+    rows = t.wait_for(lambda rs: any(r.startswith("EXITED=") for r in rs), what="program end")
+    return int([r for r in rows if r.startswith("EXITED=")][0].split("=")[1])
