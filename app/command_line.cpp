@@ -81,8 +81,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
             opt = find_short(options, arg[1]);
         }
         if (!opt) {
-            cl.error = (arg.empty() || arg[0] != '-' ? "unexpected argument '" : "unknown option '") +
-                       arg + "'";
+            cl.error = (arg.empty() || arg[0] != '-' ? "unexpected argument '" : "unknown option '") + arg + "'";
             break;
         }
         if (opt->value_name && opt->value_optional && !has_value) {
@@ -135,8 +134,7 @@ std::string usage_text(const std::string& config_file, std::span<const Option> o
     return t;
 }
 
-std::optional<int> handle_command_line(int argc, const char* const* argv, std::FILE* out,
-                                       std::FILE* err) {
+std::optional<int> handle_command_line(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     if (argc <= 1) return std::nullopt;
     const CommandLine cl = parse_command_line(argc, argv);
     const auto usage = [&] {

@@ -62,7 +62,8 @@ std::vector<cfg::Patch> differences(const Bytes& from, const Bytes& to) {
         // Runs a few equal bytes apart go into one patch.
         for (std::size_t j = end; j < to.size() && j < end + 8; ++j)
             if (from[j] != to[j]) end = j + 1;
-        out.push_back(cfg::Patch{static_cast<uint32_t>(i), Bytes(to.begin() + static_cast<long>(i), to.begin() + static_cast<long>(end))});
+        out.push_back(cfg::Patch{static_cast<uint32_t>(i),
+                                 Bytes(to.begin() + static_cast<long>(i), to.begin() + static_cast<long>(end))});
         i = end;
     }
     return out;
@@ -78,13 +79,12 @@ int load(const std::string& text, Where where) {
             say("cannot read " + cfg::config_path);
             return kCannot;
         }
-        before = cfg::new_config_image();   // a missing file is created first
+        before = cfg::new_config_image();  // a missing file is created first
     }
     Bytes image = before;
     std::vector<cfg::TextError> errors;
     if (!cfg::load_settings(text, image, errors)) {
-        for (const cfg::TextError& e : errors)
-            say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
+        for (const cfg::TextError& e : errors) say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
         say("MENDRIX.CFG not changed");
         return kRefused;
     }
@@ -102,9 +102,7 @@ int load(const std::string& text, Where where) {
 bool find_fastecho(std::vector<cfg::Finding>& out) {
     switch (build_fastecho_path()) {
     case FePath::Built: break;
-    case FePath::Endless:
-        out.push_back({"FE", "its references never end (a variable refers to itself)"});
-        return false;
+    case FePath::Endless: out.push_back({"FE", "its references never end (a variable refers to itself)"}); return false;
     case FePath::TooLong:
         out.push_back({"FE", "does not expand within " + std::to_string(kPathLimit) + " characters"});
         return false;
@@ -139,7 +137,8 @@ int check() {
             facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
             for (std::size_t g = 0; g < facts.group_named.size(); ++g) facts.group_named[g] = fe::group_name(g)[0] != 0;
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
-                for (std::size_t b = 0; b < 42; ++b) facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
+                for (std::size_t b = 0; b < 42; ++b)
+                    facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
         }
         fe::fe_read(fe::fastecho_path, fe::FE_CLOSE, 0);
         const uint16_t mailer = fe::mailer_bits() & 3;

@@ -31,8 +31,8 @@ constexpr int kStepLimit = 256;
 
 // One expansion step: PREFIX + VALUE, trailing '\' of that part removed when
 // REST starts with '\', then REST.  False when the result would not fit.
-bool replace_reference(std::string& text, std::size_t start, std::size_t name_at,
-                       std::size_t name_end, std::size_t rest_at) {
+bool replace_reference(std::string& text, std::size_t start, std::size_t name_at, std::size_t name_end,
+                       std::size_t rest_at) {
     const std::string name = text.substr(name_at, name_end - name_at);
     const char* value = std::getenv(name.c_str());
     std::string built = text.substr(0, start) + (value ? value : "");
@@ -85,8 +85,7 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
 // the prompt afterwards.
 bool ask_create() {
     ui::save_screen(ui::SaveArea::Question);
-    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "",
-                     hostfs::full_path(cfg::config_path));
+    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "", hostfs::full_path(cfg::config_path));
     ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
                   "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
     bool create = false;
@@ -127,17 +126,15 @@ bool expand_env_path(std::string& text, bool* endless) {
         if (dollar == std::string::npos || dollar + 1 >= text.size() || text[dollar + 1] != '[') break;
         const std::size_t close = text.find(']', dollar + 2);
         if (close == std::string::npos) break;
-        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1))
-            return false;
+        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1)) return false;
     }
     // %NAME%
     for (;;) {
         const std::size_t first = text.find('%');
         if (first == std::string::npos) break;
         const std::size_t second = text.find('%', first + 1);
-        if (second == std::string::npos) return true;   // used as it stands
-        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1))
-            return false;
+        if (second == std::string::npos) return true;  // used as it stands
+        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1)) return false;
     }
     while (!text.empty() && text.back() == '\\') text.pop_back();
     return true;
@@ -183,24 +180,23 @@ bool check_config_directory() {
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
-    std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
-                printable(hostfs::full_path(cfg::config_path)).c_str(), std::strerror(err));
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n", printable(hostfs::full_path(cfg::config_path)).c_str(),
+                std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
     std::fflush(stdout);
     return false;
 }
 
-int run_mendrix(const char* argv0,
-                const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
     if (const FePath fe_path = build_fastecho_path(); fe_path != FePath::Built) {
         if (fe_path == FePath::Endless)
-            std::printf("\n\nUnable to expand FE: its references never end "
-                        "(a variable refers to itself), aborting!\n\n");
+            std::printf(
+                "\n\nUnable to expand FE: its references never end "
+                "(a variable refers to itself), aborting!\n\n");
         else if (fe_path == FePath::TooLong)
             std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
-        else
-            std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n", kFeDirLimit);
+        else std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n", kFeDirLimit);
         std::fflush(stdout);
         return 99;
     }

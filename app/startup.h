@@ -24,13 +24,13 @@ bool expand_env_path(std::string& text, bool* endless = nullptr);
 
 // Whether FE gave the path of FASTECHO.CFG, and if not, why.
 enum class FePath : uint8_t {
-    Built,        // fe_dir and fe::fastecho_path are set
-    Endless,      // FE's references never run out (a variable refers to itself)
-    TooLong,      // an expansion step would grow past 121 characters
-    DirTooLong,   // the expanded directory is longer than 108 characters
+    Built,       // fe_dir and fe::fastecho_path are set
+    Endless,     // FE's references never run out (a variable refers to itself)
+    TooLong,     // an expansion step would grow past 121 characters
+    DirTooLong,  // the expanded directory is longer than 108 characters
 };
-inline constexpr std::size_t kPathLimit = 121;    // longest path text
-inline constexpr std::size_t kFeDirLimit = 108;   // leaves room for "\FASTECHO.CFG"
+inline constexpr std::size_t kPathLimit = 121;   // longest path text
+inline constexpr std::size_t kFeDirLimit = 108;  // leaves room for "\FASTECHO.CFG"
 
 // The one way from FE to FASTECHO.CFG, for start-up and the text commands:
 // fe_dir is FE after expand_env_path ("." when FE is not set) and
@@ -60,7 +60,6 @@ uint8_t load_or_create_config();
 // The whole run: start-up checks (messages on standard output, exit 99),
 // screen set-up through `open_terminal`, configuration load, main loop,
 // shut-down.  Returns the exit code.
-int run_mendrix(const char* argv0,
-                const std::function<std::unique_ptr<Terminal>()>& open_terminal);
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal);
 
 }  // namespace mx

@@ -14,8 +14,14 @@ namespace {
 forms::Bound general_form() {
     using ui::Field;
     auto yn = [](const char* label, int row, int col, int value_col, const char* help) {
-        return Field{.label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo,
-                     .help = help, .required = true, .value_col = value_col};
+        return Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = 1,
+                     .kind = ui::Kind::YesNo,
+                     .help = help,
+                     .required = true,
+                     .value_col = value_col};
     };
     const char* const purge = "If 'YES', Tolvar will use the purge-info defined in FastEcho";
     forms::Bound b;

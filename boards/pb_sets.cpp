@@ -21,17 +21,15 @@ forms::Bound pb_form(uint8_t kind) {
     using sets::option_field;
     using sets::yes_no_field;
     forms::Bound b;
-    const int name = kind == 0 ? b.add(sets::text_field("Comment       :", 4, 5, 27, "Your comment for this setting"),
-                                       "ra.comment")
-                               : b.add(sets::text_field("Tag:", 4, 5, 40,
-                                                        "Echotag of the area this setting is valid for", true),
-                                       "ra.areatag");
+    const int name =
+        kind == 0 ? b.add(sets::text_field("Comment       :", 4, 5, 27, "Your comment for this setting"), "ra.comment")
+                  : b.add(sets::text_field("Tag:", 4, 5, 40, "Echotag of the area this setting is valid for", true),
+                          "ra.areatag");
     b.form.fields[static_cast<std::size_t>(name)].required = true;
     b.add(option_field("Description   :", 5, 5, 11, kSources,
                        "What shall be used as description in PB ? Use SPACE to toggle"),
           "ra.description_to_use");
-    b.add(option_field("Message Type  :", 7, 5, 10, kMessageTypes, "Status of area, use SPACE to toggle"),
-          "ra.status");
+    b.add(option_field("Message Type  :", 7, 5, 10, kMessageTypes, "Status of area, use SPACE to toggle"), "ra.status");
     b.add(option_field("Name Options  :", 8, 5, 15, kNameOptionTexts,
                        "Are users allowed/forced to use aliases? Use SPACE to toggle"),
           "ra.users");
@@ -45,9 +43,9 @@ forms::Bound pb_form(uint8_t kind) {
           "ra.write_flags");
     b.add(number_field("Sysop Level   :", 13, 5, 5, 65535, "Security level needed for Sysop-Access"),
           "ra.sysop_security");
-    b.add(sets::flags32_field("Sysop Flags:", 13, 28, 32,
-                              "Flag setting a user needs for sysop access, use A-Z and 1-6"),
-          "ra.sysop_flags");
+    b.add(
+        sets::flags32_field("Sysop Flags:", 13, 28, 32, "Flag setting a user needs for sysop access, use A-Z and 1-6"),
+        "ra.sysop_flags");
     b.add(yes_no_field("Use Fe-Origin:", 16, 5, "Shall the origin-lines defined in Fastecho's config be used ?"),
           "ra.fe_origin", kWhole);
     b.add(option_field("EchoMail Tag :", 17, 5, 11, kSources,
@@ -56,15 +54,13 @@ forms::Bound pb_form(uint8_t kind) {
     b.add(option_field("QWK Area Name:", 18, 5, 11, kSources,
                        "What shall be used as QWK Area Name in PB ? Use SPACE to toggle"),
           "pb.qwk_area_name");
-    b.add(number_field("Reply Area   :", 19, 5, 5, 999, "Area number the replies will be posted into"),
-          "ra.net_reply");
+    b.add(number_field("Reply Area   :", 19, 5, 5, 999, "Area number the replies will be posted into"), "ra.net_reply");
     b.add(sets::text_field("Sysop        :", 20, 5, 36, "Who is the sysop of this area ?"), "pb.sysop");
     static const char* const kGroupLabels[4] = {"Group #1 :", "Group #2 :", "Group #3 :", "Group #4 :"};
     static const char* const kGroupKeys[4] = {"ra.group", "ra.altgroup1", "ra.altgroup2", "ra.altgroup3"};
-    static const char* const kGroupHelp[4] = {"To which alternate group 1 do these areas belong ?",
-                                              "To which alternate group 2 do these areas belong ?",
-                                              "To which alternate group 3 do these areas belong ?",
-                                              "To which alternate group 4 do these areas belong ?"};
+    static const char* const kGroupHelp[4] = {
+        "To which alternate group 1 do these areas belong ?", "To which alternate group 2 do these areas belong ?",
+        "To which alternate group 3 do these areas belong ?", "To which alternate group 4 do these areas belong ?"};
     for (int g = 0; g < 4; ++g) b.add(number_field(kGroupLabels[g], 4 + g, 52, 3, 127, kGroupHelp[g]), kGroupKeys[g]);
     b.add(yes_no_field("All groups :", 9, 50, "Are the areas in all message-groups ?"), "ra.all_groups", kWhole);
     // Purge days are a byte in a group set and a word in an area set.

@@ -12,19 +12,24 @@ const std::vector<const char*> kTypes = {"Normal", "Internet", "Newsgroup"};
 const std::vector<const char*> kStatuses = {"Pvt/Pub", "Private", "Public", "Read-Only", "No reply"};
 const std::vector<const char*> kUserNames = {"Real names only", "Aliases only", "Pick an alias"};
 
-constexpr sets::FlagSetBlock kReadBlock{7, 5, {"A-Flag setting a user needs for reading, use X, O and SPACE",
-                                              "B-Flag setting a user needs for reading, use X, O and SPACE",
-                                              "C-Flag setting a user needs for reading, use X, O and SPACE",
-                                              "D-Flag setting a user needs for reading, use X, O and SPACE"}};
-constexpr sets::FlagSetBlock kWriteBlock{13, 5, {"A-Flag setting a user needs for writing, use X, O and SPACE",
-                                                "B-Flag setting a user needs for writing, use X, O and SPACE",
-                                                "C-Flag setting a user needs for writing, use X, O and SPACE",
-                                                "D-Flag setting a user needs for writing, use X, O and SPACE"}};
-constexpr sets::FlagSetBlock kSysopBlock{
-    19, 5, {"A-Flag setting a user needs for sysop access, use X, O and SPACE",
-            "B-Flag setting a user needs for sysop access, use X, O and SPACE",
-            "C-Flag setting a user needs for sysop access, use X, O and SPACE",
-            "D-Flag setting a user needs for sysop access, use X, O and SPACE"}};
+constexpr sets::FlagSetBlock kReadBlock{7,
+                                        5,
+                                        {"A-Flag setting a user needs for reading, use X, O and SPACE",
+                                         "B-Flag setting a user needs for reading, use X, O and SPACE",
+                                         "C-Flag setting a user needs for reading, use X, O and SPACE",
+                                         "D-Flag setting a user needs for reading, use X, O and SPACE"}};
+constexpr sets::FlagSetBlock kWriteBlock{13,
+                                         5,
+                                         {"A-Flag setting a user needs for writing, use X, O and SPACE",
+                                          "B-Flag setting a user needs for writing, use X, O and SPACE",
+                                          "C-Flag setting a user needs for writing, use X, O and SPACE",
+                                          "D-Flag setting a user needs for writing, use X, O and SPACE"}};
+constexpr sets::FlagSetBlock kSysopBlock{19,
+                                         5,
+                                         {"A-Flag setting a user needs for sysop access, use X, O and SPACE",
+                                          "B-Flag setting a user needs for sysop access, use X, O and SPACE",
+                                          "C-Flag setting a user needs for sysop access, use X, O and SPACE",
+                                          "D-Flag setting a user needs for sysop access, use X, O and SPACE"}};
 
 // Both bit bytes are written whole: bits this view does not show (option
 // bits 0x08 and 0x20 of the SuperBBS view) become 0.
@@ -37,11 +42,12 @@ forms::Bound ra_form(uint8_t kind) {
     forms::Bound b;
     // A code counts as a change only when it differs from the entry code.
     b.form.option_step_marks = false;
-    const int name = kind == 0 ? b.add(sets::text_field("Comment for this set:", 3, 5, 50, "Your comment for this setting"),
-                                       "ra.comment")
-                               : b.add(sets::text_field("AreaTag:", 3, 5, 49,
-                                                        "For which area shall this setting be used ? (Areatag)", true),
-                                       "ra.areatag");
+    const int name =
+        kind == 0
+            ? b.add(sets::text_field("Comment for this set:", 3, 5, 50, "Your comment for this setting"), "ra.comment")
+            : b.add(
+                  sets::text_field("AreaTag:", 3, 5, 49, "For which area shall this setting be used ? (Areatag)", true),
+                  "ra.areatag");
     b.form.fields[static_cast<std::size_t>(name)].required = true;
     b.add(option_field("Description to use  :", 4, 5, 11, kDescriptions,
                        "What shall be used as description in RA ? Use SPACE to toggle"),
@@ -71,8 +77,8 @@ forms::Bound ra_form(uint8_t kind) {
     b.add(number_field("Max msgs :", 11, 30, 5, 65535, "Maximum number of messages to keep"), "ra.max_msgs");
     b.add(yes_no_field("Echoinfo :", 12, 30, "Append Echomail-Info to messages (Origin etc...) ?"), "ra.echoinfo",
           kWhole);
-    b.add(yes_no_field("Combined :", 13, 30, "Allow users to add this area(s) to their combined area ?"),
-          "ra.combined", kWhole);
+    b.add(yes_no_field("Combined :", 13, 30, "Allow users to add this area(s) to their combined area ?"), "ra.combined",
+          kWhole);
     b.add(yes_no_field("Attaches :", 14, 30, "Allow file-attaches in this area ?"), "ra.attaches", kWhole);
     b.add(yes_no_field("SoftCRs  :", 15, 30, "Treat Soft-CRs as normal characters ?"), "ra.softcrs", kWhole);
     b.add(yes_no_field("Deletes  :", 16, 30, "Allow users to delete mails in this area(s) ?"), "ra.deletes", kWhole);
@@ -85,8 +91,8 @@ forms::Bound ra_form(uint8_t kind) {
     b.add(number_field("AltGroup3:", 8, 57, 5, 65535, "To which alternate group 3 do these areas belong ?"),
           "ra.altgroup3");
     b.add(yes_no_field("AllGroups:", 9, 57, "Are the areas in all message-groups ?"), "ra.all_groups", kWhole);
-    b.add(yes_no_field("FE-Origin:", 11, 57, "Shall the origin line be taken from Fastecho's config ?"),
-          "ra.fe_origin", kWhole);
+    b.add(yes_no_field("FE-Origin:", 11, 57, "Shall the origin line be taken from Fastecho's config ?"), "ra.fe_origin",
+          kWhole);
     b.add(number_field("Start at#:", 12, 57, 5, 65535, "Startingnumber for Messages.RA"), "ra.start_at");
     b.add(number_field("Net-Reply:", 13, 57, 5, 65535, "Boardnumber for Netmail-Replies"), "ra.net_reply");
     if (kind == 0)

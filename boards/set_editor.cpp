@@ -62,7 +62,7 @@ uint8_t run_set_editor(const Board& board) {
         b.store_record(bytes, area_set);
         if (!cfg::record_damaged(current_kind(), bytes)) return -1;
         form.notice = kNameRule;
-        return 0;   // the name is field 1 of every board
+        return 0;  // the name is field 1 of every board
     };
 
     ui::save_screen(ui::SaveArea::Form);

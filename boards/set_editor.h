@@ -11,7 +11,7 @@ namespace mx::sets {
 // ---- Set editor frame --------------------------------------------------
 
 struct Board {
-    int top = 2, bottom = 23;   // window rows; 77 wide from column 2
+    int top = 2, bottom = 23;  // window rows; 77 wide from column 2
     // The form for set_kind (0 group, 1 area): its fields bound to the
     // catalogue, its hooks and options.  Loading and storing the current
     // record follow from the bindings.

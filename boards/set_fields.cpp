@@ -40,51 +40,61 @@ char flag_char(int k, uint8_t state) {
 }
 
 ui::Field text_field(const char* label, int row, int col, int width, const char* help, bool upper) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Text,
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = width,
+                     .kind = ui::Kind::Text,
                      .allowed = ui::chars::Any,
                      .options = static_cast<uint8_t>(ui::opt::AnyChar | (upper ? ui::opt::Upper : 0)),
                      .help = help};
 }
 
 ui::Field number_field(const char* label, int row, int col, int width, long max, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Number,
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = width,
+                     .kind = ui::Kind::Number,
                      .allowed = ui::chars::Digits,
                      .options = static_cast<uint8_t>(ui::opt::Upper | ui::opt::NoBlanks),
-                     .help = help, .max = max};
+                     .help = help,
+                     .max = max};
 }
 
 ui::Field yes_no_field(const char* label, int row, int col, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo,
-                     .help = help, .required = true};
+    return ui::Field{
+        .label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo, .help = help, .required = true};
 }
 
-ui::Field option_field(const char* label, int row, int col, int width,
-                       std::vector<const char*> choices, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Option,
-                     .help = help, .choices = std::move(choices)};
+ui::Field option_field(const char* label, int row, int col, int width, std::vector<const char*> choices,
+                       const char* help) {
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = width,
+                     .kind = ui::Kind::Option,
+                     .help = help,
+                     .choices = std::move(choices)};
 }
 
 ui::Field flag_set_field(const char* label, int row, int col, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = 8, .kind = ui::Kind::FlagSet,
-                     .help = help};
+    return ui::Field{.label = label, .row = row, .col = col, .width = 8, .kind = ui::Kind::FlagSet, .help = help};
 }
 
 ui::Field groups_field(const char* label, int row, int col, int width, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Groups,
-                     .help = help};
+    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Groups, .help = help};
 }
 
 // ---- 32-flag fields ----------------------------------------------------
 
 ui::Field flags32_field(const char* label, int row, int col, int area, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = area, .kind = ui::Kind::Custom,
-                     .help = help};
+    return ui::Field{.label = label, .row = row, .col = col, .width = area, .kind = ui::Kind::Custom, .help = help};
 }
 
 FlagStates flags32_states(const std::string& buffer) {
     FlagStates s{};
-    for (std::size_t k = 0; k < 32 && k < buffer.size(); ++k)
-        s[k] = buffer[k] == '1' ? 1 : (buffer[k] == '2' ? 2 : 0);
+    for (std::size_t k = 0; k < 32 && k < buffer.size(); ++k) s[k] = buffer[k] == '1' ? 1 : (buffer[k] == '2' ? 2 : 0);
     return s;
 }
 
@@ -96,8 +106,8 @@ void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode
     for (int k = 0; k < 32; ++k) {
         const uint8_t st = s[static_cast<std::size_t>(k)];
         const bool off = st == 2 && mode == FlagMode::ThreeStates;
-        ui::put_text_at(row, col + k, off ? ui::colour::NormalText : text,
-                        off ? ui::colour::NormalBack : back, std::string(1, flag_char(k, st)));
+        ui::put_text_at(row, col + k, off ? ui::colour::NormalText : text, off ? ui::colour::NormalBack : back,
+                        std::string(1, flag_char(k, st)));
     }
 }
 
@@ -113,10 +123,8 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
         const uint8_t k = read_flag_key();
         if (k >= 1 && k <= 32) {
             char& c = v[k - 1u];
-            if (mode == FlagMode::ThreeStates)
-                c = c == '0' ? '1' : (c == '1' ? '2' : '0');
-            else
-                c = c == '0' ? '1' : '0';
+            if (mode == FlagMode::ThreeStates) c = c == '0' ? '1' : (c == '1' ? '2' : '0');
+            else c = c == '0' ? '1' : '0';
             ui::modified_flag = 1;
             draw_flags32(f, i, ui::colour::Edit, ui::colour::EditBack, mode);
             continue;

@@ -35,13 +35,11 @@ using FlagStates = std::array<uint8_t, 32>;
 char flag_char(int k, uint8_t state);
 
 // Field builders (absolute label place; value one column after the label).
-ui::Field text_field(const char* label, int row, int col, int width, const char* help,
-                     bool upper = false);
-ui::Field number_field(const char* label, int row, int col, int width, long max,
-                       const char* help);
+ui::Field text_field(const char* label, int row, int col, int width, const char* help, bool upper = false);
+ui::Field number_field(const char* label, int row, int col, int width, long max, const char* help);
 ui::Field yes_no_field(const char* label, int row, int col, const char* help);
-ui::Field option_field(const char* label, int row, int col, int width,
-                       std::vector<const char*> choices, const char* help);
+ui::Field option_field(const char* label, int row, int col, int width, std::vector<const char*> choices,
+                       const char* help);
 ui::Field flag_set_field(const char* label, int row, int col, const char* help);
 ui::Field groups_field(const char* label, int row, int col, int width, const char* help);
 
@@ -52,8 +50,8 @@ ui::Field groups_field(const char* label, int row, int col, int width, const cha
 // not have), flag "A" first.  The board's form routes its `custom` and
 // `draw` hooks for these fields to run_flags32 and draw_flags32.
 enum class FlagMode : uint8_t {
-    ThreeStates,   // a key steps 0, 1, 2, 0; state 2 shown black on light grey
-    TwoStates,     // a key steps 0 to 1 and 1 or 2 to 0; state 2 shown like 1
+    ThreeStates,  // a key steps 0, 1, 2, 0; state 2 shown black on light grey
+    TwoStates,    // a key steps 0 to 1 and 1 or 2 to 0; state 2 shown like 1
 };
 
 // `area`: the width of the painted value area; the 32 characters always run

@@ -33,7 +33,7 @@ const cfg::RecordKind& current_kind() { return set_kind == 0 ? cfg::kGroupSets :
 
 namespace {
 
-constexpr int kRowWidth = 59;   // cells cleared per list row
+constexpr int kRowWidth = 59;  // cells cleared per list row
 
 }  // namespace
 
@@ -49,7 +49,7 @@ uint8_t run_set_list() {
     set_records_start = section.records_start;
     set_position = set_records_start;
     if (section.status == cfg::ListSection::Appended) {
-        clear();   // slot 1 of the new section, an empty set
+        clear();  // slot 1 of the new section, an empty set
         return 1;
     }
 
@@ -58,15 +58,17 @@ uint8_t run_set_list() {
 
     std::vector<std::string> names = cfg::load_list_names(set_records_start, kind);
 
-    ui::ListView view{.first_row = 8, .rows = kListRows, .count = cfg::kRecordsPerSection,
-                      .pages = true, .top = list_top, .row = list_row,
+    ui::ListView view{.first_row = 8,
+                      .rows = kListRows,
+                      .count = cfg::kRecordsPerSection,
+                      .pages = true,
+                      .top = list_top,
+                      .row = list_row,
                       .draw_row = [&names](int index, int screen_row, bool current) {
-                          ui::draw_list_text(screen_row, 11, kRowWidth,
-                                             names[static_cast<std::size_t>(index)], current);
+                          ui::draw_list_text(screen_row, 11, kRowWidth, names[static_cast<std::size_t>(index)],
+                                             current);
                       }};
-    auto slot_position = [&] {
-        return set_records_start + static_cast<uint32_t>(view.current()) * kind.record_size;
-    };
+    auto slot_position = [&] { return set_records_start + static_cast<uint32_t>(view.current()) * kind.record_size; };
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
     ui::draw_window(ui::box_template(65, 17), 7, 8, ui::colour::Frame, ui::colour::NormalBack);

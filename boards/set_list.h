@@ -12,10 +12,10 @@ namespace mx::sets {
 
 // ---- Globals of the framework ------------------------------------------
 
-extern uint32_t set_records_start;   // first record of the current section
-extern uint32_t set_position;        // record being edited
-extern uint16_t list_top;            // slot on the first list row, 1..241
-extern uint16_t list_row;            // cursor row of the list, 0..14
+extern uint32_t set_records_start;  // first record of the current section
+extern uint32_t set_position;       // record being edited
+extern uint16_t list_top;           // slot on the first list row, 1..241
+extern uint16_t list_row;           // cursor row of the list, 0..14
 extern GroupSetRecord current_group;
 extern AreaSetRecord current_area;
 
@@ -24,7 +24,7 @@ cfg::MutBytes current_set();
 const cfg::RecordKind& current_kind();
 
 inline constexpr uint16_t kListRows = 15;
-inline constexpr uint16_t kLastTop = 241;   // 255 - 14
+inline constexpr uint16_t kLastTop = 241;  // 255 - 14
 
 // ---- The set list ------------------------------------------------------
 

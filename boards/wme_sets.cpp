@@ -12,10 +12,10 @@ namespace {
 // Field numbers (0-based) the hooks refer to.
 enum : int { kName = 0, kUseAlias = 4, kAliasFile = 5, kScanIn = 6 };
 
-constexpr int kUseAliasFile = 2;   // "Use alias-file": the alias file is asked for
-constexpr int kCommentArea = 49;   // a group comment is typed 58 wide over 49 columns
+constexpr int kUseAliasFile = 2;  // "Use alias-file": the alias file is asked for
+constexpr int kCommentArea = 49;  // a group comment is typed 58 wide over 49 columns
 constexpr int kTagArea = 49;
-constexpr int kGroupsArea = 20;    // painted 20 wide; the picker's redraw blanks 26
+constexpr int kGroupsArea = 20;  // painted 20 wide; the picker's redraw blanks 26
 
 const std::vector<const char*> kEchoTags = {"Areacomment", "Areatag", "Areamixed"};
 const std::vector<const char*> kKindTexts = {"Both", "Private", "Public", "Read Only"};
@@ -49,16 +49,16 @@ forms::Bound wme_form(uint8_t kind) {
     // A group set shows and writes only the must-have flags and keeps its
     // must-not-have bytes; an area set also shows and rewrites those.
     const forms::How flags{.must_have = kind == 0};
-    if (kind == 0)
-        b.add(text_field("Comment   :", 4, 5, 58, "Your comment for this setting"), "ra.comment");
-    else
-        b.add(text_field("Tag:", 4, 5, kTagArea, "Echotag of the area this setting is valid for", true), "ra.areatag");
+    if (kind == 0) b.add(text_field("Comment   :", 4, 5, 58, "Your comment for this setting"), "ra.comment");
+    else b.add(text_field("Tag:", 4, 5, kTagArea, "Echotag of the area this setting is valid for", true), "ra.areatag");
     f.fields.back().required = true;
-    b.add(option_field("Echo Tag  :", 5, 5, 11, kEchoTags, "What shall be used as Echo Tag in WME ? Use SPACE to toggle"),
-          "ra.description_to_use");
+    b.add(
+        option_field("Echo Tag  :", 5, 5, 11, kEchoTags, "What shall be used as Echo Tag in WME ? Use SPACE to toggle"),
+        "ra.description_to_use");
     b.add(text_field("Moderator :", 6, 5, 35, "Who is the moderator of this area ?"), "pb.sysop");
     b.add(option_field("Kinds     :", 7, 5, 10, kKindTexts, "Status of area, use SPACE to toggle"), "ra.status");
-    b.add(option_field("Use Alias :", 8, 5, 15, kAliasTexts, "Are users allowed/forced to use aliases? Use SPACE to toggle"),
+    b.add(option_field("Use Alias :", 8, 5, 15, kAliasTexts,
+                       "Are users allowed/forced to use aliases? Use SPACE to toggle"),
           "ra.users");
     // An area set has no alias file and no GOTO fields: they show empty
     // and are not stored.
@@ -97,8 +97,7 @@ forms::Bound wme_form(uint8_t kind) {
     // The alias file is asked for only when the users take their aliases
     // from it; going back from "Scan in  :" always reaches it.
     f.move = [](ui::Form& form, int from, bool forward) -> int {
-        if (forward && from == kUseAlias)
-            return form.codes[kUseAlias] == kUseAliasFile ? kAliasFile : kScanIn;
+        if (forward && from == kUseAlias) return form.codes[kUseAlias] == kUseAliasFile ? kAliasFile : kScanIn;
         return -1;
     };
     f.draw = wme_draw;

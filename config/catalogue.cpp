@@ -32,8 +32,13 @@ constexpr Place flags_at(int32_t on, int32_t off) { return Place{on, 4, 0, off};
 constexpr Place kNone{};
 
 Entry single(const char* prefix, const char* name, const char* label, uint8_t section, Kind kind, Place p) {
-    return Entry{.prefix = prefix, .name = name, .label = label, .section = section, .rec = Rec::Single,
-                 .kind = kind, .place = p};
+    return Entry{.prefix = prefix,
+                 .name = name,
+                 .label = label,
+                 .section = section,
+                 .rec = Rec::Single,
+                 .kind = kind,
+                 .place = p};
 }
 
 Entry with_text(Entry e, const char* allowed, uint8_t options, uint8_t typed, bool required) {
@@ -58,8 +63,8 @@ Entry with_mask(Entry e, uint32_t mask) {
 
 Entry record(const char* prefix, const char* name, const char* label, Rec rec, Kind kind, Place p) {
     const uint8_t section = rec == Rec::SpecialBoard ? 6 : rec == Rec::AreaList ? 7 : 8;
-    return Entry{.prefix = prefix, .name = name, .label = label, .section = section, .rec = rec,
-                 .kind = kind, .place = p};
+    return Entry{
+        .prefix = prefix, .name = name, .label = label, .section = section, .rec = rec, .kind = kind, .place = p};
 }
 
 Entry set_field(const char* board, const char* name, const char* label, Kind kind, Place group, Place area) {
@@ -126,8 +131,9 @@ std::vector<Entry> build() {
     add(with_mask(single("bbs", "use_qwk_mode", "Use QWK-Mode :", 4, Kind::Bit, at(9, 2)), 0x0002));
 
     // ---- Section 5: netmail reports ---------------------------------------
-    add(with_choices(single("netmail", "create_lists_of_passive", "Create lists of passive :", 5, Kind::Option, at(0, 1)),
-                     kPassive));
+    add(with_choices(
+        single("netmail", "create_lists_of_passive", "Create lists of passive :", 5, Kind::Option, at(0, 1)),
+        kPassive));
     add(single("netmail", "areas_without_description", "Areas w/o description   :", 5, Kind::YesNo, at(1, 1)));
     add(with_mask(single("netmail", "squish", "Squish:", 5, Kind::Bit, at(2, 1)), 0x01));
     add(with_mask(single("netmail", "jam", "JAM:", 5, Kind::Bit, at(2, 1)), 0x02));
@@ -147,15 +153,15 @@ std::vector<Entry> build() {
     {
         Entry name = with_text(record("mailer.board", "name", "", Rec::SpecialBoard, Kind::Text, at(12, 42)), nullptr,
                                kUpperNoBlanks, 39, false);
-        name.empty_as = "Unused";   // a cleared name frees the board
+        name.empty_as = "Unused";  // a cleared name frees the board
         add(name);
     }
 
     // ---- Section 7: area lists ----------------------------------------------
     auto list_text = [](const char* name, const char* label, int32_t offset, uint16_t size, uint8_t options,
                         uint8_t typed, bool required) {
-        return with_text(record("arealist", name, label, Rec::AreaList, Kind::Text, at(offset, size)), nullptr,
-                         options, typed, required);
+        return with_text(record("arealist", name, label, Rec::AreaList, Kind::Text, at(offset, size)), nullptr, options,
+                         typed, required);
     };
     auto list_flag = [](const char* name, const char* label, uint32_t mask) {
         return with_mask(record("arealist", name, label, Rec::AreaList, Kind::Bit, at(440, 2)), mask);
@@ -218,21 +224,24 @@ std::vector<Entry> build() {
     add(set_field("wme", "flags_goto", "Flags Goto :", Kind::Flags32, at(88, 4), kNone));
     add(set_field("ra", "sysop_security", "Sysop Security :", Kind::Number, at(92, 2, 65535), at(84, 2, 65535)));
     add(set_field("ra", "sysop_flags", "A-Flag :", Kind::FlagSets, flags_at(94, 98), flags_at(86, 90)));
-    add(with_choices(set_field("sbbs", "status", "Status         :", Kind::Option, at(112, 1), at(104, 1)), kSbbsStatus));
-    add(with_choices(set_field("ra", "description_to_use", "Description to use  :", Kind::Option, at(114, 1),
-                               at(105, 1)),
-                     kSources));
+    add(with_choices(set_field("sbbs", "status", "Status         :", Kind::Option, at(112, 1), at(104, 1)),
+                     kSbbsStatus));
+    add(with_choices(
+        set_field("ra", "description_to_use", "Description to use  :", Kind::Option, at(114, 1), at(105, 1)),
+        kSources));
     add(set_field("ra", "group", "Group    :", Kind::Number, at(116, 2, 65535), at(106, 2, 65535)));
     add(set_field("ra", "altgroup1", "AltGroup1:", Kind::Number, at(118, 2, 65535), at(108, 2, 65535)));
     add(set_field("ra", "altgroup2", "AltGroup2:", Kind::Number, at(120, 2, 65535), at(110, 2, 65535)));
     add(set_field("ra", "altgroup3", "AltGroup3:", Kind::Number, at(122, 2, 65535), at(112, 2, 65535)));
-    add(with_text(set_field("wme", "alias_file", "Alias File:", Kind::Text, at(124, 59), kNone), nullptr, kAsTyped,
-                  38, false));
+    add(with_text(set_field("wme", "alias_file", "Alias File:", Kind::Text, at(124, 59), kNone), nullptr, kAsTyped, 38,
+                  false));
     add(with_text(set_field("pb", "sysop", "Sysop        :", Kind::Text, at(183, 81), at(116, 76)), nullptr, kAsTyped,
                   36, false));
     add(set_field("ra", "net_reply", "Net-Reply:", Kind::Number, at(264, 2, 65535), at(192, 2, 65535)));
-    add(with_choices(set_field("pb", "qwk_area_name", "QWK Area Name:", Kind::Option, at(266, 1), at(114, 1)), kSources));
-    add(with_choices(set_field("pb", "echomail_tag", "EchoMail Tag :", Kind::Option, at(267, 1), at(194, 1)), kSources));
+    add(with_choices(set_field("pb", "qwk_area_name", "QWK Area Name:", Kind::Option, at(266, 1), at(114, 1)),
+                     kSources));
+    add(with_choices(set_field("pb", "echomail_tag", "EchoMail Tag :", Kind::Option, at(267, 1), at(194, 1)),
+                     kSources));
     add(set_field("ra", "age", "Age      :", Kind::Number, at(268, 1, 99), at(254, 1, 99)));
     add(with_choices(set_field("ra", "status", "Status   :", Kind::Option, at(269, 1), at(256, 1)), kRaStatus));
     add(set_field("sbbs", "group", "Group          :", Kind::Letter, at(271, 1), at(255, 1)));

@@ -73,7 +73,7 @@ inline constexpr const char* BlankDigits = " 0123456789";
 inline constexpr const char* FileName = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.";
 inline constexpr const char* Name =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ -.\x84\x94\x81\x8E\x99\x9A\xE1";
-}
+}  // namespace charset
 
 struct Place {
     int32_t at = -1;      // offset in the section's data or in the record; -1: not held
@@ -90,8 +90,8 @@ struct Entry {
     uint8_t section;     // 1 to 7; 8 for set fields (their area place is in section 9)
     Rec rec;
     Kind kind;
-    Place place;         // Rec::Set: the place in a group set
-    Place area;          // Rec::Set: the place in an area set
+    Place place;  // Rec::Set: the place in a group set
+    Place area;   // Rec::Set: the place in an area set
     // Text: the characters the forms let through (nullptr: any character),
     // the field editor's options (edit::), the longest text the forms take,
     // whether an empty text is refused, and what an empty text is stored as.
@@ -124,8 +124,8 @@ const Entry& entry(std::string_view prefix_and_name);
 // Record kinds of the text keys, with the records they live in.
 struct RecordKind {
     Rec rec;
-    bool area_set;         // Rec::Set: area sets (section 9) rather than group sets
-    uint8_t section;       // 6 to 9
+    bool area_set;    // Rec::Set: area sets (section 9) rather than group sets
+    uint8_t section;  // 6 to 9
     uint32_t record_size;
 };
 inline constexpr RecordKind kSpecialBoards{Rec::SpecialBoard, false, 6, 54};

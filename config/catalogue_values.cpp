@@ -75,9 +75,7 @@ bool parse_decimal(std::string_view s, uint32_t& v) {
     return true;
 }
 
-bool in_set(const char* set, uint8_t c) {
-    return c != 0 && std::strchr(set, static_cast<char>(c)) != nullptr;
-}
+bool in_set(const char* set, uint8_t c) { return c != 0 && std::strchr(set, static_cast<char>(c)) != nullptr; }
 
 // Why a stored or given text would not pass the form; "" when it would.
 // `strict` also refuses what the form would only store differently (lower
@@ -192,7 +190,7 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
             return false;
         }
         if (s.empty() && e.empty_as) {
-            put_text(rec, at, p.size, e.empty_as);   // as the form stores a cleared text
+            put_text(rec, at, p.size, e.empty_as);  // as the form stores a cleared text
             return true;
         }
         if (e.required && s.empty()) {
@@ -244,8 +242,7 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
                 return false;
             }
         } else {
-            auto it = std::find_if(e.choices.begin(), e.choices.end(),
-                                   [&t](const char* c) { return same_text(c, t); });
+            auto it = std::find_if(e.choices.begin(), e.choices.end(), [&t](const char* c) { return same_text(c, t); });
             if (it == e.choices.end()) {
                 why = "must be one of";
                 for (std::size_t i = 0; i < e.choices.size(); ++i)

@@ -18,10 +18,10 @@ const std::array<SectionInfo, 9> kSections{{
     {3, 404, 280, 0, 690},
     {4, 690, 39, 0, 735},
     {5, 735, 67, 0, 808},
-    {6, 808, kRecordsPerSection * kSpecialBoardSize, kSpecialBoardSize, 14584},
-    {7, 14584, kRecordsPerSection * kAreaListSize, kAreaListSize, 271120},
-    {8, 271120, kRecordsPerSection * kGroupSetSize, kGroupSetSize, 667396},
-    {9, 667396, kRecordsPerSection * kAreaSetSize, kAreaSetSize, 777052},
+    {6, 808, kRecordsPerSection* kSpecialBoardSize, kSpecialBoardSize, 14584},
+    {7, 14584, kRecordsPerSection* kAreaListSize, kAreaListSize, 271120},
+    {8, 271120, kRecordsPerSection* kGroupSetSize, kGroupSetSize, 667396},
+    {9, 667396, kRecordsPerSection* kAreaSetSize, kAreaSetSize, 777052},
 }};
 
 std::array<uint8_t, 356> section1{};
@@ -49,14 +49,14 @@ using namespace layout;
 
 // ---- What this program knows of the file ---------------------------------
 struct Session {
-    Bytes base;               // image as this program last read or wrote it
-    Bytes seen;               // file bytes as last read or written, range by range
-    Bytes startup;            // the file as read at start-up: MENDRIX.BAK
+    Bytes base;     // image as this program last read or wrote it
+    Bytes seen;     // file bytes as last read or written, range by range
+    Bytes startup;  // the file as read at start-up: MENDRIX.BAK
     bool have_startup = false;
     bool backup_done = false;
-    bool backup_reported = false;   // a failed backup is reported once
-    std::string backup_problem;     // why the last try failed
-    bool shared = false;            // another mendrix had the file open at the load
+    bool backup_reported = false;  // a failed backup is reported once
+    std::string backup_problem;    // why the last try failed
+    bool shared = false;           // another mendrix had the file open at the load
     hostfs::FileLock lock;
 };
 Session& session() {
@@ -138,8 +138,7 @@ void zero_images() {
 }
 
 uint8_t* image_part(std::size_t i) {
-    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(),
-                               section5.data()};
+    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(), section5.data()};
     return parts[i];
 }
 
@@ -180,8 +179,9 @@ void take_loaded(const Bytes& f) {
     s.startup = f;
     s.have_startup = !f.empty() || hostfs::exists(config_path);
     if (s.shared)
-        report("MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
-               "you are asked before a change made there is overwritten.");
+        report(
+            "MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
+            "you are asked before a change made there is overwritten.");
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ void close_config() { session().lock.release(); }
 // the save is refused with a message and nothing is written.
 void save_config() {
     Session& s = session();
-    {   // every save sets the format marker
+    {  // every save sets the format marker
         const Entry& marker = entry("file.format_marker");
         std::string why;
         apply_value(marker, marker.place, "Y", section1, why);
@@ -269,8 +269,9 @@ void save_config() {
             set_image(disk);
             s.base = disk;
             note_seen(f, 0, kFixedEnd);
-            report("MENDRIX.CFG not saved: the other program's settings were kept;\n"
-                   "your changes in this form were not written");
+            report(
+                "MENDRIX.CFG not saved: the other program's settings were kept;\n"
+                "your changes in this form were not written");
             return;
         }
         merged[0] = 1;
@@ -316,7 +317,7 @@ void refresh_image() {
     s.base[0] = disk[0];
     s.base[1] = disk[1];
     for (const Block& k : blocks()) {
-        if (!same_block(mine, s.base, k)) continue;   // changed here and not saved yet
+        if (!same_block(mine, s.base, k)) continue;  // changed here and not saved yet
         copy_block(mine, disk, k);
         copy_block(s.base, disk, k);
     }
@@ -441,8 +442,9 @@ bool write_patches(const std::vector<Patch>& patches) {
                 continue;
             }
             for (const Patch& p : patches) note_seen(f, p.pos, p.bytes.size());
-            report("MENDRIX.CFG not written: the record as the other program left it was kept;\n"
-                   "your changes to it were not written");
+            report(
+                "MENDRIX.CFG not written: the record as the other program left it was kept;\n"
+                "your changes to it were not written");
             return false;
         }
         for (const Patch& p : patches) put_block(f, p.pos, p.bytes.data(), p.bytes.size());

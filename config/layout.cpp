@@ -14,7 +14,7 @@ namespace mx::cfg::layout {
 // Positions are 64-bit so that a 32-bit file offset plus a length never wraps.
 
 uint32_t get_u32(const Bytes& b, uint64_t at) {
-    if (at + 4 > b.size()) return 0;   // a header cut off by the end of the file points nowhere
+    if (at + 4 > b.size()) return 0;  // a header cut off by the end of the file points nowhere
     return cfg::get_u32(b, static_cast<std::size_t>(at));
 }
 

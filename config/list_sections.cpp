@@ -29,19 +29,15 @@ ListSection open_list_section(uint8_t number) {
         s.records_start = start;
         break;
     case Walk::Missing:
-        if (append_section(number, append_at, start)) {   // on failure the store told why
+        if (append_section(number, append_at, start)) {  // on failure the store told why
             s.status = ListSection::Appended;
             s.records_start = start;
         }
         break;
-    case Walk::Damaged:
-        s.why = std::string("MENDRIX.CFG is damaged: no ") + list_name(number);
-        break;
-    case Walk::NoFile:
-        s.why = "MENDRIX.CFG cannot be opened";
-        break;
+    case Walk::Damaged: s.why = std::string("MENDRIX.CFG is damaged: no ") + list_name(number); break;
+    case Walk::NoFile: s.why = "MENDRIX.CFG cannot be opened"; break;
     }
-    if (!s.why.empty()) s.why.append("\n").append(hostfs::full_path(config_path));   // the file it means
+    if (!s.why.empty()) s.why.append("\n").append(hostfs::full_path(config_path));  // the file it means
     return s;
 }
 
@@ -49,7 +45,7 @@ std::vector<std::string> load_list_names(uint32_t records_start, const RecordKin
     const uint32_t record_size = kind.record_size;
     const Place& name_place = name_entry(kind).place_in(kind.area_set);
     std::vector<uint8_t> all(std::size_t{kRecordsPerSection} * record_size);
-    read_bytes(records_start, all.data(), all.size());   // what cannot be read stays zero
+    read_bytes(records_start, all.data(), all.size());  // what cannot be read stays zero
     std::vector<std::string> names(kRecordsPerSection);
     std::vector<Patch> repairs;
     for (uint32_t i = 0; i < kRecordsPerSection; ++i) {
@@ -58,8 +54,7 @@ std::vector<std::string> load_list_names(uint32_t records_start, const RecordKin
             std::fill(rec.begin(), rec.end(), uint8_t{0});
             repairs.push_back(Patch{records_start + i * record_size, std::vector<uint8_t>(record_size, 0)});
         }
-        const std::string name =
-            get_text(rec, static_cast<std::size_t>(name_place.at), name_place.size);
+        const std::string name = get_text(rec, static_cast<std::size_t>(name_place.at), name_place.size);
         names[i] = name.empty() ? "Unused" : name;
     }
     if (!repairs.empty()) write_patches(repairs);

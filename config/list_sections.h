@@ -12,15 +12,15 @@ namespace mx::cfg {
 
 struct ListSection {
     enum Status : uint8_t {
-        Found,      // the section is there
-        Appended,   // the file ended before it: the section has been added, all zero
-        Refused,    // the file cannot be used
+        Found,     // the section is there
+        Appended,  // the file ended before it: the section has been added, all zero
+        Refused,   // the file cannot be used
     };
     Status status = Refused;
-    uint32_t records_start = 0;   // Found, Appended: the first record
-    std::string why;              // Refused: the message for the operator, its last
-                                  // line the full path of MENDRIX.CFG; empty when
-                                  // the store has shown its own
+    uint32_t records_start = 0;  // Found, Appended: the first record
+    std::string why;             // Refused: the message for the operator, its last
+                                 // line the full path of MENDRIX.CFG; empty when
+                                 // the store has shown its own
 };
 // Section `number` (7, 8 or 9) for its list.  A missing section is appended
 // at the end of the file (with any missing array section before it, so that

@@ -51,10 +51,10 @@ std::vector<Finding> check_settings(ConstBytes f, const FastEchoFacts* fe) {
         const Entry& aka_entry = entry("netmail.aka");
         const unsigned aka = get_u8(section_data(f, aka_entry.section), static_cast<std::size_t>(aka_entry.place.at));
         if (aka < 100) {
-            if (aka >= 32)
-                add("netmail.aka", "AKA " + std::to_string(aka) + " lies beyond FastEcho's 32 addresses");
+            if (aka >= 32) add("netmail.aka", "AKA " + std::to_string(aka) + " lies beyond FastEcho's 32 addresses");
             else if (!fe->address_table)
-                add("netmail.aka", "FASTECHO.CFG holds no address table, so AKA " + std::to_string(aka) + " has no address");
+                add("netmail.aka",
+                    "FASTECHO.CFG holds no address table, so AKA " + std::to_string(aka) + " has no address");
             else if (!fe->address_used[aka])
                 add("netmail.aka", "FastEcho's address " + std::to_string(aka) + " is not set");
         }
@@ -82,9 +82,9 @@ std::vector<Finding> check_settings(ConstBytes f, const FastEchoFacts* fe) {
                 if (fe && e->kind == Kind::Groups && k->rec == Rec::Set)
                     for (std::size_t g = 0; g < 26; ++g)
                         if (get_u8(rec, static_cast<std::size_t>(p.at) + g) && !fe->group_named[g])
-                            add(entry_key(*e, i + 1, k->area_set),
-                                std::string("FastEcho group ") + static_cast<char>('A' + g) +
-                                    " has no name in FASTECHO.CFG");
+                            add(entry_key(*e, i + 1, k->area_set), std::string("FastEcho group ") +
+                                                                       static_cast<char>('A' + g) +
+                                                                       " has no name in FASTECHO.CFG");
             }
         }
     }

@@ -42,7 +42,7 @@ void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstByte
         const std::optional<Rendered> r = render_value(*e, p, from);
         if (!r) continue;
         std::string why;
-        if (!apply_value(*e, p, r->value, into, why)) continue;   // its bytes go raw
+        if (!apply_value(*e, p, r->value, into, why)) continue;  // its bytes go raw
         const std::string key = entry_key(*e, record + 1, area_set);
         const std::size_t bracket = key.find('[');
         out.add(bracket == std::string::npos ? std::string_view(key) : std::string_view(key).substr(0, bracket + 1),
@@ -63,7 +63,8 @@ std::string dump_settings(ConstBytes f) {
     if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
 
     for (uint8_t s = 1; s <= 5; ++s)
-        if (section_usable(f, s)) dump_fields(out, single_entries(s), section_data(f, s), section_data(MutBytes(g), s), nullptr, 0);
+        if (section_usable(f, s))
+            dump_fields(out, single_entries(s), section_data(f, s), section_data(MutBytes(g), s), nullptr, 0);
 
     for (const RecordKind* k : kRecordKinds) {
         if (!section_usable(f, k->section)) continue;

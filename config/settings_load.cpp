@@ -14,13 +14,13 @@ using namespace text;
 
 namespace {
 
-constexpr std::size_t kLargestFile = std::size_t{1} << 24;   // far beyond any MENDRIX.CFG
+constexpr std::size_t kLargestFile = std::size_t{1} << 24;  // far beyond any MENDRIX.CFG
 
 // ---- Keys of a load ------------------------------------------------------------
 
 struct Target {
     const Entry* entry;
-    const RecordKind* kind;   // nullptr for sections 1 to 5
+    const RecordKind* kind;  // nullptr for sections 1 to 5
 };
 
 // "ra.group[].read_security" -> entry and record kind.
@@ -73,7 +73,7 @@ bool split_index(std::string_view key, std::string& pattern, uint32_t& index) {
 struct Line {
     int number;
     std::string key;
-    std::string value;   // code page 437
+    std::string value;  // code page 437
 };
 
 // Appends the sections a complete file has after the end of `t`, up to and
@@ -122,8 +122,9 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         if (l.front() == '#') {
             constexpr std::string_view kVersion = "# mendrix-config ";
             if (l.substr(0, kVersion.size()) == kVersion && l != kTextFormatLine)
-                fail(number, "", "written in another format (" + printable(l.substr(2)) + "); this program reads " +
-                                     std::string(kTextFormatLine.substr(2)));
+                fail(number, "",
+                     "written in another format (" + printable(l.substr(2)) + "); this program reads " +
+                         std::string(kTextFormatLine.substr(2)));
             continue;
         }
         const std::size_t eq = l.find('=');
@@ -147,7 +148,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     struct FieldLine {
         const Line* line;
         Target target;
-        uint32_t record;   // from 1; 0 for sections 1 to 5
+        uint32_t record;  // from 1; 0 for sections 1 to 5
     };
     std::vector<FieldLine> fields;
     std::vector<std::pair<const Line*, uint32_t>> raws;
@@ -198,14 +199,13 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     Bytes t = image;
     if (size_line) {
         uint32_t size = 0;
-        bool ok = !size_line->value.empty() && size_line->value.size() <= 9 &&
-                  std::all_of(size_line->value.begin(), size_line->value.end(),
-                              [](char c) { return c >= '0' && c <= '9'; });
+        bool ok =
+            !size_line->value.empty() && size_line->value.size() <= 9 &&
+            std::all_of(size_line->value.begin(), size_line->value.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (ok) size = static_cast<uint32_t>(std::stoul(size_line->value));
         if (!ok || size > kLargestFile)
             fail(size_line->number, size_line->key, "must be a file length of at most " + std::to_string(kLargestFile));
-        else
-            t.resize(size, 0);
+        else t.resize(size, 0);
     }
 
     // The sections the lines need.
@@ -222,7 +222,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
 
     // Field lines; the records they set are checked afterwards.
     struct Touched {
-        int line;          // the first line that set a field of the record
+        int line;  // the first line that set a field of the record
         std::string key;
         bool beyond_name;  // a line set more than the name
     };
@@ -286,9 +286,10 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         if (!record_sound(k, rec, &why)) {
             fail(tl.line, tl.key, "the list would clear this record: " + why);
         } else if (!record_in_use(k, rec) && (k.rec != Rec::SpecialBoard || tl.beyond_name)) {
-            const char* what = k.rec == Rec::SpecialBoard ? "special board" : k.rec == Rec::AreaList ? "area list"
-                               : k.area_set                ? "area set"
-                                                           : "group set";
+            const char* what = k.rec == Rec::SpecialBoard ? "special board"
+                               : k.rec == Rec::AreaList   ? "area list"
+                               : k.area_set               ? "area set"
+                                                          : "group set";
             fail(tl.line, tl.key, std::string("the ") + what + " is free: give it a name as well");
         }
     }

@@ -28,9 +28,7 @@ bool section_usable(ConstBytes f, uint8_t number) {
 ConstBytes section_data(ConstBytes f, uint8_t number) {
     return field(f, data_at(number), section_info(number).data_size);
 }
-MutBytes section_data(MutBytes f, uint8_t number) {
-    return field(f, data_at(number), section_info(number).data_size);
-}
+MutBytes section_data(MutBytes f, uint8_t number) { return field(f, data_at(number), section_info(number).data_size); }
 
 bool held_in(const Entry& e, const RecordKind& k) {
     if (k.rec != e.rec) return false;
@@ -173,7 +171,8 @@ void name_free_boards(Bytes& g) {
     for (unsigned i = 0; i < kRecordsPerSection; ++i) {
         MutBytes rec = record_bytes(MutBytes(g), kSpecialBoards, i);
         const Place& p = name_entry(kSpecialBoards).place;
-        if (get_u8(rec, static_cast<std::size_t>(p.at)) == 0) put_text(rec, static_cast<std::size_t>(p.at), p.size, kUnused);
+        if (get_u8(rec, static_cast<std::size_t>(p.at)) == 0)
+            put_text(rec, static_cast<std::size_t>(p.at), p.size, kUnused);
     }
 }
 

@@ -69,7 +69,7 @@ struct FastEchoFacts {
 };
 
 struct Finding {
-    std::string where;   // a key, a section or "MENDRIX.CFG"
+    std::string where;  // a key, a section or "MENDRIX.CFG"
     std::string what;
 };
 

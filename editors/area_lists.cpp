@@ -12,8 +12,8 @@
 #include "config/list_sections.h"
 #include "editors/editors.h"
 #include "editors/help_file.h"
-#include "forms/binding.h"
 #include "fastecho/fastecho.h"
+#include "forms/binding.h"
 #include "platform/hostfs.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -44,9 +44,9 @@ constexpr const char* kCommentRule = "Comments start with a letter, digit or bla
 // ---- The list ------------------------------------------------------------
 
 constexpr int kListTop = 7, kListLeft = 8, kListWidth = 65;
-constexpr int kListRows = 15;        // visible rows
-constexpr int kTextCol = 11;         // comments start here
-constexpr int kTextWidth = 59;       // cells blanked per row
+constexpr int kListRows = 15;   // visible rows
+constexpr int kTextCol = 11;    // comments start here
+constexpr int kTextWidth = 59;  // cells blanked per row
 
 uint32_t record_pos(int index) {
     return area_list_start + static_cast<uint32_t>(index) * static_cast<uint32_t>(kRecordSize);
@@ -101,16 +101,28 @@ forms::Bound area_list_form() {
     auto at_col = [](int c) { return kFormLeft + c; };
     // A text another program stored longer than its field is shown as far
     // as it fits and kept byte for byte unless the operator types over it.
-    auto text = [&](const char* label, int r, int width, uint8_t options, const char* help,
-                    bool required) {
-        return Field{.label = label, .row = at_row(r), .col = at_col(3), .width = width,
-                     .kind = Kind::Text, .allowed = ui::chars::Any, .options = options,
-                     .help = help, .required = required, .keep_stored = true};
+    auto text = [&](const char* label, int r, int width, uint8_t options, const char* help, bool required) {
+        return Field{.label = label,
+                     .row = at_row(r),
+                     .col = at_col(3),
+                     .width = width,
+                     .kind = Kind::Text,
+                     .allowed = ui::chars::Any,
+                     .options = options,
+                     .help = help,
+                     .required = required,
+                     .keep_stored = true};
     };
     auto security = [&](const char* label, int c, const char* help) {
-        return Field{.label = label, .row = at_row(12), .col = at_col(c), .width = 5,
-                     .kind = Kind::Number, .allowed = ui::chars::Digits, .options = opt::Upper,
-                     .help = help, .max = 65535};
+        return Field{.label = label,
+                     .row = at_row(12),
+                     .col = at_col(c),
+                     .width = 5,
+                     .kind = Kind::Number,
+                     .allowed = ui::chars::Digits,
+                     .options = opt::Upper,
+                     .help = help,
+                     .max = 65535};
     };
 
     forms::Bound b;
@@ -125,16 +137,20 @@ forms::Bound area_list_form() {
           kPlain);
     b.add(text("Listformat :", 4, 68, kAsTyped, "The listformat, press F1 for possible templates", true),
           "arealist.listformat", kPlain);
-    b.add(Field{.label = "Include groups:", .row = at_row(7), .col = at_col(3), .width = 26,
-                .kind = Kind::Groups, .help = "Which groups shall be included ?"},
+    b.add(Field{.label = "Include groups:",
+                .row = at_row(7),
+                .col = at_col(3),
+                .width = 26,
+                .kind = Kind::Groups,
+                .help = "Which groups shall be included ?"},
           "arealist.include_groups");
     b.add(text("Header-file:", 8, 55, kFileName, "Full path and name of the header-file to be included", false),
           "arealist.header_file", kPlain);
     b.add(text("Group-File :", 9, 55, kFileName, "Full path and name the file to be included between groups", false),
           "arealist.group_file", kPlain);
-    b.add(text("Group-Text :", 10, 55, kAsTyped, "Text to be inserted when groups are changing, F1 for templates",
-               false),
-          "arealist.group_text", kPlain);
+    b.add(
+        text("Group-Text :", 10, 55, kAsTyped, "Text to be inserted when groups are changing, F1 for templates", false),
+        "arealist.group_text", kPlain);
     b.add(text("Footer-File:", 11, 55, kFileName, "Full path and name of the footer-file to be included", false),
           "arealist.footer_file", kPlain);
     b.add(security("Min RSec:", 3, "Minimum read-security an area must have to be included"), "arealist.min_rsec");
@@ -145,10 +161,19 @@ forms::Bound area_list_form() {
     f.fields[kFormatField].value_row = at_row(5);
     f.fields[kFormatField].value_col = at_col(3);
     for (const FlagField& fl : kFlagFields)
-        b.add(Field{.label = fl.label, .row = at_row(fl.row), .col = at_col(fl.col), .width = 1,
-                    .kind = Kind::YesNo, .help = fl.help, .required = true},
+        b.add(Field{.label = fl.label,
+                    .row = at_row(fl.row),
+                    .col = at_col(fl.col),
+                    .width = 1,
+                    .kind = Kind::YesNo,
+                    .help = fl.help,
+                    .required = true},
               fl.key, kWhole);
-    b.add(Field{.label = "Sort by:", .row = at_row(15), .col = at_col(3), .width = 11, .kind = Kind::Option,
+    b.add(Field{.label = "Sort by:",
+                .row = at_row(15),
+                .col = at_col(3),
+                .width = 11,
+                .kind = Kind::Option,
                 .help = "Use space to toggle. Sort by group is mandatory using group-file",
                 .choices = {"Don't sort", "Description", "Areatag", "Boardnumber", "Group", "Conference"}},
           "arealist.sort_by");
@@ -233,17 +258,19 @@ uint8_t pick_area_list() {
     }
     std::vector<std::string> comments = cfg::load_list_names(area_list_start, cfg::kAreaLists);
 
-    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = kRecords,
+    ui::ListView view{.first_row = kListTop + 1,
+                      .rows = kListRows,
+                      .count = kRecords,
                       .draw_row = [&comments](int index, int screen_row, bool current) {
                           ui::draw_list_text(screen_row, kTextCol, kTextWidth,
                                              comments[static_cast<std::size_t>(index)], current);
                       }};
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft,
-                    ui::colour::Frame, ui::colour::NormalBack);
+    ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
+                    ui::colour::NormalBack);
     view.draw();
-    uint8_t result = 2;   // still running
+    uint8_t result = 2;  // still running
     while (result == 2) {
         const Key k = read_key();
         if (view.move(k)) continue;
@@ -280,7 +307,7 @@ uint8_t edit_area_lists() {
         b.store_record(written.bytes);
         if (!cfg::record_damaged(cfg::kAreaLists, written.bytes)) return -1;
         form.notice = kCommentRule;
-        return 0;   // the comment
+        return 0;  // the comment
     };
 
     ui::save_screen(ui::SaveArea::Form);

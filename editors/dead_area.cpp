@@ -3,8 +3,8 @@
 #include <string>
 
 #include "editors/editors.h"
-#include "forms/binding.h"
 #include "fastecho/fastecho.h"
+#include "forms/binding.h"
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/field.h"
@@ -15,7 +15,7 @@ namespace mx {
 namespace {
 
 constexpr int kTop = 6, kLeft = 10;
-constexpr int kGroupField = 3;         // "Exclude:"
+constexpr int kGroupField = 3;  // "Exclude:"
 constexpr int kExcludeFileField = 4;
 
 // Texts go back as a plain copy: the text and its NUL, the rest of the
@@ -29,15 +29,26 @@ std::vector<std::string> brisko_frame() {
 }
 
 ui::Field file_field(const char* label, int row, int col, const char* help) {
-    return ui::Field{.label = label, .row = kTop + row, .col = kLeft + col, .width = 12,
-                     .kind = ui::Kind::Text, .allowed = ui::chars::FileName,
-                     .options = ui::opt::Upper | ui::opt::NoBlanks, .help = help};
+    return ui::Field{.label = label,
+                     .row = kTop + row,
+                     .col = kLeft + col,
+                     .width = 12,
+                     .kind = ui::Kind::Text,
+                     .allowed = ui::chars::FileName,
+                     .options = ui::opt::Upper | ui::opt::NoBlanks,
+                     .help = help};
 }
 
 ui::Field days_field(const char* label, int row, const char* help) {
-    return ui::Field{.label = label, .row = kTop + row, .col = kLeft + 2, .width = 2,
-                     .kind = ui::Kind::Text, .allowed = ui::chars::BlankDigits, .options = 0,
-                     .help = help, .required = true};
+    return ui::Field{.label = label,
+                     .row = kTop + row,
+                     .col = kLeft + 2,
+                     .width = 2,
+                     .kind = ui::Kind::Text,
+                     .allowed = ui::chars::BlankDigits,
+                     .options = 0,
+                     .help = help,
+                     .required = true};
 }
 
 forms::Bound brisko_form() {
@@ -48,15 +59,25 @@ forms::Bound brisko_form() {
     f.frame = brisko_frame();
     f.top = kTop;
     f.left = kLeft;
-    b.add(Field{.label = "Name :", .row = kTop + 2, .col = kLeft + 2, .width = 29, .kind = Kind::Text,
-                .allowed = ui::chars::Name, .options = 0,
-                .help = "Enter your name, spelled exactly as in your other setups", .required = true},
+    b.add(Field{.label = "Name :",
+                .row = kTop + 2,
+                .col = kLeft + 2,
+                .width = 29,
+                .kind = Kind::Text,
+                .allowed = ui::chars::Name,
+                .options = 0,
+                .help = "Enter your name, spelled exactly as in your other setups",
+                .required = true},
           "system.name", kPlain);
     b.add(days_field("Days before notify :", 4, "How many days must an area be dead before notifying the downlinks?"),
           "brisko.days_before_notify", kPlain);
     b.add(days_field("Days before AreaFix:", 5, "How many days must an area be dead before writing areafix-mails?  "),
           "brisko.days_before_areafix", kPlain);
-    b.add(Field{.label = "Exclude:", .row = kTop + 6, .col = kLeft + 2, .width = 26, .kind = Kind::Groups,
+    b.add(Field{.label = "Exclude:",
+                .row = kTop + 6,
+                .col = kLeft + 2,
+                .width = 26,
+                .kind = Kind::Groups,
                 .help = "Define the groups Brisko should not handle, use SPACE to toggle   "},
           "brisko.exclude");
     b.add(file_field("Exclude-File  :", 7, 2, "Name of the Exclude-File                                          "),
@@ -75,7 +96,11 @@ forms::Bound brisko_form() {
           "brisko.new_echo_list", kPlain);
     b.add(file_field("Header :", 11, 34, "Header-File for the new-echo file                                 "),
           "brisko.new_echo_list_header", kPlain);
-    b.add(Field{.label = "Write PKT     :", .row = kTop + 12, .col = kLeft + 2, .width = 1, .kind = Kind::YesNo,
+    b.add(Field{.label = "Write PKT     :",
+                .row = kTop + 12,
+                .col = kLeft + 2,
+                .width = 1,
+                .kind = Kind::YesNo,
                 .help = "Shall Brisko write a PKT instead of *.MSG ?                       "},
           "brisko.write_pkt");
     f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};

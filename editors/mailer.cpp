@@ -10,8 +10,8 @@
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer_users.h"
-#include "forms/binding.h"
 #include "fastecho/fastecho.h"
+#include "forms/binding.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
 #include "ui/field.h"
@@ -48,8 +48,7 @@ int last_allowed_record() { return std::min<int>(fe::area_count(), cfg::kRecords
 
 void show_board_name(int index, int screen_row, bool current) {
     const cfg::MutBytes rec = board_record(static_cast<std::size_t>(index));
-    ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth,
-                       forms::text_of(board_name(), rec), current);
+    ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth, forms::text_of(board_name(), rec), current);
 }
 
 // User i's name (15 characters) and, when bit i of the mask is set, a mark.
@@ -58,23 +57,23 @@ void show_user(std::size_t i, int row, uint32_t mask, bool current) {
     std::snprintf(line, sizeof line, "%-15.15s", mailer_user_name(i).c_str());
     ui::put_text_at(row, kUserNameCol, current ? ui::colour::PickText : ui::colour::Value,
                     current ? ui::colour::PickBack : ui::colour::ValueBack, line);
-    ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack,
-                    (mask >> i) & 1u ? "\xFE" : " ");
+    ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack, (mask >> i) & 1u ? "\xFE" : " ");
 }
 
 // The user window: SPACE toggles the highlighted user's bit; only F10
 // closes it.  Returns the mask as left.  When the mailer's file gave no
 // names, row 25 says why while the window is open.
 uint32_t run_user_window(uint32_t mask) {
-    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame,
-                    ui::colour::NormalBack);
+    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame, ui::colour::NormalBack);
     const std::string& problem = mailer_users_problem();
     if (!problem.empty()) {
         std::string line = problem.substr(0, CellScreen::kCols);
         line.resize(CellScreen::kCols, ' ');
         ui::show_help_line(line.c_str());
     }
-    ui::ListView users{.first_row = kUserTop + 1, .rows = kMailerUsers, .count = kMailerUsers,
+    ui::ListView users{.first_row = kUserTop + 1,
+                       .rows = kMailerUsers,
+                       .count = kMailerUsers,
                        .draw_row = [&mask](int index, int screen_row, bool current) {
                            show_user(static_cast<std::size_t>(index), screen_row, mask, current);
                        }};
@@ -121,8 +120,8 @@ void edit_board(cfg::MutBytes rec, int row) {
 
 const char* const kDescriptionChoices[] = {"Areacomment", "Areatag    ", "Areamixed  "};
 const char* const kMsgChoices[] = {"First ", "Last  ", "Keep  ", "Delete"};
-const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ",
-                                    "Conference-number", "Boardnumber      "};
+const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ", "Conference-number",
+                                    "Boardnumber      "};
 
 forms::Bound mailer_form() {
     using ui::Field;
@@ -134,28 +133,52 @@ forms::Bound mailer_form() {
     f.top = top;
     f.left = left;
     f.option_step_marks = true;
-    b.add(Field{.label = "Description    :", .row = top + 2, .col = left + 3, .width = 17, .kind = Kind::Option,
+    b.add(Field{.label = "Description    :",
+                .row = top + 2,
+                .col = left + 3,
+                .width = 17,
+                .kind = Kind::Option,
                 .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
                 .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
           "mailer.description");
-    b.add(Field{.label = "*.MSG-Handling :", .row = top + 3, .col = left + 3, .width = 7, .kind = Kind::Option,
+    b.add(Field{.label = "*.MSG-Handling :",
+                .row = top + 3,
+                .col = left + 3,
+                .width = 7,
+                .kind = Kind::Option,
                 .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
                 .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
           "mailer.msg_handling");
-    b.add(Field{.label = "Sort by        :", .row = top + 4, .col = left + 3, .width = 17, .kind = Kind::Option,
+    b.add(Field{.label = "Sort by        :",
+                .row = top + 4,
+                .col = left + 3,
+                .width = 17,
+                .kind = Kind::Option,
                 .help = "In which order shall the Areas be sorted ?                        ",
                 .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
           "mailer.sort_by");
-    b.add(Field{.label = "Aka-Matching   :", .row = top + 5, .col = left + 3, .width = 1, .kind = Kind::YesNo,
+    b.add(Field{.label = "Aka-Matching   :",
+                .row = top + 5,
+                .col = left + 3,
+                .width = 1,
+                .kind = Kind::YesNo,
                 .help = "Shall the Aka-matching of the Mailer be used or not ?             ",
                 .required = true},
           "mailer.aka_matching");
-    b.add(Field{.label = "Backup:", .row = top + 5, .col = left + 25, .width = 1, .kind = Kind::YesNo,
+    b.add(Field{.label = "Backup:",
+                .row = top + 5,
+                .col = left + 25,
+                .width = 1,
+                .kind = Kind::YesNo,
                 .help = "Backup the Folder-File before changing it                         ",
                 .required = true},
           "mailer.backup");
     // Its records are written by the special-board list itself.
-    b.add(Field{.label = "User-Access", .row = top + 6, .col = left + 3, .width = 0, .kind = Kind::Custom,
+    b.add(Field{.label = "User-Access",
+                .row = top + 6,
+                .col = left + 3,
+                .width = 0,
+                .kind = Kind::Custom,
                 .help = "Allow only single Users access to special boards, use F10 to save "});
     // The special-board list has its own keys; leaving it always goes on to
     // the first field (the plain wrap from the last one).
@@ -173,8 +196,12 @@ forms::Bound mailer_form() {
 void edit_special_boards() {
     board_list_top = 1;
     board_list_row = 0;
-    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = last_allowed_record(),
-                      .pages = true, .top = board_list_top, .row = board_list_row,
+    ui::ListView view{.first_row = kListTop + 1,
+                      .rows = kListRows,
+                      .count = last_allowed_record(),
+                      .pages = true,
+                      .top = board_list_top,
+                      .row = board_list_row,
                       .draw_row = show_board_name};
     ui::draw_window(ui::box_template(45, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
                     ui::colour::NormalBack);

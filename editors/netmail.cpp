@@ -19,8 +19,13 @@ const char* const kLinkChoices[] = {"None ", "One  ", "Two  ", "Both "};
 constexpr forms::How kWhole{.whole = true};
 
 ui::Field yes_no_field(const char* label, int row, int col, const char* help) {
-    return ui::Field{.label = label, .row = 8 + row, .col = 12 + col, .width = 1,
-                     .kind = ui::Kind::YesNo, .help = help, .required = true};
+    return ui::Field{.label = label,
+                     .row = 8 + row,
+                     .col = 12 + col,
+                     .width = 1,
+                     .kind = ui::Kind::YesNo,
+                     .help = help,
+                     .required = true};
 }
 
 forms::Bound netmail_form() {
@@ -31,7 +36,11 @@ forms::Bound netmail_form() {
     f.frame = ui::box_template(50, 13);
     f.top = 8;
     f.left = 12;
-    b.add(Field{.label = "Area         :", .row = 10, .col = 15, .width = 30, .kind = Kind::Text,
+    b.add(Field{.label = "Area         :",
+                .row = 10,
+                .col = 15,
+                .width = 30,
+                .kind = Kind::Text,
                 .allowed = ui::chars::Any,
                 .options = ui::opt::AnyChar | ui::opt::Upper | ui::opt::NoBlanks,
                 .help = "Name of area, the reports shall be written to, blank for Netmail",
@@ -39,14 +48,23 @@ forms::Bound netmail_form() {
                 // kept byte for byte unless typed over.
                 .keep_stored = true},
           "netmail.area", {.text = forms::TextStore::Plain});
-    b.add(Field{.label = "Aka to use   :", .row = 11, .col = 15, .width = 2, .kind = Kind::Text,
-                .allowed = ui::chars::Digits, .options = ui::opt::NoBlanks | ui::opt::DigitFill,
+    b.add(Field{.label = "Aka to use   :",
+                .row = 11,
+                .col = 15,
+                .width = 2,
+                .kind = Kind::Text,
+                .allowed = ui::chars::Digits,
+                .options = ui::opt::NoBlanks | ui::opt::DigitFill,
                 .help = "Which AKA shall be used for the reports (0-31) ?",
                 // An AKA byte of 100 or more shows as a signed number wider
                 // than the two digits: kept as stored unless typed over.
                 .keep_stored = true},
           "netmail.aka", {.signed_byte = true});
-    b.add(Field{.label = "Create lists of passive :", .row = 13, .col = 15, .width = 6, .kind = Kind::Option,
+    b.add(Field{.label = "Create lists of passive :",
+                .row = 13,
+                .col = 15,
+                .width = 6,
+                .kind = Kind::Option,
                 .help = "Which passive lists shall be written ? Use SPACE to toggle",
                 .choices = {std::begin(kPassiveChoices), std::end(kPassiveChoices)}},
           "netmail.create_lists_of_passive");
@@ -56,11 +74,15 @@ forms::Bound netmail_form() {
     b.add(yes_no_field("JAM:", 7, 15, "List JAM-type areas ?"), "netmail.jam", kWhole);
     b.add(yes_no_field("Passthrough:", 7, 23, "List passthrough areas ?"), "netmail.passthrough", kWhole);
     b.add(yes_no_field("SDM:", 7, 40, "List *.MSG-type areas ?"), "netmail.sdm", kWhole);
-    b.add(yes_no_field("Error Log   :", 9, 3, "Create a report about errors logged by FastEcho ?"),
-          "netmail.error_log", kWhole);
-    b.add(yes_no_field("      Empty:", 9, 23, "Create the report even when no errors where found ?"),
-          "netmail.empty", kWhole);
-    b.add(Field{.label = "Link Warning:", .row = 18, .col = 15, .width = 6, .kind = Kind::Option,
+    b.add(yes_no_field("Error Log   :", 9, 3, "Create a report about errors logged by FastEcho ?"), "netmail.error_log",
+          kWhole);
+    b.add(yes_no_field("      Empty:", 9, 23, "Create the report even when no errors where found ?"), "netmail.empty",
+          kWhole);
+    b.add(Field{.label = "Link Warning:",
+                .row = 18,
+                .col = 15,
+                .width = 6,
+                .kind = Kind::Option,
                 .help = "Create a report about areas with only ONE/TWO links ?",
                 .choices = {std::begin(kLinkChoices), std::end(kLinkChoices)}},
           "netmail.link_warning");

@@ -28,7 +28,8 @@ uint8_t signed_byte_of(const std::string& text) {
 }
 
 bool fits(const Place& p, std::size_t size) {
-    return p.held() && at_of(p) + p.size <= size && (p.off_at < 0 || static_cast<std::size_t>(p.off_at) + p.size <= size);
+    return p.held() && at_of(p) + p.size <= size &&
+           (p.off_at < 0 || static_cast<std::size_t>(p.off_at) + p.size <= size);
 }
 
 // A 32-flag field shows a flag-set entry (or a 32-flag entry).
@@ -203,8 +204,9 @@ void Bound::store(MutBytes (*bytes)(const cfg::Entry&, MutBytes), MutBytes rec, 
         const Place& p = e.place_in(area_set);
         const MutBytes r = bytes(e, rec);
         static const std::string kNone;
-        const std::string& v = b.field >= 0 ? form.values[static_cast<std::size_t>(b.field)]
-                               : next_carried < carried.size() ? carried[next_carried] : kNone;
+        const std::string& v = b.field >= 0                    ? form.values[static_cast<std::size_t>(b.field)]
+                               : next_carried < carried.size() ? carried[next_carried]
+                                                               : kNone;
         if (b.field < 0) ++next_carried;
         if (!fits(p, r.size())) continue;
         const std::size_t at = at_of(p);
@@ -250,7 +252,7 @@ void Bound::store(MutBytes (*bytes)(const cfg::Entry&, MutBytes), MutBytes rec, 
         case Kind::Flags32: put_flag_states(r, at, -1, v); break;
         case Kind::Users:
         case Kind::Marker:
-        case Kind::Reserved: break;   // written by their own code, or only as 0
+        case Kind::Reserved: break;  // written by their own code, or only as 0
         }
     }
 }

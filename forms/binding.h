@@ -36,9 +36,9 @@ namespace mx::forms {
 
 // How a text goes back into its field.
 enum class TextStore : uint8_t {
-    Padded,   // at most size - 1 bytes, then NULs to the end of the field
-    Plain,    // the text and its NUL; the bytes after the NUL keep what they held
-    Filled,   // up to size bytes, then NULs to the end (no room kept for a NUL)
+    Padded,  // at most size - 1 bytes, then NULs to the end of the field
+    Plain,   // the text and its NUL; the bytes after the NUL keep what they held
+    Filled,  // up to size bytes, then NULs to the end (no room kept for a NUL)
 };
 
 struct How {
@@ -55,7 +55,7 @@ struct How {
 
 struct Binding {
     const cfg::Entry* entry = nullptr;
-    int field = -1;   // the form field; -1: not shown (its value is carried, or zeroed)
+    int field = -1;  // the form field; -1: not shown (its value is carried, or zeroed)
     How how;
 };
 

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static fuzz::Bytes after;
     fuzz::read_file(path, after);
     if (g_refused) {
-        FUZZ_CHECK(after == in.file);   // a refused save writes nothing
+        FUZZ_CHECK(after == in.file);  // a refused save writes nothing
         return 0;
     }
     const std::size_t fixed_end = cfg::kSections[6].header_at;

@@ -34,8 +34,8 @@ using Bytes = std::vector<uint8_t>;
     std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
     std::abort();
 }
-#define FUZZ_CHECK(cond) \
-    do {                 \
+#define FUZZ_CHECK(cond)                      \
+    do {                                      \
         if (!(cond)) ::mx::fuzz::fail(#cond); \
     } while (0)
 
@@ -91,7 +91,7 @@ inline void read_file(const std::string& path, Bytes& out) {
     if (::fstat(fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     for (;;) {
-        if (got == out.size()) out.resize(got + 4096);   // the file grew since fstat
+        if (got == out.size()) out.resize(got + 4096);  // the file grew since fstat
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -127,10 +127,10 @@ struct Headless {
 // Keys a list can meet: moves, Del and the answers to its question, Enter.
 inline Key list_key(uint8_t b) {
     static const Key table[16] = {
-        Key::ext(scan::Down), Key::ext(scan::Up),   Key::ext(scan::PgDn),  Key::ext(scan::PgUp),
-        Key::ext(scan::Home), Key::ext(scan::End),  Key::ext(scan::Delete), Key::plain('y'),
-        Key::plain('n'),      Key::plain('Y'),      Key::plain(keys::Enter), Key::plain(keys::Space),
-        Key::ext(scan::F10),  Key::plain(keys::Tab), Key::ext(scan::Insert), Key::plain(keys::Esc)};
+        Key::ext(scan::Down), Key::ext(scan::Up),    Key::ext(scan::PgDn),    Key::ext(scan::PgUp),
+        Key::ext(scan::Home), Key::ext(scan::End),   Key::ext(scan::Delete),  Key::plain('y'),
+        Key::plain('n'),      Key::plain('Y'),       Key::plain(keys::Enter), Key::plain(keys::Space),
+        Key::ext(scan::F10),  Key::plain(keys::Tab), Key::ext(scan::Insert),  Key::plain(keys::Esc)};
     return table[b & 15];
 }
 

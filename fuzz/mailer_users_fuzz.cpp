@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const uint8_t bits = data[0] & 3;
     fe::fe_header.fill(0);
-    fe::fe_header[3818] = bits;   // the mailer word of the header
+    fe::fe_header[3818] = bits;  // the mailer word of the header
     FUZZ_CHECK(fe::mailer_bits() == bits);
     // Only the file of the mailer named is there.
     static const std::string setup = fuzz::scratch_dir() + "/SETUP.FD", sys = fuzz::scratch_dir() + "/FD.SYS";

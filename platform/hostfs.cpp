@@ -78,9 +78,7 @@ bool valid_utf8(const std::string& s) {
 
 std::string resolve(const std::string& dos_path) {
     std::string p = dos_path;
-    if (p.size() >= 2 && p[1] == ':' &&
-        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-        p.erase(0, 2);
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) p.erase(0, 2);
 
     std::string out;
     std::size_t i = 0;
@@ -95,8 +93,7 @@ std::string resolve(const std::string& dos_path) {
         // Spellings to look for, the preferred one first.
         std::vector<std::string> spellings;
         if (valid_utf8(raw)) spellings.push_back(raw);
-        if (std::string cp = cp437::to_utf8(raw); spellings.empty() || cp != raw)
-            spellings.push_back(std::move(cp));
+        if (std::string cp = cp437::to_utf8(raw); spellings.empty() || cp != raw) spellings.push_back(std::move(cp));
         std::string comp = spellings.front();
         std::string base = out;
         if (!base.empty() && base.back() != '/') base += '/';

@@ -56,8 +56,7 @@ bool read_all(const std::string& dos_path, std::vector<uint8_t>& out);
 // has been reserved.)  A symbolic link keeps pointing at the file it named.
 // A file without write permission bits is read-only and is not replaced.
 // On failure the old file is left as it was and `error` holds the reason.
-bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes,
-                  std::string* error = nullptr);
+bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 // Whether the file exists without any write permission bits (the operator
 // made it read-only; replace_file refuses it).
@@ -67,14 +66,14 @@ bool read_only(const std::string& dos_path);
 // rename), giving it the owner, group and mode of the file at `like_path`
 // where it can.  False with a reason on failure; the previous file of that
 // name, if any, is then left as it was.
-bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes,
-                const std::string& like_path, std::string* error = nullptr);
+bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes, const std::string& like_path,
+                std::string* error = nullptr);
 
 // What `recover` found next to a file.
 struct Recovery {
-    bool undone = false;        // an interrupted in-place update was rolled back
-    bool finished = false;      // an in-place update had been written whole: journal removed
-    bool left_alone = false;    // a journal whose file was since changed by someone else
+    bool undone = false;      // an interrupted in-place update was rolled back
+    bool finished = false;    // an in-place update had been written whole: journal removed
+    bool left_alone = false;  // a journal whose file was since changed by someone else
     int temporaries_removed = 0;
 };
 // Run before a file is first read: rolls back an in-place update of

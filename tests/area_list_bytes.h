@@ -25,9 +25,9 @@ struct ListBytes {
     static constexpr Text kGroupFile{320, 60};
     static constexpr Text kGroupText{380, 60};
     static constexpr std::size_t kIncludeFlagsAt = 440;
-    static constexpr std::size_t kSecurityAt = 442;   // four 16-bit values
+    static constexpr std::size_t kSecurityAt = 442;  // four 16-bit values
     static constexpr std::size_t kListSortAt = 450;
-    static constexpr std::size_t kGroupsAt = 451;     // 40 bytes
+    static constexpr std::size_t kGroupsAt = 451;  // 40 bytes
     enum Security { MinRead = 0, MinWrite = 1, MaxRead = 2, MaxWrite = 3 };
 
     std::array<uint8_t, kSize> bytes{};
@@ -65,9 +65,8 @@ struct ListBytes {
 
 // Bits of include_flags.
 namespace list_flag {
-inline constexpr uint16_t PassThrough = 0x001, Passive = 0x002, Local = 0x004, Squish = 0x008,
-                          Jam = 0x010, Sdm = 0x020, Qbbs = 0x040, ZoneInfo = 0x080,
-                          PointInfo = 0x100, IncludePoints = 0x200, Creation = 0x400;
+inline constexpr uint16_t PassThrough = 0x001, Passive = 0x002, Local = 0x004, Squish = 0x008, Jam = 0x010, Sdm = 0x020,
+                          Qbbs = 0x040, ZoneInfo = 0x080, PointInfo = 0x100, IncludePoints = 0x200, Creation = 0x400;
 }
 
 }  // namespace mx::test

@@ -22,10 +22,10 @@ using namespace test;
 struct BoardCase {
     const char* name;
     uint8_t (*edit)();
-    int name_row;                 // row of field 1
-    int group_col, area_col;      // its value column for each kind
-    bool upper_tag;               // an area tag is typed in upper case
-    const char* source;           // label of the description source field
+    int name_row;             // row of field 1
+    int group_col, area_col;  // its value column for each kind
+    bool upper_tag;           // an area tag is typed in upper case
+    const char* source;       // label of the description source field
 };
 
 std::ostream& operator<<(std::ostream& o, const BoardCase& c) { return o << c.name; }
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, BoardSetsCommon, ::testing::ValuesIn(kBoards));
 
 struct NameCase {
     const char* name;
-    std::string typed;   // code page 437
+    std::string typed;  // code page 437
     bool kept;
 };
 
@@ -104,7 +104,10 @@ std::ostream& operator<<(std::ostream& o, const NameCase& c) { return o << c.nam
 
 const NameCase kNames[] = {
     {"dash first", "-Local echoes", false},
-    {"umlaut first", "\x9A" "berregional", false},
+    {"umlaut first",
+     "\x9A"
+     "berregional",
+     false},
     {"asterisk first", "*Fido*", false},
     {"hash first", "#Local", false},
     {"Unused", "Unused", false},
@@ -148,7 +151,7 @@ TEST_P(SetNames, KeptOnlyUnderANameTheListKeeps) {
                 key(k::Enter);
                 type(c.typed);
                 if (by_question) {
-                    key(k::Tab);   // ESC in the name itself would take the typing back
+                    key(k::Tab);  // ESC in the name itself would take the typing back
                     key(k::Esc);
                     key(k::ch('y'));
                 } else {
@@ -190,10 +193,10 @@ TEST_P(BoardSetsCommon, DeletedSlotIsKeptOnlyUnderANewName) {
         restart();
         key(k::Del);
         type("y");
-        key(k::Enter);                          // the delete question
+        key(k::Enter);  // the delete question
         const std::size_t opened = key(k::Enter);
         key(k::Tab);
-        key(k::F10);                            // refused: back to the name
+        key(k::F10);  // refused: back to the name
         const std::size_t back = type("MINE");
         key(k::F10);
         ASSERT_EQ(b.edit(), 1);
@@ -214,13 +217,13 @@ struct StoredCase {
     const char* name;
     int board;
     uint8_t kind;
-    const char* label;    // of the field
-    std::size_t at;       // the value in the record
-    int bytes;            // 1 or 2
+    const char* label;  // of the field
+    std::size_t at;     // the value in the record
+    int bytes;          // 1 or 2
     unsigned stored;
-    std::string typed;    // empty: passed with Tab
-    unsigned want;        // in the record afterwards
-    int row, col;         // the value on the screen
+    std::string typed;  // empty: passed with Tab
+    unsigned want;      // in the record afterwards
+    int row, col;       // the value on the screen
     std::string shown;
     const char* help;
 };
@@ -235,9 +238,12 @@ const char* const kDaysOld = "Days to keep messages";
 
 const StoredCase kStored[] = {
     // Wider than the field: shown as far as it fits, kept unless typed over.
-    {"WME sec read 12345 passed", kWme, 0, "Sec Read   :", grp::read_level, 2, 12345, "", 12345, 12, 18, "1234", kWmeRead},
-    {"WME sec read 12345 typed 1234", kWme, 0, "Sec Read   :", grp::read_level, 2, 12345, "1234", 1234, 12, 18, "1234", kWmeRead},
-    {"WME area sec read 12345 passed", kWme, 1, "Sec Read   :", area::read_level, 2, 12345, "", 12345, 12, 18, "1234", kWmeRead},
+    {"WME sec read 12345 passed", kWme, 0, "Sec Read   :", grp::read_level, 2, 12345, "", 12345, 12, 18, "1234",
+     kWmeRead},
+    {"WME sec read 12345 typed 1234", kWme, 0, "Sec Read   :", grp::read_level, 2, 12345, "1234", 1234, 12, 18, "1234",
+     kWmeRead},
+    {"WME area sec read 12345 passed", kWme, 1, "Sec Read   :", area::read_level, 2, 12345, "", 12345, 12, 18, "1234",
+     kWmeRead},
     {"RA age 150 passed", kRa, 0, "Age      :", grp::min_age, 1, 150, "", 150, 17, 41, "15", kRaAge},
     {"RA age 150 typed 15", kRa, 0, "Age      :", grp::min_age, 1, 150, "15", 15, 17, 41, "15", kRaAge},
     {"RA area age 150 passed", kRa, 1, "Age      :", area::min_age, 1, 150, "", 150, 17, 41, "15", kRaAge},
@@ -248,8 +254,10 @@ const StoredCase kStored[] = {
     {"SBBS age 150 typed 15", kSbbs, 0, "Minimum Age    :", grp::min_age, 1, 150, "15", 15, 8, 61, "15", kSbbsAge},
     // Shown whole, above what this board lets the operator type.
     {"PB group 200 from RA passed", kPb, 0, "Group #1 :", grp::groups, 2, 200, "", 200, 4, 63, "200", kPbGroup1},
-    {"PB area kill after 5000 passed", kPb, 1, "Kill after ", area::days_old, 2, 5000, "", 5000, 16, 63, "5000 ", kDaysOld},
-    {"RA area days old 300 from PB passed", kRa, 1, "Days old :", area::days_old, 2, 300, "", 300, 9, 41, "300", kDaysOld},
+    {"PB area kill after 5000 passed", kPb, 1, "Kill after ", area::days_old, 2, 5000, "", 5000, 16, 63, "5000 ",
+     kDaysOld},
+    {"RA area days old 300 from PB passed", kRa, 1, "Days old :", area::days_old, 2, 300, "", 300, 9, 41, "300",
+     kDaysOld},
     {"RA read security 65000 passed", kRa, 0, "Read Security  :", grp::read_level, 2, 65000, "", 65000, 6, 22, "65000",
      "Security level needed to read in an area"},
 };
@@ -259,20 +267,21 @@ class StoredValues : public BoardSetsTest, public ::testing::WithParamInterface<
 TEST_P(StoredValues, NeverTrapTheCursorAndStayUnlessTypedOver) {
     const StoredCase& c = GetParam();
     Rec r(c.kind == 0 ? kGroupBytes : kAreaBytes);
-    const std::size_t spare = c.kind == 0 ? 1200 : 400;   // a byte no board touches
+    const std::size_t spare = c.kind == 0 ? 1200 : 400;  // a byte no board touches
     r.str(0, "STORED", 50).u8(spare, 0x5A);
-    if (c.bytes == 1) r.u8(c.at, c.stored); else r.u16(c.at, c.stored);
+    if (c.bytes == 1) r.u8(c.at, c.stored);
+    else r.u16(c.at, c.stored);
     store_slot1(c.kind, r);
     key(k::Enter);
     to(c.label);
     const std::size_t arrive = c.typed.empty() ? key(k::Tab) : type(c.typed);
     if (!c.typed.empty()) key(k::Tab);
     const std::size_t after = key(k::F10);
-    if (c.board == kWme) key(k::F10);   // the first one moves on out of a flag field
+    if (c.board == kWme) key(k::F10);  // the first one moves on out of a flag field
     ASSERT_EQ(kBoards[c.board].edit(), 1);
     EXPECT_EQ(text_on(at_key(1), c.row, c.col, static_cast<int>(c.shown.size())), c.shown);
     EXPECT_EQ(help_at(arrive), c.help);
-    EXPECT_NE(help_at(after), c.help);   // moved on
+    EXPECT_NE(help_at(after), c.help);  // moved on
     // The board writes what it always writes; compare the value and a byte
     // no board touches.
     const Bytes got = slot1();
@@ -288,8 +297,8 @@ struct RefusedCase {
     const char* name;
     int board;
     uint8_t kind;
-    const char* label;       // of the field
-    std::vector<Key> keys;   // typed into the field
+    const char* label;      // of the field
+    std::vector<Key> keys;  // typed into the field
     const char* help;
 };
 
@@ -316,9 +325,12 @@ const RefusedCase kRefused[] = {
     {"WME comment emptied", kWme, 0, "Comment   :", kEmptied, "Your comment for this setting"},
     {"WME start at 99999", kWme, 0, "Start at :", typed("99999"),
      "Starting number in MSGAREAS.WME for areas this setting is valid"},
-    {"SBBS tag emptied", kSbbs, 1, "Description/Tag:", kEmptied, "For which area shall this setting be used ? (Areatag)"},
-    {"SBBS read security 99999", kSbbs, 0, "Read Security  :", typed("99999"), "Security level required to read in an area"},
-    {"SBBS sysop security 65536", kSbbs, 1, "Sysop Security :", typed("65536"), "Security level needed for Sysop-Access"},
+    {"SBBS tag emptied", kSbbs, 1, "Description/Tag:", kEmptied,
+     "For which area shall this setting be used ? (Areatag)"},
+    {"SBBS read security 99999", kSbbs, 0, "Read Security  :", typed("99999"),
+     "Security level required to read in an area"},
+    {"SBBS sysop security 65536", kSbbs, 1, "Sysop Security :", typed("65536"),
+     "Security level needed for Sysop-Access"},
 };
 
 class RefusedOnSave : public BoardSetsTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -334,7 +346,7 @@ TEST_P(RefusedOnSave, YesGoesBackToTheField) {
     key(k::Enter);
     to(c.label);
     for (const Key& x : c.keys) key(x);
-    key(k::Tab);                        // held
+    key(k::Tab);  // held
     key(k::Esc);
     key(k::ch('y'));
     const std::size_t back = key(k::Esc);
@@ -356,8 +368,8 @@ TEST_F(BoardSetsTest, EmptiedYesNoIsSavedAsNoAfterEscAndYes) {
         std::size_t at;
         uint8_t bit;
     };
-    for (const Case& c : {Case{kRa, "Echoinfo :", grp::option_bits, 0x01},
-                          Case{kPb, "Use Fe-Origin:", grp::common_bits, 0x02}}) {
+    for (const Case& c :
+         {Case{kRa, "Echoinfo :", grp::option_bits, 0x01}, Case{kPb, "Use Fe-Origin:", grp::common_bits, 0x02}}) {
         SCOPED_TRACE(kBoards[c.board].name);
         Rec r(kGroupBytes);
         r.str(0, "SET", 50).u8(c.at, c.bit);
@@ -366,7 +378,7 @@ TEST_F(BoardSetsTest, EmptiedYesNoIsSavedAsNoAfterEscAndYes) {
         key(k::Enter);
         to(c.label);
         key(k::Del);
-        key(k::Tab);                    // held
+        key(k::Tab);  // held
         key(k::Esc);
         key(k::ch('y'));
         ASSERT_EQ(kBoards[c.board].edit(), 1);

@@ -13,12 +13,12 @@
 #include <tuple>
 #include <vector>
 
+#include "area_list_bytes.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "config/catalogue.h"
 #include "config/config.h"
 #include "config/settings_text.h"
-#include "area_list_bytes.h"
 #include "editors/editors.h"
 #include "editors/mailer.h"
 #include "fastecho/fastecho.h"
@@ -119,26 +119,46 @@ struct SetPlace {
     int group_at, group_size, area_at, area_size;
 };
 const SetPlace kSetPlaces[] = {
-    {"ra", "comment", 0, 60, -1, 0},           {"ra", "areatag", -1, 0, 0, 50},
-    {"ra", "days_rcvd", 60, 1, 50, 2},         {"ra", "days_old", 61, 1, 52, 2},
-    {"ra", "max_msgs", 62, 2, 54, 2},          {"ra", "echoinfo", 64, 1, 56, 1},
-    {"ra", "combined", 64, 1, 56, 1},          {"ra", "attaches", 64, 1, 56, 1},
-    {"sbbs", "allow_taglines", 64, 1, 56, 1},  {"ra", "softcrs", 64, 1, 56, 1},
-    {"sbbs", "8bit_7bit", 64, 1, 56, 1},       {"ra", "deletes", 64, 1, 56, 1},
-    {"ra", "all_groups", 65, 1, 57, 1},        {"ra", "fe_origin", 65, 1, 57, 1},
-    {"ra", "read_security", 66, 2, 58, 2},     {"ra", "read_flags", 68, 4, 60, 4},
-    {"ra", "write_security", 76, 2, 68, 2},    {"ra", "write_flags", 78, 4, 70, 4},
-    {"wme", "sec_goto", 86, 2, -1, 0},         {"wme", "flags_goto", 88, 4, -1, 0},
-    {"ra", "sysop_security", 92, 2, 84, 2},    {"ra", "sysop_flags", 94, 4, 86, 4},
-    {"sbbs", "status", 112, 1, 104, 1},        {"ra", "description_to_use", 114, 1, 105, 1},
-    {"ra", "group", 116, 2, 106, 2},           {"ra", "altgroup1", 118, 2, 108, 2},
-    {"ra", "altgroup2", 120, 2, 110, 2},       {"ra", "altgroup3", 122, 2, 112, 2},
-    {"wme", "alias_file", 124, 59, -1, 0},     {"pb", "sysop", 183, 81, 116, 76},
-    {"ra", "net_reply", 264, 2, 192, 2},       {"pb", "qwk_area_name", 266, 1, 114, 1},
-    {"pb", "echomail_tag", 267, 1, 194, 1},    {"ra", "age", 268, 1, 254, 1},
-    {"ra", "status", 269, 1, 256, 1},          {"sbbs", "group", 271, 1, 255, 1},
-    {"ra", "reserved", 274, 1, 259, 1},        {"ra", "users", 275, 1, 260, 1},
-    {"ra", "valid_for_fe_groups", 276, 40, -1, 0}, {"ra", "start_at", 532, 2, 302, 2},
+    {"ra", "comment", 0, 60, -1, 0},
+    {"ra", "areatag", -1, 0, 0, 50},
+    {"ra", "days_rcvd", 60, 1, 50, 2},
+    {"ra", "days_old", 61, 1, 52, 2},
+    {"ra", "max_msgs", 62, 2, 54, 2},
+    {"ra", "echoinfo", 64, 1, 56, 1},
+    {"ra", "combined", 64, 1, 56, 1},
+    {"ra", "attaches", 64, 1, 56, 1},
+    {"sbbs", "allow_taglines", 64, 1, 56, 1},
+    {"ra", "softcrs", 64, 1, 56, 1},
+    {"sbbs", "8bit_7bit", 64, 1, 56, 1},
+    {"ra", "deletes", 64, 1, 56, 1},
+    {"ra", "all_groups", 65, 1, 57, 1},
+    {"ra", "fe_origin", 65, 1, 57, 1},
+    {"ra", "read_security", 66, 2, 58, 2},
+    {"ra", "read_flags", 68, 4, 60, 4},
+    {"ra", "write_security", 76, 2, 68, 2},
+    {"ra", "write_flags", 78, 4, 70, 4},
+    {"wme", "sec_goto", 86, 2, -1, 0},
+    {"wme", "flags_goto", 88, 4, -1, 0},
+    {"ra", "sysop_security", 92, 2, 84, 2},
+    {"ra", "sysop_flags", 94, 4, 86, 4},
+    {"sbbs", "status", 112, 1, 104, 1},
+    {"ra", "description_to_use", 114, 1, 105, 1},
+    {"ra", "group", 116, 2, 106, 2},
+    {"ra", "altgroup1", 118, 2, 108, 2},
+    {"ra", "altgroup2", 120, 2, 110, 2},
+    {"ra", "altgroup3", 122, 2, 112, 2},
+    {"wme", "alias_file", 124, 59, -1, 0},
+    {"pb", "sysop", 183, 81, 116, 76},
+    {"ra", "net_reply", 264, 2, 192, 2},
+    {"pb", "qwk_area_name", 266, 1, 114, 1},
+    {"pb", "echomail_tag", 267, 1, 194, 1},
+    {"ra", "age", 268, 1, 254, 1},
+    {"ra", "status", 269, 1, 256, 1},
+    {"sbbs", "group", 271, 1, 255, 1},
+    {"ra", "reserved", 274, 1, 259, 1},
+    {"ra", "users", 275, 1, 260, 1},
+    {"ra", "valid_for_fe_groups", 276, 40, -1, 0},
+    {"ra", "start_at", 532, 2, 302, 2},
     {"ra", "type", 534, 1, 304, 1},
 };
 
@@ -173,25 +193,32 @@ TEST(CatalogueTable, SetFieldsSitWhereTheConversionToolReadsThem) {
 TEST(CatalogueTable, AreaListFieldsSitWhereTheConversionToolReadsThem) {
     using R = test::ListBytes;
     using namespace test;
-    const std::pair<const char*, R::Text> texts[] = {
-        {"comment", R::kComment},       {"path_name", R::kPath},       {"header_file", R::kHeaderFile},
-        {"footer_file", R::kFooterFile}, {"listformat", R::kListFormat}, {"group_file", R::kGroupFile},
-        {"group_text", R::kGroupText}};
+    const std::pair<const char*, R::Text> texts[] = {{"comment", R::kComment},        {"path_name", R::kPath},
+                                                     {"header_file", R::kHeaderFile}, {"footer_file", R::kFooterFile},
+                                                     {"listformat", R::kListFormat},  {"group_file", R::kGroupFile},
+                                                     {"group_text", R::kGroupText}};
     for (const auto& [name, t] : texts) {
         EXPECT_EQ(entry("arealist", name).place.at, static_cast<int>(t.at)) << name;
         EXPECT_EQ(entry("arealist", name).place.size, t.size) << name;
     }
-    const std::pair<const char*, uint16_t> flags[] = {
-        {"pt", list_flag::PassThrough}, {"passive", list_flag::Passive}, {"local", list_flag::Local},
-        {"squish", list_flag::Squish},  {"jam", list_flag::Jam},         {"sdm", list_flag::Sdm},
-        {"qbbs", list_flag::Qbbs},      {"zoneinfo", list_flag::ZoneInfo}, {"pointinfo", list_flag::PointInfo},
-        {"include_points", list_flag::IncludePoints}, {"creation", list_flag::Creation}};
+    const std::pair<const char*, uint16_t> flags[] = {{"pt", list_flag::PassThrough},
+                                                      {"passive", list_flag::Passive},
+                                                      {"local", list_flag::Local},
+                                                      {"squish", list_flag::Squish},
+                                                      {"jam", list_flag::Jam},
+                                                      {"sdm", list_flag::Sdm},
+                                                      {"qbbs", list_flag::Qbbs},
+                                                      {"zoneinfo", list_flag::ZoneInfo},
+                                                      {"pointinfo", list_flag::PointInfo},
+                                                      {"include_points", list_flag::IncludePoints},
+                                                      {"creation", list_flag::Creation}};
     for (const auto& [name, bit] : flags) {
         EXPECT_EQ(entry("arealist", name).place.at, static_cast<int>(R::kIncludeFlagsAt)) << name;
         EXPECT_EQ(entry("arealist", name).mask, bit) << name;
     }
     const char* security[] = {"min_rsec", "min_wsec", "max_rsec", "max_wsec"};
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(entry("arealist", security[s]).place.at, static_cast<int>(R::kSecurityAt) + 2 * s);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(entry("arealist", security[s]).place.at, static_cast<int>(R::kSecurityAt) + 2 * s);
     EXPECT_EQ(entry("arealist", "sort_by").place.at, static_cast<int>(R::kListSortAt));
     EXPECT_EQ(entry("arealist", "include_groups").place.at, static_cast<int>(R::kGroupsAt));
 }
@@ -205,7 +232,7 @@ struct RenderCase {
     const char* name;
     bool area_set;
     Bytes stored;
-    std::optional<std::string> shown;   // nothing: no value a load gives back
+    std::optional<std::string> shown;  // nothing: no value a load gives back
 };
 
 class Render : public ::testing::TestWithParam<RenderCase> {};
@@ -233,30 +260,29 @@ INSTANTIATE_TEST_SUITE_P(
     Catalogue, Render,
     ::testing::Values(
         RenderCase{"system", "loglevel", false, {4}, "4"}, RenderCase{"system", "loglevel", false, {5}, std::nullopt},
-        RenderCase{"system", "loglevel", false, {0xFF}, std::nullopt},
-        RenderCase{"system", "sound", false, {1}, "Y"}, RenderCase{"system", "sound", false, {5}, std::nullopt},
+        RenderCase{"system", "loglevel", false, {0xFF}, std::nullopt}, RenderCase{"system", "sound", false, {1}, "Y"},
+        RenderCase{"system", "sound", false, {5}, std::nullopt},
         RenderCase{"system", "name", false, text_bytes("J\x94rg Sysop"), "J\x94rg Sysop"},
-        RenderCase{"system", "name", false, text_bytes("Node 2"), std::nullopt},                    // digit
-        RenderCase{"system", "name", false, text_bytes(std::string(30, 'a')), std::nullopt},        // too long
-        RenderCase{"system", "name", false, {}, std::nullopt},                                      // required
+        RenderCase{"system", "name", false, text_bytes("Node 2"), std::nullopt},              // digit
+        RenderCase{"system", "name", false, text_bytes(std::string(30, 'a')), std::nullopt},  // too long
+        RenderCase{"system", "name", false, {}, std::nullopt},                                // required
         RenderCase{"netmail", "area", false, text_bytes("REPORTS"), "REPORTS"},
-        RenderCase{"netmail", "area", false, text_bytes("reports"), std::nullopt},                  // upper case field
-        RenderCase{"netmail", "area", false, {}, ""},                                               // netmail
+        RenderCase{"netmail", "area", false, text_bytes("reports"), std::nullopt},  // upper case field
+        RenderCase{"netmail", "area", false, {}, ""},                               // netmail
         RenderCase{"netmail", "aka", false, {99}, "99"}, RenderCase{"netmail", "aka", false, {100}, std::nullopt},
         RenderCase{"brisko", "days_before_notify", false, text_bytes(" 5"), " 5"},
         RenderCase{"mailer", "sort_by", false, {4}, "Boardnumber"},
         RenderCase{"mailer", "sort_by", false, {5}, std::nullopt},
         RenderCase{"ra", "users", false, {2}, "Pick an alias"},
-        RenderCase{"ra", "users", false, {3}, "3"},          // SuperBBS's fourth code, no text in this list
-        RenderCase{"ra", "users", true, {4}, std::nullopt},
-        RenderCase{"ra", "days_rcvd", false, {255}, "255"},
+        RenderCase{"ra", "users", false, {3}, "3"},  // SuperBBS's fourth code, no text in this list
+        RenderCase{"ra", "users", true, {4}, std::nullopt}, RenderCase{"ra", "days_rcvd", false, {255}, "255"},
         RenderCase{"ra", "days_rcvd", true, {0xE7, 0x03}, "999"},
         RenderCase{"ra", "days_rcvd", true, {0xE8, 0x03}, std::nullopt},
         RenderCase{"ra", "read_security", true, {0xFF, 0xFF}, "65535"},
-        RenderCase{"wme", "sec_goto", false, {0x10, 0x27}, std::nullopt},                          // 10000
-        RenderCase{"ra", "read_flags", false, {0x09, 0, 0, 0x80, 0x02, 0, 0x01, 0},
-                   "XO-X---- -------- O------- -------X"},
-        RenderCase{"ra", "read_flags", false, {0x01, 0, 0, 0, 0x01, 0, 0, 0}, std::nullopt},     // on and off
+        RenderCase{"wme", "sec_goto", false, {0x10, 0x27}, std::nullopt},  // 10000
+        RenderCase{
+            "ra", "read_flags", false, {0x09, 0, 0, 0x80, 0x02, 0, 0x01, 0}, "XO-X---- -------- O------- -------X"},
+        RenderCase{"ra", "read_flags", false, {0x01, 0, 0, 0, 0x01, 0, 0, 0}, std::nullopt},  // on and off
         RenderCase{"wme", "flags_goto", false, {0x05, 0, 0, 0x84}, "A-C-----------------------1----6"},
         RenderCase{"ra", "valid_for_fe_groups", false, {1, 0, 1}, "AC"},
         RenderCase{"ra", "valid_for_fe_groups", false, {2}, std::nullopt},
@@ -266,16 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"mailer.board", "name", false, text_bytes("LOCAL.SYSOP"), "LOCAL.SYSOP"},
         RenderCase{"file", "format_marker", false, {1, 20}, "Y"},
         RenderCase{"file", "format_marker", false, {1, 0}, std::nullopt},
-        RenderCase{"ra", "areatag", true, text_bytes("fido.sysop"), "fido.sysop"}));   // as SuperBBS types it
+        RenderCase{"ra", "areatag", true, text_bytes("fido.sysop"), "fido.sysop"}));  // as SuperBBS types it
 
 struct ApplyCase {
     const char* prefix;
     const char* name;
     bool area_set;
-    Bytes before;             // the field's bytes before (from its first byte)
+    Bytes before;  // the field's bytes before (from its first byte)
     std::string value;
-    std::optional<Bytes> after;   // nothing: refused
-    const char* why = "";         // part of the reason when refused
+    std::optional<Bytes> after;  // nothing: refused
+    const char* why = "";        // part of the reason when refused
 };
 
 class Apply : public ::testing::TestWithParam<ApplyCase> {};
@@ -323,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"netmail", "area", false, {}, "fido.local", padded("FIDO.LOCAL", 60)},
         ApplyCase{"brisko", "exclude_file", false, {}, "ex.lst", padded("EX.LST", 14)},
         ApplyCase{"brisko", "exclude_file", false, {}, "ex1.lst", std::nullopt, "\"1\""},
-        ApplyCase{"mailer.board", "name", false, {}, "", padded("Unused", 42)},   // a cleared name frees it
+        ApplyCase{"mailer.board", "name", false, {}, "", padded("Unused", 42)},  // a cleared name frees it
         ApplyCase{"mailer", "sort_by", false, {0}, "boardnumber", Bytes{4}},
         ApplyCase{"mailer", "sort_by", false, {0}, "3", Bytes{3}},
         ApplyCase{"mailer", "sort_by", false, {0}, "5", std::nullopt, "beyond the list"},
@@ -334,21 +360,25 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"arealist", "creation", false, {0, 0}, "Y", Bytes{0, 0x04}},
         ApplyCase{"ra", "days_old", false, {0}, "256", std::nullopt, "above 255"},
         ApplyCase{"ra", "days_old", true, {0, 0}, "999", Bytes{0xE7, 0x03}},
-        ApplyCase{"ra", "read_flags", true, {}, "xo-x---- -------- o------- -------x",
+        ApplyCase{"ra",
+                  "read_flags",
+                  true,
+                  {},
+                  "xo-x---- -------- o------- -------x",
                   Bytes{0x09, 0, 0, 0x80, 0x02, 0, 0x01, 0}},
         ApplyCase{"ra", "read_flags", false, {}, "XO-X----", std::nullopt, "four flag sets"},
         ApplyCase{"wme", "flags_goto", false, {}, "a-c-----------------------1----6", Bytes{0x05, 0, 0, 0x84}},
         ApplyCase{"wme", "flags_goto", false, {}, "B-------------------------------", std::nullopt, "in their places"},
         // The 14 carried bytes of a group field stay.
-        ApplyCase{"brisko", "exclude", false, Bytes(40, 7), "za", [] {
+        ApplyCase{"brisko", "exclude", false, Bytes(40, 7), "za",
+                  [] {
                       Bytes b(40, 7);
                       std::fill(b.begin(), b.begin() + 26, 0);
                       b[0] = b[25] = 1;
                       return b;
                   }()},
         ApplyCase{"brisko", "exclude", false, {}, "A1", std::nullopt, "letters"},
-        ApplyCase{"sbbs", "group", false, {0}, "c", Bytes{'C'}},
-        ApplyCase{"sbbs", "group", false, {'C'}, "", Bytes{0}},
+        ApplyCase{"sbbs", "group", false, {0}, "c", Bytes{'C'}}, ApplyCase{"sbbs", "group", false, {'C'}, "", Bytes{0}},
         // Users 11 to 32 are not the form's: their bits stay.
         ApplyCase{"mailer.board", "users", false, {0xFF, 0xFF, 0, 0}, "X-X-------", Bytes{0x05, 0xFC, 0, 0}},
         ApplyCase{"mailer.board", "users", false, {}, "X-X", std::nullopt, "ten"},
@@ -380,8 +410,8 @@ bool list_clears(Bytes r, bool area_set) {
     if (folded == "unused") return true;
     if (!name.empty()) {
         const auto c = static_cast<uint8_t>(name[0]);
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' ||
-                        c == '(';
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || c == '(';
         if (!ok) return true;
     }
     return r[area_set ? 105 : 114] > 2 || r[area_set ? 57 : 65] > 3;
@@ -394,9 +424,12 @@ TEST(RecordRules, SetRecordsAsTheSetListClearsThem) {
         bool cleared;
     };
     const Case cases[] = {
-        {"Fidonet", 0, 0, false}, {"", 0, 0, false},       {" x", 0, 0, false},   {"(x)", 0, 0, false},
-        {"9", 2, 3, false},       {"Unused", 0, 0, true},  {"UNUSED", 0, 0, true}, {"uNuSeD", 0, 0, true},
-        {"-x", 0, 0, true},       {"*x", 0, 0, true},      {"\x84x", 0, 0, true},  {"x", 3, 0, true},
+        {"Fidonet", 0, 0, false}, {"", 0, 0, false},
+        {" x", 0, 0, false},      {"(x)", 0, 0, false},
+        {"9", 2, 3, false},       {"Unused", 0, 0, true},
+        {"UNUSED", 0, 0, true},   {"uNuSeD", 0, 0, true},
+        {"-x", 0, 0, true},       {"*x", 0, 0, true},
+        {"\x84x", 0, 0, true},    {"x", 3, 0, true},
         {"x", 0, 4, true},        {std::string(49, 'a'), 0, 0, false},
     };
     for (bool area_set : {false, true})
@@ -495,8 +528,14 @@ struct FormsWriteTheCatalogue : ::testing::Test {
 };
 
 TEST_F(FormsWriteTheCatalogue, SystemSettings) {
-    h.type("Ann Other").keys({test::k::Tab}).type("3").keys({test::k::Tab}).type("y").keys({test::k::Tab})
-        .type("C:\\LOG\\T.LOG").keys({test::k::F10});
+    h.type("Ann Other")
+        .keys({test::k::Tab})
+        .type("3")
+        .keys({test::k::Tab})
+        .type("y")
+        .keys({test::k::Tab})
+        .type("C:\\LOG\\T.LOG")
+        .keys({test::k::F10});
     edit_system_settings();
     expect_lines({"system.name = \"Ann Other\"", "system.loglevel = 3", "system.sound = Y",
                   "system.logname = \"C:\\\\LOG\\\\T.LOG\""});
@@ -505,7 +544,7 @@ TEST_F(FormsWriteTheCatalogue, SystemSettings) {
 TEST_F(FormsWriteTheCatalogue, DeadAreaTool) {
     using namespace test::k;
     h.type("Ann").keys({Tab}).type("12").keys({Tab}).type("34").keys({Tab});
-    h.keys({Space, Down, Down, Space, Tab});   // groups A and C
+    h.keys({Space, Down, Down, Space, Tab});  // groups A and C
     for (const char* t : {"ex", "as", "in", "ih", "vl", "vh", "ne", "nh"}) h.type(t).keys({Tab});
     h.type("y").keys({F10});
     EXPECT_EQ(edit_dead_area_settings(), 1);

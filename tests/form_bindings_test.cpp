@@ -25,7 +25,7 @@ using cfg::Kind;
 struct Table {
     std::string name;
     forms::Bound bound;
-    bool area_set = false;   // set forms: the area-set form
+    bool area_set = false;  // set forms: the area-set form
     bool set_form = false;
 };
 
@@ -37,9 +37,10 @@ std::vector<Table> all_tables() {
     t.push_back({"netmail reports", netmail_table()});
     t.push_back({"area lists", area_list_table()});
     t.push_back({"boards' general settings", general_settings_table()});
-    const std::pair<const char*, forms::Bound (*)(uint8_t)> boards[] = {
-        {"Remote Access", ra_sets_table}, {"ProBoard", pb_sets_table},
-        {"SuperBBS", sbbs_sets_table},    {"WME", wme_sets_table}};
+    const std::pair<const char*, forms::Bound (*)(uint8_t)> boards[] = {{"Remote Access", ra_sets_table},
+                                                                        {"ProBoard", pb_sets_table},
+                                                                        {"SuperBBS", sbbs_sets_table},
+                                                                        {"WME", wme_sets_table}};
     for (const auto& [name, build] : boards)
         for (uint8_t kind : {uint8_t{0}, uint8_t{1}})
             t.push_back({std::string(name) + (kind ? " area sets" : " group sets"), build(kind), kind == 1, true});
@@ -78,8 +79,9 @@ TEST(FormBindings, EveryBoundFieldCanHoldItsEntry) {
             const cfg::Place& p = e.place_in(t.area_set);
             // A form binds each stored field (and flag set) once.
             EXPECT_TRUE(seen.emplace(std::pair{&e, int{b.how.set}}, b.field).second) << where << " bound twice";
-            const cfg::Rec want = t.set_form ? cfg::Rec::Set : t.name == "area lists" ? cfg::Rec::AreaList
-                                                                                       : cfg::Rec::Single;
+            const cfg::Rec want = t.set_form               ? cfg::Rec::Set
+                                  : t.name == "area lists" ? cfg::Rec::AreaList
+                                                           : cfg::Rec::Single;
             EXPECT_EQ(e.rec, want) << where;
             if (b.field < 0) {
                 EXPECT_TRUE(b.how.zero || p.held()) << where << " carried but not held";

@@ -33,15 +33,15 @@ struct GeneralForm : ::testing::Test {
 struct Place {
     const char* label;
     std::size_t byte;
-    uint16_t word_bit;   // bit of the word at offset 9, 0 for a byte
+    uint16_t word_bit;  // bit of the word at offset 9, 0 for a byte
 };
 
 std::ostream& operator<<(std::ostream& o, const Place& p) { return o << p.label; }
 
 const Place kPlaces[] = {
-    {"Import Dupeboard:", 1, 0}, {"Badmail-Board:", 2, 0},     {"Create Messages-File:", 9, 0x0001},
+    {"Import Dupeboard:", 1, 0},   {"Badmail-Board:", 2, 0},   {"Create Messages-File:", 9, 0x0001},
     {"Use QWK-Mode :", 9, 0x0002}, {"Security   Read:", 4, 0}, {"Write:", 6, 0},
-    {"Purging   #Msgs:", 3, 0},  {" #Days:", 8, 0},            {" #Rcvd Days:", 7, 0},
+    {"Purging   #Msgs:", 3, 0},    {" #Days:", 8, 0},          {" #Rcvd Days:", 7, 0},
 };
 
 class GeneralFormPlace : public GeneralForm, public ::testing::WithParamInterface<Place> {};
@@ -117,9 +117,9 @@ TEST_F(GeneralForm, EmptyValueHoldsTheCursorAndSavesAsNo) {
 TEST_F(GeneralForm, MovesWrapBothWays) {
     h.keys({k::Up, k::Tab, k::Esc});
     EXPECT_EQ(edit_general_settings(), 2);
-    EXPECT_EQ(at(1).cur_row, 18);   // Up on field 1: " #Rcvd Days:"
+    EXPECT_EQ(at(1).cur_row, 18);  // Up on field 1: " #Rcvd Days:"
     EXPECT_EQ(at(1).cur_col, 59);
-    EXPECT_EQ(at(2).cur_row, 12);   // Tab from there: "Import Dupeboard:"
+    EXPECT_EQ(at(2).cur_row, 12);  // Tab from there: "Import Dupeboard:"
     EXPECT_EQ(at(2).cur_col, 33);
 }
 
@@ -135,7 +135,7 @@ TEST_F(GeneralForm, DrawsTheWindowLabelsAndHelp) {
     EXPECT_EQ(row_of(s, 18, 46, 12), " #Rcvd Days:");
     EXPECT_EQ(s.attr(12, 15), attr_of(0, 7));
     EXPECT_EQ(s.attr(18, 59), attr_of(11, 1));
-    EXPECT_EQ(s.attr(12, 33), attr_of(15, 1));   // field 1 being edited
+    EXPECT_EQ(s.attr(12, 33), attr_of(15, 1));  // field 1 being edited
     EXPECT_EQ(row_of(s, 25, 1, 61), "Shall Fastecho's DUPEBOARD(s) be imported into the BBS-Setup?");
     EXPECT_EQ(screen().mem, before.mem);
 }

@@ -55,9 +55,7 @@ inline constexpr uint8_t kLabel = 0x70, kEdit = 0x1F, kBlue = 1;
 inline uint8_t back(const CellScreen& s, int r, int c) { return static_cast<uint8_t>(s.attr(r, c) >> 4 & 7); }
 inline bool blank(const CellScreen& s, int r, int c) { return s.ch(r, c) == ' ' || s.ch(r, c) == 0; }
 // A grey character inside a value (ProBoard's "must not have" flags).
-inline bool grey_in_value(const CellScreen& s, int r, int c) {
-    return s.attr(r, c) == kLabel && !blank(s, r, c);
-}
+inline bool grey_in_value(const CellScreen& s, int r, int c) { return s.attr(r, c) == kLabel && !blank(s, r, c); }
 }  // namespace form_screen
 
 // Every place where `label` stands in label colours, in reading order.
@@ -110,8 +108,8 @@ inline bool edited_at(const CellScreen& s, Cell v) {
 // label `after`: the nearest below it in its column, else the first after
 // it in reading order.  Empty with `why` set when it is not there or not
 // one place.
-inline std::optional<Cell> find_label(const CellScreen& s, const std::string& label,
-                                      const std::string& after, std::string& why) {
+inline std::optional<Cell> find_label(const CellScreen& s, const std::string& label, const std::string& after,
+                                      std::string& why) {
     const std::vector<Cell> at = label_places(s, label);
     if (at.empty()) {
         why = "\"" + label + "\" is not on the screen";
@@ -137,8 +135,7 @@ inline std::optional<Cell> find_label(const CellScreen& s, const std::string& la
 }
 
 // True when the field after `label` (after `after`) is being edited.
-inline bool field_edited(const CellScreen& s, const std::string& label, const std::string& after,
-                         std::string& why) {
+inline bool field_edited(const CellScreen& s, const std::string& label, const std::string& after, std::string& why) {
     const std::optional<Cell> at = find_label(s, label, after, why);
     if (!at) return false;
     const std::optional<Cell> v = value_after(s, *at, static_cast<int>(label.size()));
@@ -162,14 +159,13 @@ inline bool picker_open(const CellScreen& s) {
 // screen comes back to one it has already seen (a full round, or a field
 // that keeps the cursor) or after `limit` presses.
 struct Goal {
-    std::string what;                                   // for the message
+    std::string what;  // for the message
     std::function<bool(const CellScreen&, std::string& why)> reached;
     Key move = Key::plain(keys::Tab);
     int limit = 200;
 };
 
-inline Goal to_field(const std::string& label, const std::string& after = {},
-                     Key move = Key::plain(keys::Tab)) {
+inline Goal to_field(const std::string& label, const std::string& after = {}, Key move = Key::plain(keys::Tab)) {
     return Goal{"the field after \"" + label + "\"" + (after.empty() ? "" : " (after \"" + after + "\")"),
                 [label, after](const CellScreen& s, std::string& why) { return field_edited(s, label, after, why); },
                 move};
@@ -195,10 +191,8 @@ public:
     }
     void push(Goal g) { add(Entry{{}, std::move(g)}); }
     void push(const Step& s) {
-        if (const Key* k = std::get_if<Key>(&s))
-            push(*k);
-        else
-            push(std::get<Goal>(s));
+        if (const Key* k = std::get_if<Key>(&s)) push(*k);
+        else push(std::get<Goal>(s));
     }
 
     Key read_key(const CellScreen& s) override {
@@ -215,7 +209,7 @@ public:
                 ++reads_;
                 return *k;
             }
-            ++next_;   // reached: the next entry answers this read
+            ++next_;  // reached: the next entry answers this read
             seen_.clear();
             presses_ = 0;
         }
@@ -247,7 +241,7 @@ public:
         return static_cast<std::size_t>(reads_) + (i > next_ ? i - next_ : 0);
     }
 
-    std::vector<CellScreen> snapshots;   // the screen at each read
+    std::vector<CellScreen> snapshots;  // the screen at each read
     bool keep_snapshots = false;
 
 private:
@@ -267,8 +261,8 @@ private:
         for (const CellScreen& was : seen_)
             if (was.mem == s.mem && was.cur_row == s.cur_row && was.cur_col == s.cur_col &&
                 was.cursor_visible == s.cursor_visible)
-                fail(g, s, why, "the screen came back to one seen before after " + std::to_string(presses_) +
-                                    " presses");
+                fail(g, s, why,
+                     "the screen came back to one seen before after " + std::to_string(presses_) + " presses");
         if (presses_ >= g.limit) fail(g, s, why, std::to_string(presses_) + " presses");
         seen_.push_back(s);
         ++presses_;
@@ -276,8 +270,7 @@ private:
     }
     [[noreturn]] static void fail(const Goal& g, const CellScreen& s, const std::string& why,
                                   const std::string& after) {
-        throw NotReached(g.what + " was never reached (" + after + "; " + why + "); the screen:\n" +
-                         screen_dump(s));
+        throw NotReached(g.what + " was never reached (" + after + "; " + why + "); the screen:\n" + screen_dump(s));
     }
 
     std::vector<Entry> entries_;

@@ -29,18 +29,28 @@ ui::Form small_form(bool name_required = false) {
     f.frame_text = ui::colour::Frame;
     f.frame_back = ui::colour::NormalBack;
     f.fields = {
-        Field{.label = "Name  :", .row = 4, .col = 8, .width = 10, .kind = Kind::Text,
-              .allowed = ui::chars::Any, .options = ui::opt::AnyChar, .required = name_required},
-        Field{.label = "Kind  :", .row = 5, .col = 8, .width = 5, .kind = Kind::Option,
-              .choices = {"One", "Two"}},
-        Field{.label = "Read  :", .row = 7, .col = 8, .width = 5, .kind = Kind::Number,
-              .allowed = ui::chars::Digits},
+        Field{.label = "Name  :",
+              .row = 4,
+              .col = 8,
+              .width = 10,
+              .kind = Kind::Text,
+              .allowed = ui::chars::Any,
+              .options = ui::opt::AnyChar,
+              .required = name_required},
+        Field{.label = "Kind  :", .row = 5, .col = 8, .width = 5, .kind = Kind::Option, .choices = {"One", "Two"}},
+        Field{.label = "Read  :", .row = 7, .col = 8, .width = 5, .kind = Kind::Number, .allowed = ui::chars::Digits},
         Field{.label = "Flag :", .row = 7, .col = 30, .width = 8, .kind = Kind::FlagSet},
-        Field{.label = "Write :", .row = 8, .col = 8, .width = 5, .kind = Kind::Number,
-              .allowed = ui::chars::Digits},
+        Field{.label = "Write :", .row = 8, .col = 8, .width = 5, .kind = Kind::Number, .allowed = ui::chars::Digits},
         Field{.label = "Flag :", .row = 8, .col = 30, .width = 8, .kind = Kind::FlagSet},
-        Field{.label = "Notes:", .row = 10, .col = 8, .width = 40, .kind = Kind::Text,
-              .allowed = ui::chars::Any, .options = ui::opt::AnyChar, .value_row = 11, .value_col = 8},
+        Field{.label = "Notes:",
+              .row = 10,
+              .col = 8,
+              .width = 40,
+              .kind = Kind::Text,
+              .allowed = ui::chars::Any,
+              .options = ui::opt::AnyChar,
+              .value_row = 11,
+              .value_col = 8},
         Field{.label = "Set :", .row = 13, .col = 40, .width = 8, .kind = Kind::FlagSet},
     };
     // Labels only: "Set :" below "Other:" comes first in reading order.
@@ -90,12 +100,10 @@ class KeyScriptReach : public ::testing::TestWithParam<ReachCase> {};
 TEST_P(KeyScriptReach, StopsOnTheFieldAfterTheLabel) {
     const ReachCase& c = GetParam();
     Headless h;
-    if (c.back)
-        h.back_to(c.label, c.after);
-    else
-        h.to(c.label, c.after);
+    if (c.back) h.back_to(c.label, c.after);
+    else h.to(c.label, c.after);
     EXPECT_EQ(field_at_f10(h, small_form()), c.field);
-    EXPECT_EQ(h.term.reads(), c.presses + 1);   // the presses and F10
+    EXPECT_EQ(h.term.reads(), c.presses + 1);  // the presses and F10
     EXPECT_EQ(h.term.remaining(), 0u);
 }
 
@@ -112,7 +120,7 @@ TEST(KeyScript, KeysAfterAStepAreReadAtTheField) {
     EXPECT_EQ(h.term.read_of(1), 4u);
     const CellScreen& at_write = h.term.snapshots.at(h.term.read_of(1));
     EXPECT_EQ(at_write.cur_row, 8);
-    EXPECT_EQ(row_text(8, 16, 5), "7    ");   // the "7" went into the write level
+    EXPECT_EQ(row_text(8, 16, 5), "7    ");  // the "7" went into the write level
 }
 
 struct FailCase {
@@ -148,7 +156,7 @@ TEST_P(KeyScriptFail, NamesTheFieldTheReasonAndTheScreen) {
         const std::string what = e.what();
         EXPECT_NE(what.find("the field after \"" + c.label + "\""), std::string::npos) << what;
         EXPECT_NE(what.find(c.reason), std::string::npos) << what;
-        EXPECT_NE(what.find("Write :"), std::string::npos) << what;   // the screen
+        EXPECT_NE(what.find("Write :"), std::string::npos) << what;  // the screen
     }
 }
 

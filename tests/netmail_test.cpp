@@ -30,12 +30,12 @@ struct NetmailForm : ::testing::Test {
     std::array<uint8_t, 67> before{};
     void SetUp() override {
         cfg::section5.fill(0);
-        cfg::section5[0] = 1;      // passive lists: Areas
-        cfg::section5[1] = 1;      // areas w/o description
-        cfg::section5[2] = 0xFA;   // JAM and SDM, high bits from another program
-        cfg::section5[3] = 2;      // Empty only
+        cfg::section5[0] = 1;     // passive lists: Areas
+        cfg::section5[1] = 1;     // areas w/o description
+        cfg::section5[2] = 0xFA;  // JAM and SDM, high bits from another program
+        cfg::section5[3] = 2;     // Empty only
         cfg::section5[4] = 0;
-        cfg::section5[5] = 3;      // link warning: Both
+        cfg::section5[5] = 3;  // link warning: Both
         cfg::section5[6] = 3;
         std::memcpy(&cfg::section5[7], "NETREP", 7);
         ui::modified_flag = 0;
@@ -50,7 +50,7 @@ TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     screen() = h.term.snapshots.at(0);
-    std::string top = "\xDA";   // appended: GCC 12 misreads a literal plus a temporary (-Wrestrict)
+    std::string top = "\xDA";  // appended: GCC 12 misreads a literal plus a temporary (-Wrestrict)
     top.append(48, '\xC4').append("\xBF");
     EXPECT_EQ(row_text(8, 12, 50), top);
     EXPECT_EQ(row_text(11, 15, 16), "Aka to use   : 3");
@@ -62,8 +62,7 @@ TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
     EXPECT_EQ(row_text(17, 35, 14), "      Empty: Y");
     EXPECT_EQ(row_text(18, 15, 19), "Link Warning: Both ");
     EXPECT_EQ(attr_at(18, 29), attr_of(11, 1));
-    EXPECT_EQ(row_text(25, 1, 66),
-              "Name of area, the reports shall be written to, blank for Netmail  ");
+    EXPECT_EQ(row_text(25, 1, 66), "Name of area, the reports shall be written to, blank for Netmail  ");
 }
 
 struct Case {
@@ -84,26 +83,38 @@ TEST_F(NetmailForm, ScriptsAndTheBytesTheyWrite) {
         // Keeping without a change: bits 4-7 of byte 2 go, the rest stays.
         {"f10 at once", {k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
         {"area upper case", none + "echo.rep" + Steps{k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "ECHO.REP"},
-        {"area emptied means netmail", Steps{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
-         {1, 1, 0x0A, 2, 0, 3, 3}, ""},
+        {"area emptied means netmail",
+         Steps{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
+         {1, 1, 0x0A, 2, 0, 3, 3},
+         ""},
         {"aka 45 not range checked", Steps{to_aka} + "45" + Steps{k::F10}, {1, 1, 0x0A, 2, 0, 3, 45}, "NETREP"},
-        {"passive steps and wraps", Steps{to_passive, k::Space, k::Space, k::Space, k::F10},
-         {0, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
-        {"letters in option field do nothing", Steps{to_passive} + "PHD" + Steps{k::Space, k::F10},
-         {2, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
+        {"passive steps and wraps",
+         Steps{to_passive, k::Space, k::Space, k::Space, k::F10},
+         {0, 1, 0x0A, 2, 0, 3, 3},
+         "NETREP"},
+        {"letters in option field do nothing",
+         Steps{to_passive} + "PHD" + Steps{k::Space, k::F10},
+         {2, 1, 0x0A, 2, 0, 3, 3},
+         "NETREP"},
         {"squish and passthrough",
          Steps{to_field("Squish:")} + "y" + Steps{to_field("Passthrough:")} + "y" + Steps{k::F10},
-         {1, 1, 0x0F, 2, 0, 3, 3}, "NETREP"},
-        {"error log bits", Steps{up_to_error_log} + "y" + Steps{to_field("      Empty:")} + "n" + Steps{k::F10},
-         {1, 1, 0x0A, 1, 0, 3, 3}, "NETREP"},
+         {1, 1, 0x0F, 2, 0, 3, 3},
+         "NETREP"},
+        {"error log bits",
+         Steps{up_to_error_log} + "y" + Steps{to_field("      Empty:")} + "n" + Steps{k::F10},
+         {1, 1, 0x0A, 1, 0, 3, 3},
+         "NETREP"},
         // Up on Area wraps to Local, Down on Local back to Area.
         {"wrap", Steps{k::Up} + "y" + Steps{k::Down} + "q" + Steps{k::F10}, {1, 1, 0x0A, 2, 1, 3, 3}, "Q"},
-        {"link warning both wraps to none", Steps{up_to_link_warning, k::Space, k::F10},
-         {1, 1, 0x0A, 2, 0, 0, 3}, "NETREP"},
+        {"link warning both wraps to none",
+         Steps{up_to_link_warning, k::Space, k::F10},
+         {1, 1, 0x0A, 2, 0, 0, 3},
+         "NETREP"},
         // An emptied Y/N field holds against Down and F10.
         {"empty y/n holds",
          Steps{to_field("Areas w/o description   :"), k::Del, k::Down, k::F10} + "n" + Steps{k::F10},
-         {1, 0, 0x0A, 2, 0, 3, 3}, "NETREP"},
+         {1, 0, 0x0A, 2, 0, 3, 3},
+         "NETREP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,10 +128,18 @@ TEST_F(NetmailForm, ScriptsAndTheBytesTheyWrite) {
 }
 
 TEST_F(NetmailForm, TabVisitsTheFieldsInOrder) {
-    const std::vector<FieldName> order = {
-        {"Area         :"}, {"Aka to use   :"}, {"Create lists of passive :"}, {"Areas w/o description   :"},
-        {"Squish:"}, {"JAM:"}, {"Passthrough:"}, {"SDM:"}, {"Error Log   :"}, {"      Empty:"},
-        {"Link Warning:"}, {"      Local:"}};
+    const std::vector<FieldName> order = {{"Area         :"},
+                                          {"Aka to use   :"},
+                                          {"Create lists of passive :"},
+                                          {"Areas w/o description   :"},
+                                          {"Squish:"},
+                                          {"JAM:"},
+                                          {"Passthrough:"},
+                                          {"SDM:"},
+                                          {"Error Log   :"},
+                                          {"      Empty:"},
+                                          {"Link Warning:"},
+                                          {"      Local:"}};
     h.term.keep_snapshots = true;
     for (std::size_t i = 0; i < order.size(); ++i) h.keys({k::Tab});
     h.keys({k::Esc});
@@ -135,7 +154,7 @@ TEST_F(NetmailForm, PlainCopyOfTheAreaKeepsBytesAfterTheTerminator) {
 }
 
 TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
-    cfg::section5[6] = 0xFF;   // shown as -1
+    cfg::section5[6] = 0xFF;  // shown as -1
     h.term.keep_snapshots = true;
     h.keys({k::F10});
     run();
@@ -150,17 +169,17 @@ TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
 TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
     struct AkaCase {
         uint8_t stored;
-        Steps keys;              // in the AKA field
+        Steps keys;  // in the AKA field
         const char* shown;
         uint8_t want;
     };
     const std::vector<AkaCase> cases = {
-        {200, {k::Enter}, "-5", 200},               // -56
-        {128, {k::Tab}, "-1", 128},                 // -128
+        {200, {k::Enter}, "-5", 200},  // -56
+        {128, {k::Tab}, "-1", 128},    // -128
         {100, {k::Down}, "10", 100},
         {200, Steps{} + "45" + Steps{k::Enter}, "-5", 45},
         {200, Steps{} + "07" + Steps{k::Enter}, "-5", 7},
-        {200, {k::Home, k::Right, k::Enter}, "-5", 200},   // cursor keys only
+        {200, {k::Home, k::Right, k::Enter}, "-5", 200},  // cursor keys only
     };
     for (const AkaCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " shown as " + c.shown);
@@ -206,12 +225,12 @@ TEST_F(NetmailForm, EscAnswers) {
 }
 
 TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSectionAndIsKeptUnlessTypedOver) {
-    std::memset(&cfg::section5[7], 'A', 60);   // to the last byte of the section
+    std::memset(&cfg::section5[7], 'A', 60);  // to the last byte of the section
     h.term.keep_snapshots = true;
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     screen() = h.term.snapshots.at(0);
-    EXPECT_EQ(row_text(10, 30, 31), std::string(30, 'A') + " ");   // shown cut to 30
+    EXPECT_EQ(row_text(10, 30, 31), std::string(30, 'A') + " ");  // shown cut to 30
 
     // Kept, it stays byte for byte: 60 bytes and no terminator.
     SetUp();

@@ -18,12 +18,8 @@ struct RaSets : SetsTest {
         SetsTest::SetUp();
         file = layout_file(9);
     }
-    void put_group(int slot, const Bytes& rec) {
-        std::copy(rec.begin(), rec.end(), file.begin() + group_at(slot));
-    }
-    void put_area(int slot, const Bytes& rec) {
-        std::copy(rec.begin(), rec.end(), file.begin() + area_at(slot));
-    }
+    void put_group(int slot, const Bytes& rec) { std::copy(rec.begin(), rec.end(), file.begin() + group_at(slot)); }
+    void put_area(int slot, const Bytes& rec) { std::copy(rec.begin(), rec.end(), file.begin() + area_at(slot)); }
     Bytes group_in_file(int slot) const { return slice(read_cfg(), group_at(slot), kGroupBytes); }
     Bytes area_in_file(int slot) const { return slice(read_cfg(), area_at(slot), kAreaBytes); }
     // The screen at read number i (from 0).
@@ -44,32 +40,32 @@ void fill(Bytes& r, std::size_t at, std::initializer_list<uint8_t> bytes) {
 Bytes stored_group() {
     Bytes r(kGroupBytes, 0);
     put_str(r, 0, "Old");
-    r[60] = 9;                 // days_rcvd
-    r[61] = 8;                 // days_old
-    put_le(r, 62, 1000, 2);    // max_msgs
-    r[64] = 0x29;              // option_bits: Echoinfo and the SuperBBS bits 0x08, 0x20
-    r[65] = 0x01;              // common_bits
+    r[60] = 9;               // days_rcvd
+    r[61] = 8;               // days_old
+    put_le(r, 62, 1000, 2);  // max_msgs
+    r[64] = 0x29;            // option_bits: Echoinfo and the SuperBBS bits 0x08, 0x20
+    r[65] = 0x01;            // common_bits
     put_le(r, 66, 10, 2);
-    fill(r, 68, {0x00, 0x01, 0x40, 0x00});   // read_flags_on
-    fill(r, 72, {0x00, 0x02, 0x00, 0x10});   // read_flags_off
-    put_le(r, 86, 0x1234, 2);                // goto_level
-    fill(r, 88, {1, 2, 3, 4});               // goto_flags_on
-    r[105] = 0x77;                           // unnamed bytes between the fields
-    r[112] = 3;                              // sbbs_status
+    fill(r, 68, {0x00, 0x01, 0x40, 0x00});  // read_flags_on
+    fill(r, 72, {0x00, 0x02, 0x00, 0x10});  // read_flags_off
+    put_le(r, 86, 0x1234, 2);               // goto_level
+    fill(r, 88, {1, 2, 3, 4});              // goto_flags_on
+    r[105] = 0x77;                          // unnamed bytes between the fields
+    r[112] = 3;                             // sbbs_status
     for (int g = 0; g < 4; ++g) put_le(r, 116 + 2 * static_cast<std::size_t>(g), static_cast<uint32_t>(g + 1), 2);
     put_str(r, 124, "ALIAS.TXT");
     put_str(r, 183, "Sysop Name");
     put_le(r, 264, 9, 2);
-    r[266] = 2;                // name_option
-    r[267] = 1;                // echomail_tag_option
-    r[268] = 21;               // min_age
+    r[266] = 2;   // name_option
+    r[267] = 1;   // echomail_tag_option
+    r[268] = 21;  // min_age
     r[270] = r[272] = r[273] = 0x5A;
-    r[271] = 'C';              // sbbs_group
-    r[274] = 5;                // reserved byte of the ProBoard view
-    r[276 + 1] = 1;            // FastEcho group B
-    r[276 + 30] = 1;           // a byte past the 26 groups
+    r[271] = 'C';     // sbbs_group
+    r[274] = 5;       // reserved byte of the ProBoard view
+    r[276 + 1] = 1;   // FastEcho group B
+    r[276 + 30] = 1;  // a byte past the 26 groups
     put_le(r, 532, 1, 2);
-    r[1000] = 0xAA;            // reserved tail
+    r[1000] = 0xAA;  // reserved tail
     return r;
 }
 
@@ -78,11 +74,11 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     put_group(0, before);
     write_cfg(file);
 
-    h.keys({k::Enter});                                    // slot 1
+    h.keys({k::Enter});  // slot 1
     h.type("My Group Set");
-    h.to("Description to use  :").keys({k::Space});       // Areatag
+    h.to("Description to use  :").keys({k::Space});  // Areatag
     h.to("Read Security  :").type("100");
-    h.to("A-Flag :", "Read Security  :").type("xo-x");    // read B kept
+    h.to("A-Flag :", "Read Security  :").type("xo-x");  // read B kept
     h.to("C-Flag :", "Read Security  :").type("oooooooo");
     h.to("D-Flag :", "Read Security  :").type("xxxxxxxx");
     h.to("Write Security :").type("64000");
@@ -90,26 +86,26 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     h.to("D-Flag :", "Write Security :").type("-------o");
     h.to("Sysop Security :").type("300");
     h.to("D-Flag :", "Sysop Security :").type("o");
-    h.to("Type     :").keys({k::Space, k::Space});        // Newsgroup
-    h.to("Status   :").keys({k::Space, k::Space, k::Space});   // Read-Only
-    h.to("Users    :").keys({k::Space});                  // Aliases only
+    h.to("Type     :").keys({k::Space, k::Space});            // Newsgroup
+    h.to("Status   :").keys({k::Space, k::Space, k::Space});  // Read-Only
+    h.to("Users    :").keys({k::Space});                      // Aliases only
     h.to("Days old :").type("255");
     h.to("Days rcvd:").type("30");
     h.to("Max msgs :").type("65535");
     h.to("Echoinfo :").type("n");
     h.to("Combined :").type("y");
-    h.to("Attaches :").type("y");                         // SoftCRs kept N
+    h.to("Attaches :").type("y");  // SoftCRs kept N
     h.to("Deletes  :").type("y");
     h.to("Age      :").type("18");
     h.to("Group    :").type("7");
     h.to("AltGroup1:").type("65535");
     h.to("AltGroup2:").type("2");
-    h.to("AltGroup3:").type("0");                         // AllGroups kept Y
+    h.to("AltGroup3:").type("0");  // AllGroups kept Y
     h.to("FE-Origin:").type("y");
     h.to("Start at#:").type("1000");
     h.to("Net-Reply:").type("5");
-    h.to_group_picker().keys({k::Space, k::Down, k::Down, k::Space, k::Tab});   // A and C
-    h.keys({k::F10});                                      // back on field 1
+    h.to_group_picker().keys({k::Space, k::Down, k::Down, k::Space, k::Tab});  // A and C
+    h.keys({k::F10});                                                          // back on field 1
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
 
@@ -119,7 +115,7 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     want[60] = 30;
     want[61] = 255;
     put_le(want, 62, 65535, 2);
-    want[64] = 0x02 | 0x04 | 0x40;       // 0x08 and 0x20 cleared with Echoinfo
+    want[64] = 0x02 | 0x04 | 0x40;  // 0x08 and 0x20 cleared with Echoinfo
     want[65] = 0x03;
     put_le(want, 66, 100, 2);
     fill(want, 68, {0x09, 0x01, 0x00, 0xFF});
@@ -144,25 +140,24 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     put_le(want, 532, 1000, 2);
     want[534] = 2;
     const Bytes got = group_in_file(0);
-    for (std::size_t i = 0; i < kGroupBytes; ++i)
-        EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+    for (std::size_t i = 0; i < kGroupBytes; ++i) EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
     EXPECT_EQ(read_cfg().size(), cfg::kFileSize);
 }
 
 Bytes stored_area() {
     Bytes r(kAreaBytes, 0);
     put_str(r, 0, "OLD.TAG");
-    put_le(r, 50, 20, 2);       // days_rcvd
-    r[56] = 0x20;               // option_bits: a SuperBBS bit only
-    r[57] = 0x02;               // common_bits: FE-Origin
-    fill(r, 78, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11});   // reserved
-    r[104] = 2;                 // sbbs_status
-    r[114] = 1;                 // name_option
+    put_le(r, 50, 20, 2);                               // days_rcvd
+    r[56] = 0x20;                                       // option_bits: a SuperBBS bit only
+    r[57] = 0x02;                                       // common_bits: FE-Origin
+    fill(r, 78, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11});  // reserved
+    r[104] = 2;                                         // sbbs_status
+    r[114] = 1;                                         // name_option
     put_str(r, 116, "Moderator");
-    r[194] = 2;                 // echomail_tag_option
-    r[255] = 'Z';               // sbbs_group
-    r[256] = 7;                 // area_status beyond the list
-    r[259] = 3;                 // reserved byte
+    r[194] = 2;    // echomail_tag_option
+    r[255] = 'Z';  // sbbs_group
+    r[256] = 7;    // area_status beyond the list
+    r[259] = 3;    // reserved byte
     r[400] = 0xBB;
     return r;
 }
@@ -173,16 +168,16 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     put_area(1, before);
     write_cfg(file);
 
-    h.keys({k::Down, k::Enter});                           // slot 2
-    h.type("comp.lang.c");                                 // upper case
+    h.keys({k::Down, k::Enter});  // slot 2
+    h.type("comp.lang.c");        // upper case
     h.to("Read Security  :").type("5");
     h.to("A-Flag :", "Read Security  :").type("x");
     h.to("Write Security :").type("6");
     h.to("Sysop Security :").type("7");
-    h.to("Status   :").keys({k::Space});                  // "#7" -> Pvt/Pub
-    h.to("Users    :").keys({k::Space, k::Space});        // Pick an alias
-    h.to("Days old :").type("300").keys({k::Tab});        // held
-    h.keys({k::Esc, k::ch('y')});                          // not stored: back to the days
+    h.to("Status   :").keys({k::Space});            // "#7" -> Pvt/Pub
+    h.to("Users    :").keys({k::Space, k::Space});  // Pick an alias
+    h.to("Days old :").type("300").keys({k::Tab});  // held
+    h.keys({k::Esc, k::ch('y')});                   // not stored: back to the days
     h.type("30").keys({k::F10});
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -199,7 +194,7 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     std::fill(want.begin(), want.begin() + 50, 0);
     put_str(want, 0, "COMP.LANG.C");
     put_le(want, 52, 30, 2);
-    want[56] = 0x00;                   // written whole: 0x20 cleared
+    want[56] = 0x00;  // written whole: 0x20 cleared
     want[57] = 0x02;
     put_le(want, 58, 5, 2);
     fill(want, 60, {0x01, 0, 0, 0});
@@ -208,8 +203,7 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     want[256] = 0;
     want[260] = 2;
     const Bytes got = area_in_file(1);
-    for (std::size_t i = 0; i < kAreaBytes; ++i)
-        EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+    for (std::size_t i = 0; i < kAreaBytes; ++i) EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
 }
 
 // ---- Field order -----------------------------------------------------------
@@ -221,10 +215,10 @@ std::vector<FieldName> ra_fields() {
         f.push_back({level});
         for (const char* flags : {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"}) f.push_back({flags, level});
     }
-    for (const char* label : {"Type     :", "Status   :", "Users    :", "Days old :", "Days rcvd:", "Max msgs :",
-                              "Echoinfo :", "Combined :", "Attaches :", "SoftCRs  :", "Deletes  :", "Age      :",
-                              "Group    :", "AltGroup1:", "AltGroup2:", "AltGroup3:", "AllGroups:", "FE-Origin:",
-                              "Start at#:", "Net-Reply:"})
+    for (const char* label :
+         {"Type     :", "Status   :", "Users    :", "Days old :", "Days rcvd:", "Max msgs :", "Echoinfo :",
+          "Combined :", "Attaches :", "SoftCRs  :", "Deletes  :", "Age      :", "Group    :", "AltGroup1:",
+          "AltGroup2:", "AltGroup3:", "AllGroups:", "FE-Origin:", "Start at#:", "Net-Reply:"})
         f.push_back({label});
     return f;
 }
@@ -235,7 +229,7 @@ TEST_F(RaOrder, TabVisitsTheGroupSetFieldsInOrder) {
     store_slot1(0, Rec(kGroupBytes).str(grp::comment, "Set", 60));
     std::vector<FieldName> order = {{"Comment for this set:"}};
     for (const FieldName& f : ra_fields()) order.push_back(f);
-    order.push_back({""});   // the FastEcho groups, last
+    order.push_back({""});  // the FastEcho groups, last
     EXPECT_TRUE(visits_in_order(*this, edit_ra_sets, order));
 }
 
@@ -250,10 +244,10 @@ TEST_F(RaOrder, TabVisitsTheAreaSetFieldsInOrder) {
 
 struct HoldCase {
     const char* name;
-    const char* label;   // of the field
+    const char* label;  // of the field
     std::vector<Key> keys;
     bool held;
-    const char* help;    // help line of the field
+    const char* help;  // help line of the field
 };
 
 std::ostream& operator<<(std::ostream& o, const HoldCase& c) { return o << c.name; }
@@ -293,13 +287,13 @@ TEST_P(RaHold, FailingValuesKeepTheCursor) {
     const HoldCase& c = GetParam();
     Bytes r(kGroupBytes, 0);
     put_str(r, 0, "Set");
-    r[64] = 0x01;   // Echoinfo Y, so that deleting it empties the field
+    r[64] = 0x01;  // Echoinfo Y, so that deleting it empties the field
     put_group(0, r);
     write_cfg(file);
     h.keys({k::Enter}).to(c.label);
     for (const Key& key : c.keys) h.term.push(key);
     h.keys({k::Tab});
-    if (c.held) h.keys({k::F10});   // does not end the form on a failing value
+    if (c.held) h.keys({k::F10});  // does not end the form on a failing value
     h.keys({k::Esc, k::ch('n')});
     EXPECT_EQ(edit_ra_sets(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -318,10 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RaHold, ::testing::ValuesIn(kHolds));
 
 TEST_F(RaSets, NewGroupSetWalksAllFieldsAndWraps) {
     write_cfg(file);
-    h.keys({k::Enter, k::Tab});   // empty comment: held
+    h.keys({k::Enter, k::Tab});  // empty comment: held
     h.type("New");
-    h.to_group_picker();          // no empty field holds the cursor on the way
-    h.keys({k::Tab});             // leaves the picker: field 1 again
+    h.to_group_picker();  // no empty field holds the cursor on the way
+    h.keys({k::Tab});     // leaves the picker: field 1 again
     h.keys({k::Esc, k::ch('y')});
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_GE(first_help("This setting is valid for the these FE-groups"), 0);
@@ -371,7 +365,7 @@ TEST_F(RaSets, PickerShiftTabGoesToNetReply) {
 
 TEST_F(RaSets, ScreenShowsStoredValues) {
     Bytes r = stored_group();
-    r[269] = 4;   // No reply
+    r[269] = 4;  // No reply
     put_group(0, r);
     write_cfg(file);
     h.keys({k::Enter, k::Esc});

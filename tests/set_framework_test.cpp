@@ -15,11 +15,11 @@ using namespace test;
 
 struct TidyCase {
     const char* name;
-    uint8_t kind;          // set_kind
+    uint8_t kind;            // set_kind
     std::string name_bytes;  // written from offset 0
     uint8_t description;
     uint8_t common;
-    uint8_t after_name;    // the byte right after the name field
+    uint8_t after_name;  // the byte right after the name field
     bool cleared;
 };
 
@@ -62,7 +62,7 @@ TEST_P(SetTidy, ZeroesDamagedRecordsOnLoad) {
     f[at + (group ? 114 : 105)] = c.description;
     f[at + (group ? 65 : 57)] = c.common;
     f[at + (group ? 60 : 50)] = c.after_name;
-    f[at + (group ? 66 : 58)] = 0x42;   // read_level, so that a kept record is not all zero
+    f[at + (group ? 66 : 58)] = 0x42;  // read_level, so that a kept record is not all zero
     write_cfg(f);
     const Bytes before = slice(f, at, size);
 
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTidy, ::testing::ValuesIn(kTidy));
 
 struct AppendCase {
     const char* name;
-    int last_section;   // the file holds sections 1..last
+    int last_section;  // the file holds sections 1..last
     uint8_t kind;
     uint32_t size_after;
     uint32_t position;  // set_position of slot 1
@@ -111,7 +111,7 @@ TEST_P(SetAppend, AppendsAtTheFixedPlacesAndOpensSlotOne) {
     write_cfg(layout_file(c.last_section));
     cfg::put_text(sets::current_set(), 0, 50, "left over");
 
-    EXPECT_EQ(sets::run_set_list(), 1);   // no list, no key read
+    EXPECT_EQ(sets::run_set_list(), 1);  // no list, no key read
     EXPECT_EQ(h.term.reads(), 0);
     EXPECT_EQ(sets::set_position, c.position);
     EXPECT_EQ(sets::set_records_start, c.position);
@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SetAppend, ::testing::ValuesIn(kAppend));
 
 TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
     Bytes f = layout_file(9);
-    put_le(f, 808 + 2, 700, 4);   // section 6 points back before itself
+    put_le(f, 808 + 2, 700, 4);  // section 6 points back before itself
     write_cfg(f);
-    h.keys({k::Enter});          // the message waits for a key
+    h.keys({k::Enter});  // the message waits for a key
     EXPECT_EQ(sets::run_set_list(), 0);
     EXPECT_EQ(read_cfg(), f);
     bool shown = false, named = false;
@@ -158,7 +158,7 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
         if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
     }
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(named);   // the full path of the file (the fixture's is one)
+    EXPECT_TRUE(named);  // the full path of the file (the fixture's is one)
 }
 
 TEST_F(SetsTest, RefusesAMissingFile) {
@@ -191,18 +191,18 @@ TEST_F(SetListTest, DrawsFifteenRowsInTheWindow) {
     EXPECT_EQ(s.ch(23, 8), 0xC0);
     EXPECT_EQ(text_on(s, 8, 11, 6), "Set 1 ");
     EXPECT_EQ(text_on(s, 22, 11, 6), "Set 15");
-    EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));     // cursor row
-    EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));     // cleared over 59 cells
+    EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));  // cursor row
+    EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));  // cleared over 59 cells
     EXPECT_EQ(s.attr(9, 11), attr_of(11, 1));
-    EXPECT_EQ(s.attr(24, 9), 0x07);               // shadow below
+    EXPECT_EQ(s.attr(24, 9), 0x07);  // shadow below
 }
 
 TEST_F(SetsTest, ListRowsNeverKeepPartsOfALongerName) {
     Bytes f = layout_file(9);
-    put_str(f, group_at(0), std::string(60, 'g'));   // a full comment field
+    put_str(f, group_at(0), std::string(60, 'g'));  // a full comment field
     put_str(f, group_at(1), "Short");
     write_cfg(f);
-    for (int i = 0; i < 15; ++i) h.term.push(k::Down);   // the 15th scrolls slot 1 away
+    for (int i = 0; i < 15; ++i) h.term.push(k::Down);  // the 15th scrolls slot 1 away
     h.keys({k::Esc});
     sets::run_set_list();
     EXPECT_EQ(text_on(at_key(0), 8, 11, 59), std::string(59, 'g'));
@@ -212,7 +212,7 @@ TEST_F(SetsTest, ListRowsNeverKeepPartsOfALongerName) {
 
 struct ScrollCase {
     const char* name;
-    std::vector<Key> keys;   // before Enter
+    std::vector<Key> keys;  // before Enter
     uint16_t top, row;
 };
 
@@ -268,7 +268,7 @@ TEST_F(SetListTest, PositionIsKeptAfterEnterAndResetByEsc) {
     ASSERT_EQ(sets::run_set_list(), 1);
     h.keys({k::Esc});
     EXPECT_EQ(sets::run_set_list(), 0);
-    EXPECT_EQ(text_on(at_key(3), 22, 11, 6), "Set 16");   // reopened on the same slot
+    EXPECT_EQ(text_on(at_key(3), 22, 11, 6), "Set 16");  // reopened on the same slot
     EXPECT_EQ(at_key(3).attr(22, 11), attr_of(15, 0));
     EXPECT_EQ(sets::list_top, 1);
     EXPECT_EQ(sets::list_row, 0);
@@ -286,7 +286,7 @@ TEST_F(SetListTest, DeleteWritesAnUnusedRecordThatTheNextLoadEmpties) {
     EXPECT_EQ(slice(read_cfg(), group_at(2), kGroupBytes), expected);
     // Enter on it at once opens a set named "Unused".
     EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "Unused");
-    EXPECT_EQ(cfg::get_u16(sets::current_set(), 66), 0u);   // read security
+    EXPECT_EQ(cfg::get_u16(sets::current_set(), 66), 0u);  // read security
 
     h.keys({k::Esc});
     sets::run_set_list();
@@ -339,7 +339,7 @@ TEST_P(SetChooser, ReturnsTheChosenItem) {
     for (const Key& key : GetParam().keys) h.term.push(key);
     const CellScreen before = screen();
     EXPECT_EQ(choose_set_kind(), GetParam().result);
-    EXPECT_EQ(screen().mem, before.mem);   // restored
+    EXPECT_EQ(screen().mem, before.mem);  // restored
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetChooser, ::testing::ValuesIn(kChooser));
@@ -372,18 +372,19 @@ TEST_P(ReadFlagKey, MapsKeys) {
         << "code " << int(GetParam().key.code) << (GetParam().key.extended ? " extended" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadFlagKey,
-    ::testing::Values(FlagKeyCase{k::ch('a'), 1}, FlagKeyCase{k::ch('A'), 1}, FlagKeyCase{k::ch('b'), 2},
-                      FlagKeyCase{k::ch('Z'), 26}, FlagKeyCase{k::ch('z'), 26}, FlagKeyCase{k::ch('1'), 27},
-                      FlagKeyCase{k::ch('6'), 32}, FlagKeyCase{k::ch('7'), 0}, FlagKeyCase{k::ch('0'), 0},
-                      FlagKeyCase{k::ch('-'), 0}, FlagKeyCase{k::ShiftTab, 100}, FlagKeyCase{k::Up, 100},
-                      FlagKeyCase{k::Enter, 0}, FlagKeyCase{k::Tab, 0}, FlagKeyCase{k::Esc, 0},
-                      FlagKeyCase{k::Down, 0}, FlagKeyCase{k::F10, 0},
-                      // A typed character with an extended key's code is a character...
-                      FlagKeyCase{k::ch('H'), 8}, FlagKeyCase{Key::plain(15), 0},
-                      // ...and an extended key with a letter's code is no flag.
-                      FlagKeyCase{Key::ext('A'), 0}, FlagKeyCase{Key::ext('1'), 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ReadFlagKey,
+                         ::testing::Values(FlagKeyCase{k::ch('a'), 1}, FlagKeyCase{k::ch('A'), 1},
+                                           FlagKeyCase{k::ch('b'), 2}, FlagKeyCase{k::ch('Z'), 26},
+                                           FlagKeyCase{k::ch('z'), 26}, FlagKeyCase{k::ch('1'), 27},
+                                           FlagKeyCase{k::ch('6'), 32}, FlagKeyCase{k::ch('7'), 0},
+                                           FlagKeyCase{k::ch('0'), 0}, FlagKeyCase{k::ch('-'), 0},
+                                           FlagKeyCase{k::ShiftTab, 100}, FlagKeyCase{k::Up, 100},
+                                           FlagKeyCase{k::Enter, 0}, FlagKeyCase{k::Tab, 0}, FlagKeyCase{k::Esc, 0},
+                                           FlagKeyCase{k::Down, 0}, FlagKeyCase{k::F10, 0},
+                                           // A typed character with an extended key's code is a character...
+                                           FlagKeyCase{k::ch('H'), 8}, FlagKeyCase{Key::plain(15), 0},
+                                           // ...and an extended key with a letter's code is no flag.
+                                           FlagKeyCase{Key::ext('A'), 0}, FlagKeyCase{Key::ext('1'), 0}));
 
 // ---- Record access -----------------------------------------------------------
 
@@ -469,15 +470,15 @@ INSTANTIATE_TEST_SUITE_P(Table, FlagSetText,
 
 TEST(SetFlagStates, ThirtyTwoFlagsFromAndToTheBytes) {
     sets::GroupSetRecord g;
-    g.bytes[68] = 0x01;        // A on
-    g.bytes[71] = 0x80;        // "6" on
-    g.bytes[72] = 0x02;        // B off
-    g.bytes[75] = 0x80;        // "6" off as well: state 2 wins
+    g.bytes[68] = 0x01;  // A on
+    g.bytes[71] = 0x80;  // "6" on
+    g.bytes[72] = 0x02;  // B off
+    g.bytes[75] = 0x80;  // "6" off as well: state 2 wins
     const std::string s = forms::flag_states(g.bytes, 68, 72);
     EXPECT_EQ(s[0], '1');
     EXPECT_EQ(s[1], '2');
     EXPECT_EQ(s[31], '2');
-    EXPECT_EQ(forms::flag_states(g.bytes, 68, -1)[1], '0');   // without the off field
+    EXPECT_EQ(forms::flag_states(g.bytes, 68, -1)[1], '0');  // without the off field
     EXPECT_EQ(sets::flag_char(0, 1), 'A');
     EXPECT_EQ(sets::flag_char(25, 2), 'Z');
     EXPECT_EQ(sets::flag_char(26, 1), '1');
@@ -485,8 +486,8 @@ TEST(SetFlagStates, ThirtyTwoFlagsFromAndToTheBytes) {
     EXPECT_EQ(sets::flag_char(31, 0), '-');
 
     std::string states(32, '0');
-    states[2] = '1';    // C on: byte 0 bit 2
-    states[26] = '2';   // "1" off: byte 3 bit 2
+    states[2] = '1';   // C on: byte 0 bit 2
+    states[26] = '2';  // "1" off: byte 3 bit 2
     forms::put_flag_states(g.bytes, 68, 72, states);
     EXPECT_EQ(Bytes(g.bytes.begin() + 68, g.bytes.begin() + 76), (Bytes{0x04, 0, 0, 0, 0, 0, 0, 0x04}));
     // Without an off field, state 2 is dropped and the off bytes stay.

@@ -83,42 +83,33 @@ TEST_P(ExpandEnvPath, Expands) {
     EXPECT_EQ(text, GetParam().out) << GetParam().in;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Startup, ExpandEnvPath,
-    ::testing::Values(
-        // The examples of the start-up description.
-        ExpandCase{"C:\\FE\\", true, "C:\\FE"},
-        ExpandCase{"%FEDIR%\\", true, "D:\\TOOLS"},
-        ExpandCase{"$[X]\\FE", true, "\\FE"},
-        // Trailing backslashes, plain text.
-        ExpandCase{"C:\\FE\\\\", true, "C:\\FE"},
-        ExpandCase{"\\\\\\", true, ""},
-        ExpandCase{"", true, ""},
-        ExpandCase{"C:\\FE", true, "C:\\FE"},
-        // $[NAME]
-        ExpandCase{"$[DRIVE]\\FE\\", true, "C:\\FE"},
-        ExpandCase{"$[FEDIR]\\SUB", true, "D:\\TOOLS\\SUB"},
-        ExpandCase{"$[FEDIR]SUB", true, "D:\\TOOLS\\SUB"},
-        ExpandCase{"C:\\$[EMPTY]\\FE", true, "C:\\FE"},
-        ExpandCase{"$[SLASHES]\\FE", true, "\\FE"},
-        ExpandCase{"$[NEST]", true, "D:\\TOOLS"},
-        ExpandCase{"$[DRIVE]$[X]\\A", true, "C:\\A"},
-        ExpandCase{"$DRIVE\\", true, "$DRIVE"},
-        ExpandCase{"$[DRIVE\\", true, "$[DRIVE"},
-        ExpandCase{"A$B$[DRIVE]", true, "A$B$[DRIVE]"},   // only the first '$' is looked at
-        // %NAME%
-        ExpandCase{"%DRIVE%\\FE", true, "C:\\FE"},
-        ExpandCase{"%X%%DRIVE%", true, "C:"},
-        ExpandCase{"%%\\A\\", true, "\\A"},
-        ExpandCase{"C:\\%FE\\", true, "C:\\%FE\\"},      // no second '%': unchanged
-        ExpandCase{"%FEDIR%%\\", true, "D:\\TOOLS\\%\\"},  // stops at the lone '%'
-        ExpandCase{"$[DRIVE]%FEDIR%\\", true, "C:D:\\TOOLS"},
-        // Length limit and expansions that never end.
-        ExpandCase{"$[L100]$[L21]", true, std::string(100, 'a') + std::string(21, 'b')},
-        ExpandCase{"$[L100]$[L100]", false, std::string(100, 'a') + "$[L100]"},
-        ExpandCase{"%L100%%L100%", false, std::string(100, 'a') + "%L100%"},
-        ExpandCase{"$[SELF]", false, "$[SELF]"},
-        ExpandCase{"%PSELF%", false, "%PSELF%"}));
+INSTANTIATE_TEST_SUITE_P(Startup, ExpandEnvPath,
+                         ::testing::Values(
+                             // The examples of the start-up description.
+                             ExpandCase{"C:\\FE\\", true, "C:\\FE"}, ExpandCase{"%FEDIR%\\", true, "D:\\TOOLS"},
+                             ExpandCase{"$[X]\\FE", true, "\\FE"},
+                             // Trailing backslashes, plain text.
+                             ExpandCase{"C:\\FE\\\\", true, "C:\\FE"}, ExpandCase{"\\\\\\", true, ""},
+                             ExpandCase{"", true, ""}, ExpandCase{"C:\\FE", true, "C:\\FE"},
+                             // $[NAME]
+                             ExpandCase{"$[DRIVE]\\FE\\", true, "C:\\FE"},
+                             ExpandCase{"$[FEDIR]\\SUB", true, "D:\\TOOLS\\SUB"},
+                             ExpandCase{"$[FEDIR]SUB", true, "D:\\TOOLS\\SUB"},
+                             ExpandCase{"C:\\$[EMPTY]\\FE", true, "C:\\FE"}, ExpandCase{"$[SLASHES]\\FE", true, "\\FE"},
+                             ExpandCase{"$[NEST]", true, "D:\\TOOLS"}, ExpandCase{"$[DRIVE]$[X]\\A", true, "C:\\A"},
+                             ExpandCase{"$DRIVE\\", true, "$DRIVE"}, ExpandCase{"$[DRIVE\\", true, "$[DRIVE"},
+                             ExpandCase{"A$B$[DRIVE]", true, "A$B$[DRIVE]"},  // only the first '$' is looked at
+                             // %NAME%
+                             ExpandCase{"%DRIVE%\\FE", true, "C:\\FE"}, ExpandCase{"%X%%DRIVE%", true, "C:"},
+                             ExpandCase{"%%\\A\\", true, "\\A"},
+                             ExpandCase{"C:\\%FE\\", true, "C:\\%FE\\"},        // no second '%': unchanged
+                             ExpandCase{"%FEDIR%%\\", true, "D:\\TOOLS\\%\\"},  // stops at the lone '%'
+                             ExpandCase{"$[DRIVE]%FEDIR%\\", true, "C:D:\\TOOLS"},
+                             // Length limit and expansions that never end.
+                             ExpandCase{"$[L100]$[L21]", true, std::string(100, 'a') + std::string(21, 'b')},
+                             ExpandCase{"$[L100]$[L100]", false, std::string(100, 'a') + "$[L100]"},
+                             ExpandCase{"%L100%%L100%", false, std::string(100, 'a') + "%L100%"},
+                             ExpandCase{"$[SELF]", false, "$[SELF]"}, ExpandCase{"%PSELF%", false, "%PSELF%"}));
 
 TEST(StartupPaths, EndlessReferencesAreToldFromGrowth) {
     EnvScope env;
@@ -126,8 +117,14 @@ TEST(StartupPaths, EndlessReferencesAreToldFromGrowth) {
     env.set("PING", "%PONG%");
     env.set("PONG", "%PING%");
     env.set("L100", std::string(100, 'a').c_str());
-    const struct { const char* in; bool endless; } cases[] = {
-        {"$[SELF]", true}, {"%PING%", true}, {"$[L100]$[L100]", false}, {"C:\\FE", false},
+    const struct {
+        const char* in;
+        bool endless;
+    } cases[] = {
+        {"$[SELF]", true},
+        {"%PING%", true},
+        {"$[L100]$[L100]", false},
+        {"C:\\FE", false},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
@@ -147,7 +144,11 @@ TEST(StartupPaths, TooLongInputIsRefused) {
 TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
     EnvScope env;
     env.set("MENDRIX", nullptr);
-    const struct { const char* argv0; const char* cfg; const char* hlp; } cases[] = {
+    const struct {
+        const char* argv0;
+        const char* cfg;
+        const char* hlp;
+    } cases[] = {
         {"/opt/fido/tools/mendrix", "/opt/fido/tools/MENDRIX.CFG", "/opt/fido/tools/MENDRIX.HLP"},
         {"./mendrix", "./MENDRIX.CFG", "./MENDRIX.HLP"},
         {"../bin/link-to-mendrix", "../bin/MENDRIX.CFG", "../bin/MENDRIX.HLP"},
@@ -166,13 +167,17 @@ TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
 
 TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
     EnvScope env;
-    const struct { const char* mendrix; const char* cfg; const char* hlp; } cases[] = {
+    const struct {
+        const char* mendrix;
+        const char* cfg;
+        const char* hlp;
+    } cases[] = {
         {"/srv/fido", "/srv/fido/MENDRIX.CFG", "/srv/fido/MENDRIX.HLP"},
         {"/srv/fido/", "/srv/fido/MENDRIX.CFG", "/srv/fido/MENDRIX.HLP"},
         {"C:\\FIDO\\", "C:\\FIDO\\MENDRIX.CFG", "C:\\FIDO\\MENDRIX.HLP"},
         {"cfg", "cfg/MENDRIX.CFG", "cfg/MENDRIX.HLP"},
         {"/", "/MENDRIX.CFG", "/MENDRIX.HLP"},
-        {"", "/opt/bin/MENDRIX.CFG", "/opt/bin/MENDRIX.HLP"},   // empty: as if unset
+        {"", "/opt/bin/MENDRIX.CFG", "/opt/bin/MENDRIX.HLP"},  // empty: as if unset
     };
     for (const auto& c : cases) {
         env.set("MENDRIX", c.mendrix);
@@ -229,8 +234,8 @@ void write_fastecho(const std::string& file, uint16_t revision) {
     std::vector<uint8_t> b(fe::kHeaderSize, 0);
     b[0] = static_cast<uint8_t>(revision);
     b[1] = static_cast<uint8_t>(revision >> 8);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class StartupFlow : public ::testing::Test {
@@ -244,7 +249,7 @@ protected:
         env_.set("FE", (root_ + "/fe").c_str());
         env_.set("MENDRIX", nullptr);
         screen() = CellScreen{};
-        screen().set_cell(5, 5, 'M', 0x1E);   // marks an untouched screen
+        screen().set_cell(5, 5, 'M', 0x1E);  // marks an untouched screen
         term_.keep_snapshots = true;
     }
     void TearDown() override {
@@ -280,7 +285,8 @@ std::string row_of(const CellScreen& s, int row) {
 }
 
 std::string missing_text(const std::string& path) {
-    return "\n\nUnable to open " + path + ", aborting!\n\n"
+    return "\n\nUnable to open " + path +
+           ", aborting!\n\n"
            "Call Mendrix in the directory FASTECHO.CFG is located,\n"
            "or use SET FE=<pathname>\n\n";
 }
@@ -325,7 +331,10 @@ TEST_F(StartupFlow, WrongRevisionStopsBeforeTheScreen) {
 
 TEST_F(StartupFlow, OverlongFeStopsWithAMessage) {
     const std::string long_dir = "/" + std::string(108, 'd');
-    const struct { const char* what; std::string fe; } cases[] = {
+    const struct {
+        const char* what;
+        std::string fe;
+    } cases[] = {
         {"expands past 108", long_dir},
         {"step past 121", "$[MX_LONG]$[MX_LONG]"},
     };
@@ -375,7 +384,7 @@ TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileStopsBeforeTheScreen) {
 
 TEST_F(StartupFlow, UnwritableDirectoryWithTheFileStarts) {
     fastecho(6);
-    { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded as it is
+    { std::ofstream(cfg_file(), std::ios::binary); }  // an empty file: loaded as it is
     UnwritableDir locked(root_ + "/prog");
     if (!locked.ok()) GTEST_SKIP() << "no way to make a directory unwritable here";
     term_.push(k::Esc);
@@ -389,10 +398,13 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
     fastecho(6);
     fs::create_directory(root_ + "/own");
     UnwritableDir locked(root_ + "/prog");
-    const struct { std::string value; bool made; } cases[] = {
-        {root_ + "/own", true},      // writable: the file is made there
+    const struct {
+        std::string value;
+        bool made;
+    } cases[] = {
+        {root_ + "/own", true},  // writable: the file is made there
         {root_ + "/own/", true},
-        {root_ + "/none", false},    // missing: stops like an unwritable one
+        {root_ + "/none", false},  // missing: stops like an unwritable one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -400,8 +412,8 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
         env_.set("MENDRIX", c.value.c_str());
         opened_ = 0;
         if (c.made) {
-            term_.push(k::Space);   // create it
-            term_.push(k::Esc);     // and leave
+            term_.push(k::Space);  // create it
+            term_.push(k::Esc);    // and leave
         }
         std::string out;
         const int rc = run(&out);
@@ -416,7 +428,8 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
             EXPECT_EQ(rc, 99);
             EXPECT_EQ(opened_, 0);
             EXPECT_NE(out.find("Unable to create " + root_ + "/none/MENDRIX.CFG: No such file or directory"),
-                      std::string::npos) << out;
+                      std::string::npos)
+                << out;
         }
         EXPECT_FALSE(fs::exists(cfg_file()));
     }
@@ -429,8 +442,10 @@ TEST_F(StartupFlow, PromptShowsTheFullPathOfTheFile) {
     const std::string deep = root_ + "/" + std::string(40, 'd') + "/" + std::string(40, 'e');
     fs::create_directories(deep);
     const std::string deep_cfg = deep + "/MENDRIX.CFG";
-    const struct { std::string mendrix, row24; } cases[] = {
-        {"prog", cfg_file()},                                   // relative to the current directory
+    const struct {
+        std::string mendrix, row24;
+    } cases[] = {
+        {"prog", cfg_file()},  // relative to the current directory
         {root_ + "/fe/../prog/", cfg_file()},
         {deep, "..." + deep_cfg.substr(deep_cfg.size() - 77)},  // 114 characters
     };
@@ -455,9 +470,12 @@ TEST_F(StartupFlow, PromptShowsTheFullPathOfTheFile) {
 TEST_F(StartupFlow, FeThatGivesNoPathSaysWhy) {
     env_.set("MX_SELF", "$[MX_SELF]");
     env_.set("MX_L", std::string(100, 'a').c_str());
-    const struct { std::string fe, out; } cases[] = {
-        {"$[MX_SELF]", "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
-                       "aborting!\n\n"},
+    const struct {
+        std::string fe, out;
+    } cases[] = {
+        {"$[MX_SELF]",
+         "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
+         "aborting!\n\n"},
         {"$[MX_L]$[MX_L]", "\n\nUnable to expand FE within 121 characters, aborting!\n\n"},
         {std::string(109, 'd'), "\n\nFE names a directory longer than 108 characters, aborting!\n\n"},
     };
@@ -496,7 +514,7 @@ TEST_F(StartupFlow, FilesThatAreNotRegularFilesAreNotRead) {
             if (kind == Directory) fs::create_directory(target);
             if (kind == DevZero) fs::create_symlink("/dev/zero", target);
             EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [&] {
-                term_.push(k::Space);   // closes the message; would create the file at the prompt
+                term_.push(k::Space);  // closes the message; would create the file at the prompt
                 term_.push(k::Esc);
                 std::string out;
                 const int rc = run(&out);
@@ -558,7 +576,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
     std::ifstream in(cfg_file(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 777052u);
-    EXPECT_EQ(bytes[6], 0);   // leaving does not save: no format marker
+    EXPECT_EQ(bytes[6], 0);  // leaving does not save: no format marker
     EXPECT_EQ(bytes[7], 0);
 
     ASSERT_EQ(term_.snapshots.size(), 2u);
@@ -576,7 +594,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
 
 TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
     fastecho(6);
-    { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded, not created
+    { std::ofstream(cfg_file(), std::ios::binary); }  // an empty file: loaded, not created
     ui::current_menu = 3;
     ui::current_item = 2;
     for (int i = 0; i < 3; ++i) term_.push(k::Down);

@@ -46,8 +46,8 @@ TEST_F(SystemForm, DrawsWindowLabelsAndValues) {
     EXPECT_EQ(row_text(14, 46, 8), "Sound: Y");
     EXPECT_EQ(attr_at(14, 53), attr_of(11, 1));
     EXPECT_EQ(row_text(15, 33, 17), "C:\\LOG\\TOLVAR.LOG");
-    EXPECT_EQ(attr_at(17, 60), 0x07);   // shadow right of the window
-    EXPECT_EQ(attr_at(17, 21), 0x07);   // shadow below
+    EXPECT_EQ(attr_at(17, 60), 0x07);  // shadow right of the window
+    EXPECT_EQ(attr_at(17, 21), 0x07);  // shadow below
     EXPECT_EQ(row_text(25, 1, 20), "Your name, spelled e");
 }
 
@@ -70,8 +70,14 @@ TEST_F(SystemForm, EscAfterChangeAnsweredNo) {
 
 TEST_F(SystemForm, F10KeepsEverything) {
     // Name, Loglevel 4, Sound n, Logname, F10 on the last field.
-    h.type("M\x84ller").to("Loglevel:").type("4").to("Sound:").type("n").to("Logname :")
-        .type("D:\\X.LOG").keys({k::F10});
+    h.type("M\x84ller")
+        .to("Loglevel:")
+        .type("4")
+        .to("Sound:")
+        .type("n")
+        .to("Logname :")
+        .type("D:\\X.LOG")
+        .keys({k::F10});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(name(), "M\x84ller");
     EXPECT_EQ(cfg::section3[1], 4);
@@ -91,7 +97,7 @@ TEST_F(SystemForm, SoundYesIsStoredAsOne) {
 }
 
 TEST_F(SystemForm, OddStoredLoglevelSurvivesAKeep) {
-    cfg::section3[1] = 200;   // shown as -56
+    cfg::section3[1] = 200;  // shown as -56
     h.keys({k::F10});
     run();
     EXPECT_EQ(cfg::section3[1], 200);
@@ -106,8 +112,8 @@ TEST_F(SystemForm, LoglevelAcceptsOnlyZeroToFour) {
 TEST_F(SystemForm, EmptyNameHoldsTheCursorUntilEsc) {
     // Emptied name: Enter, Tab, Up and F10 keep the cursor there; the
     // further keys land in the name field, and only ESC leaves.
-    h.keys({k::Home, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del,
-            k::Enter, k::Tab, k::Up, k::F10})
+    h.keys({k::Home, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Enter, k::Tab, k::Up,
+            k::F10})
         .type("Bo")
         .keys({k::F10});
     run();
@@ -138,7 +144,7 @@ TEST_F(SystemForm, LongNameFromTheOtherFormIsCutTo24) {
 }
 
 TEST_F(SystemForm, UnterminatedTextsStayInsideTheirFields) {
-    std::memset(&cfg::section3[3], 'A', 31);   // no terminator inside the 31 bytes
+    std::memset(&cfg::section3[3], 'A', 31);  // no terminator inside the 31 bytes
     cfg::section3[34] = 'Z';
     h.keys({k::ShiftTab, k::F10});
     run();

@@ -86,13 +86,15 @@ TEST(Windows, PathRowCutsFromTheLeft) {
     // Built with append: GCC 12 warns falsely on "literal" + string here.
     const auto cat = [](std::string a, const std::string& b) { return a.append(b); };
     const std::string p80(80, 'p'), p81 = cat("X", p80), p77 = cat("/", std::string(75, 'q')) + "Z";
-    const struct { std::string lead, path, row; } cases[] = {
+    const struct {
+        std::string lead, path, row;
+    } cases[] = {
         {"", "/a/B.CFG", cat("/a/B.CFG", std::string(72, ' '))},
         {"", p80, p80},
         {"", p81, cat("...", p81.substr(4))},
         {"At ", p77, cat("At ", p77)},
         {"At ", p77 + "!", cat("At ...", (p77 + "!").substr(4))},
-        {std::string(78, 'L'), "/x/y", std::string(78, 'L') + "  "},   // no room for "..." and an end
+        {std::string(78, 'L'), "/x/y", std::string(78, 'L') + "  "},  // no room for "..." and an end
     };
     for (const auto& c : cases) {
         screen().set_colours(1, 7);
@@ -101,7 +103,7 @@ TEST(Windows, PathRowCutsFromTheLeft) {
         EXPECT_EQ(row_text(24), c.row) << c.lead.size() << " + " << c.path.size();
         EXPECT_EQ(attr_at(24, 1), attr_of(0, 7));
         EXPECT_EQ(attr_at(24, 80), attr_of(0, 7));
-        EXPECT_EQ(attr_at(25, 1), attr_of(1, 7));   // nothing past the row
+        EXPECT_EQ(attr_at(25, 1), attr_of(1, 7));  // nothing past the row
     }
 }
 
@@ -149,8 +151,7 @@ TEST_F(MenuFixture, FirstState) {
     EXPECT_EQ(row_text(7, 3, 21), std::string("\xC0").append(17, '\xC4').append("\xD9\xB0\xB0"));
     EXPECT_EQ(row_text(8, 5, 19), std::string(19, '\xB0'));
     EXPECT_EQ(attr_at(8, 5), attr_of(7, 0));
-    EXPECT_EQ(row_text(25, 1, 67),
-              ui::padded("Show general information about Tolvar-/Brisko-Setup", 67));
+    EXPECT_EQ(row_text(25, 1, 67), ui::padded("Show general information about Tolvar-/Brisko-Setup", 67));
     EXPECT_EQ(ui::current_menu, 1);
     EXPECT_EQ(ui::current_item, 1);
 }
@@ -178,18 +179,20 @@ TEST_P(MenuNavigation, Selects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuNavigation,
-    ::testing::Values(
-        NavCase{"bbs_down_skips_quickbbs", 3, 2, {k::Down}, 3, 4},
-        NavCase{"bbs_down_from_superbbs_wraps", 3, 4, {k::Down}, 3, 1},
-        NavCase{"bbs_up_from_first_skips_wme", 3, 1, {k::Up}, 3, 4},
-        NavCase{"bbs_pgdn_reaches_wme", 3, 1, {k::PgDn}, 3, 5},
-        NavCase{"pgup_first", 1, 3, {k::PgUp}, 1, 1},
-        NavCase{"right_wraps_to_general", 4, 2, {k::Right}, 1, 1},
-        NavCase{"left_wraps_to_misc", 1, 3, {k::Left}, 4, 1},
-        NavCase{"remembered_item", 2, 2, {}, 2, 2},
-        NavCase{"down_general", 1, 1, {k::Down, k::Down}, 1, 3},
-        NavCase{"letters_do_nothing", 1, 2,
-                {k::ch('H'), k::ch('P'), k::ch('K'), k::ch('M'), k::ch('I'), k::ch('Q')}, 1, 2}),
+    ::testing::Values(NavCase{"bbs_down_skips_quickbbs", 3, 2, {k::Down}, 3, 4},
+                      NavCase{"bbs_down_from_superbbs_wraps", 3, 4, {k::Down}, 3, 1},
+                      NavCase{"bbs_up_from_first_skips_wme", 3, 1, {k::Up}, 3, 4},
+                      NavCase{"bbs_pgdn_reaches_wme", 3, 1, {k::PgDn}, 3, 5},
+                      NavCase{"pgup_first", 1, 3, {k::PgUp}, 1, 1},
+                      NavCase{"right_wraps_to_general", 4, 2, {k::Right}, 1, 1},
+                      NavCase{"left_wraps_to_misc", 1, 3, {k::Left}, 4, 1}, NavCase{"remembered_item", 2, 2, {}, 2, 2},
+                      NavCase{"down_general", 1, 1, {k::Down, k::Down}, 1, 3},
+                      NavCase{"letters_do_nothing",
+                              1,
+                              2,
+                              {k::ch('H'), k::ch('P'), k::ch('K'), k::ch('M'), k::ch('I'), k::ch('Q')},
+                              1,
+                              2}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MenuFixture, EscEndsAndRightErasesPulldown) {
@@ -226,9 +229,9 @@ struct AnswerCase {
 };
 
 TEST(SaveQuestion, AnswerKeys) {
-    const std::vector<AnswerCase> cases = {
-        {{k::ch('y')}, 1}, {{k::ch('Y')}, 1}, {{k::ch('n')}, 2}, {{k::ch('N')}, 2},
-        {{k::Esc}, 2},     {{k::Enter, k::ch('x'), Key::ext(21), k::ch('y')}, 1}};
+    const std::vector<AnswerCase> cases = {{{k::ch('y')}, 1}, {{k::ch('Y')}, 1},
+                                           {{k::ch('n')}, 2}, {{k::ch('N')}, 2},
+                                           {{k::Esc}, 2},     {{k::Enter, k::ch('x'), Key::ext(21), k::ch('y')}, 1}};
     for (const auto& c : cases) {
         Headless h;
         h.term.keep_snapshots = true;
@@ -246,11 +249,10 @@ TEST(SaveQuestion, AnswerKeys) {
 }
 
 TEST(DeleteQuestion, AnswerKeys) {
-    const std::vector<AnswerCase> cases = {
-        {{k::Enter, k::ch('y'), k::Enter}, 1},
-        {{k::ch('n'), k::Enter}, 0},
-        {{k::Esc}, 0},
-        {{k::ch('y'), k::Tab, k::Enter}, 1}};
+    const std::vector<AnswerCase> cases = {{{k::Enter, k::ch('y'), k::Enter}, 1},
+                                           {{k::ch('n'), k::Enter}, 0},
+                                           {{k::Esc}, 0},
+                                           {{k::ch('y'), k::Tab, k::Enter}, 1}};
     for (const auto& c : cases) {
         Headless h;
         for (const Key& key : c.keys) h.term.push(key);
@@ -306,14 +308,15 @@ TEST_F(PickerFixture, MovesBetweenColumns) {
         int want;
     };
     const std::vector<Move> moves = {
-        {{k::Up}, 0},                                    // Up from A stays
-        {std::vector<Key>(12, k::Down), 12},             // down to M
-        {std::vector<Key>(13, k::Down), 13},             // Down from M goes to N
-        {{k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down,
-          k::Down, k::Down, k::Down, k::Right}, 25},     // Right from M goes to Z
-        {{k::Right, k::Left}, 0},                        // Left from N goes to A
-        {std::vector<Key>(30, k::Down), 25},             // Down from Z stays
-        {{k::Enter, k::ch('P')}, 0},                     // nothing
+        {{k::Up}, 0},                         // Up from A stays
+        {std::vector<Key>(12, k::Down), 12},  // down to M
+        {std::vector<Key>(13, k::Down), 13},  // Down from M goes to N
+        {{k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down,
+          k::Right},
+         25},                                 // Right from M goes to Z
+        {{k::Right, k::Left}, 0},             // Left from N goes to A
+        {std::vector<Key>(30, k::Down), 25},  // Down from Z stays
+        {{k::Enter, k::ch('P')}, 0},          // nothing
     };
     for (const Move& m : moves) {
         h.term.snapshots.clear();
