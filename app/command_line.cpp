@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/startup.h"
+#include "platform/hostfs.h"
 #include "platform/printable.h"
 
 namespace mx {
@@ -80,8 +81,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
             opt = find_short(options, arg[1]);
         }
         if (!opt) {
-            cl.error = (arg.empty() || arg[0] != '-' ? "unexpected argument '" : "unknown option '") +
-                       arg + "'";
+            cl.error = (arg.empty() || arg[0] != '-' ? "unexpected argument '" : "unknown option '") + arg + "'";
             break;
         }
         if (opt->value_name && opt->value_optional && !has_value) {
@@ -134,12 +134,11 @@ std::string usage_text(const std::string& config_file, std::span<const Option> o
     return t;
 }
 
-std::optional<int> handle_command_line(int argc, const char* const* argv, std::FILE* out,
-                                       std::FILE* err) {
+std::optional<int> handle_command_line(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     if (argc <= 1) return std::nullopt;
     const CommandLine cl = parse_command_line(argc, argv);
     const auto usage = [&] {
-        return usage_text(full_path(mendrix_directory(argc > 0 ? argv[0] : nullptr) + "MENDRIX.CFG"));
+        return usage_text(hostfs::full_path(mendrix_directory(argc > 0 ? argv[0] : nullptr) + "MENDRIX.CFG"));
     };
     if (!cl.error.empty()) {
         std::fprintf(err, "mendrix: %s\n\n%s", printable(cl.error).c_str(), usage().c_str());

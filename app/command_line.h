@@ -20,14 +20,14 @@ struct CommandLine {
     TextCommand command = TextCommand::None;
     std::string file;               // --dump FILE, --load FILE
     std::vector<std::string> sets;  // --set KEY=VALUE, in order
-    std::string error;   // not empty: the command line was not understood
+    std::string error;              // not empty: the command line was not understood
 };
 
 // One option.  A value option takes the next argument or "--name=VALUE".
 struct Option {
-    const char* long_name;    // without the leading "--"
-    char short_name;          // 0: none
-    const char* value_name;   // nullptr: the option takes no value
+    const char* long_name;   // without the leading "--"
+    char short_name;         // 0: none
+    const char* value_name;  // nullptr: the option takes no value
     const char* help;
     void (*apply)(CommandLine& cl, const std::string& value);
     // The value may be left out: the next argument is taken only when it
@@ -39,18 +39,15 @@ struct Option {
 std::span<const Option> mendrix_options();
 
 // Reads arguments 1 to argc-1 against `options`.
-CommandLine parse_command_line(int argc, const char* const* argv,
-                               std::span<const Option> options = mendrix_options());
+CommandLine parse_command_line(int argc, const char* const* argv, std::span<const Option> options = mendrix_options());
 
 // The usage text: what the program is, its options, the environment, the
 // keys that keep and leave, and where MENDRIX.CFG is (`config_file`).
-std::string usage_text(const std::string& config_file,
-                       std::span<const Option> options = mendrix_options());
+std::string usage_text(const std::string& config_file, std::span<const Option> options = mendrix_options());
 
 // Handles the options that end the program before it starts: the exit code
 // (0 after --help or --version, 2 with the usage on `err` when the command
 // line is wrong), or nothing when mendrix is to start.
-std::optional<int> handle_command_line(int argc, const char* const* argv, std::FILE* out,
-                                       std::FILE* err);
+std::optional<int> handle_command_line(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace mx

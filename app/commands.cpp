@@ -1,7 +1,10 @@
 #include "app/commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 #include "editors/mailer_users.h"
 #include "fastecho/fastecho.h"
 #include "platform/hostfs.h"
+#include "platform/printable.h"
 
 namespace mx {
 
@@ -21,9 +25,20 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
-constexpr std::size_t kFeDirLimit = 108;   // as at start-up
 
-void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", cfg::printable_text(text).c_str()); }
+void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
+
+// "cannot read PATH: why", the reason found again from the file itself, as
+// the readers refuse FIFOs, devices and directories without opening them.
+void cannot_read(const std::string& path) {
+    struct stat st;
+    std::string why;
+    if (::stat(path.c_str(), &st) != 0) why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = "it is a directory";
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (::access(path.c_str(), R_OK) != 0) why = std::strerror(errno);
+    say("cannot read " + path + (why.empty() ? "" : ": " + why));
+}
 
 bool write_out(std::string_view text) {
     const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -45,7 +60,7 @@ int dump(const char* file) {
     Bytes f;
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
-        say(std::string("cannot read ") + (file ? file : cfg::config_path.c_str()));
+        cannot_read(file ? file : cfg::config_path);
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
@@ -63,7 +78,8 @@ std::vector<cfg::Patch> differences(const Bytes& from, const Bytes& to) {
         // Runs a few equal bytes apart go into one patch.
         for (std::size_t j = end; j < to.size() && j < end + 8; ++j)
             if (from[j] != to[j]) end = j + 1;
-        out.push_back(cfg::Patch{static_cast<uint32_t>(i), Bytes(to.begin() + static_cast<long>(i), to.begin() + static_cast<long>(end))});
+        out.push_back(cfg::Patch{static_cast<uint32_t>(i),
+                                 Bytes(to.begin() + static_cast<long>(i), to.begin() + static_cast<long>(end))});
         i = end;
     }
     return out;
@@ -76,16 +92,15 @@ int load(const std::string& text, Where where) {
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
         if (hostfs::exists(cfg::config_path)) {
-            say("cannot read " + cfg::config_path);
+            cannot_read(cfg::config_path);
             return kCannot;
         }
-        before = cfg::new_config_image();   // a missing file is created first
+        before = cfg::new_config_image();  // a missing file is created first
     }
     Bytes image = before;
     std::vector<cfg::TextError> errors;
     if (!cfg::load_settings(text, image, errors)) {
-        for (const cfg::TextError& e : errors)
-            say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
+        for (const cfg::TextError& e : errors) say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
         say("MENDRIX.CFG not changed");
         return kRefused;
     }
@@ -101,15 +116,16 @@ int load(const std::string& text, Where where) {
 
 // FASTECHO.CFG as start-up finds it: the directory in FE, or the current one.
 bool find_fastecho(std::vector<cfg::Finding>& out) {
-    const char* fe = std::getenv("FE");
-    fe_dir.assign(fe ? fe : ".");
-    if (fe) {
-        if (!expand_env_path(fe_dir) || fe_dir.size() > kFeDirLimit) {
-            out.push_back({"FE", "names a directory longer than " + std::to_string(kFeDirLimit) + " characters"});
-            return false;
-        }
+    switch (build_fastecho_path()) {
+    case FePath::Built: break;
+    case FePath::Endless: out.push_back({"FE", "its references never end (a variable refers to itself)"}); return false;
+    case FePath::TooLong:
+        out.push_back({"FE", "does not expand within " + std::to_string(kPathLimit) + " characters"});
+        return false;
+    case FePath::DirTooLong:
+        out.push_back({"FE", "names a directory longer than " + std::to_string(kFeDirLimit) + " characters"});
+        return false;
     }
-    fe::fastecho_path = fe_dir + "\\FASTECHO.CFG";
     if (!hostfs::exists(fe::fastecho_path)) {
         out.push_back({"FASTECHO.CFG", "not found at " + fe::fastecho_path});
         return false;
@@ -120,7 +136,7 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
 int check() {
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        say("cannot read " + cfg::config_path);
+        cannot_read(cfg::config_path);
         return kCannot;
     }
     std::vector<cfg::Finding> fe_findings;
@@ -137,7 +153,8 @@ int check() {
             facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
             for (std::size_t g = 0; g < facts.group_named.size(); ++g) facts.group_named[g] = fe::group_name(g)[0] != 0;
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
-                for (std::size_t b = 0; b < 42; ++b) facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
+                for (std::size_t b = 0; b < 42; ++b)
+                    facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
         }
         fe::fe_read(fe::fastecho_path, fe::FE_CLOSE, 0);
         const uint16_t mailer = fe::mailer_bits() & 3;
@@ -147,7 +164,7 @@ int check() {
     std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
     findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());
     std::string text;
-    for (const cfg::Finding& x : findings) text += cfg::printable_text(x.where + ": " + x.what) + "\n";
+    for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
     return findings.empty() ? 0 : 1;
 }
@@ -170,7 +187,8 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
     case TextCommand::Load: {
         std::string text;
         if (!read_text_file(cl.file, text)) {
-            say("cannot read " + cl.file);
+            if (cl.file == "-") say("cannot read standard input");
+            else cannot_read(cl.file);
             return kCannot;
         }
         return load(text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; });

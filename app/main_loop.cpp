@@ -37,8 +37,14 @@ void board_step(Editor set_editor) {
     ui::modified_flag = 0;
     switch (choose_set_kind()) {
     case 0: run(edit_general_settings); break;
-    case 1: set_kind = 0; loop(set_editor); break;
-    case 2: set_kind = 1; loop(set_editor); break;
+    case 1:
+        set_kind = 0;
+        loop(set_editor);
+        break;
+    case 2:
+        set_kind = 1;
+        loop(set_editor);
+        break;
     default: break;
     }
 }

@@ -25,16 +25,14 @@ std::string fe_dir;
 
 namespace {
 
-constexpr std::size_t kPathLimit = 121;    // longest path text
-constexpr std::size_t kFeDirLimit = 108;   // leaves room for "\FASTECHO.CFG"
 // A value that refers to itself ($[X] with X set to "$[X]") would expand
 // for ever without growing; no sensible setting needs this many steps.
 constexpr int kStepLimit = 256;
 
 // One expansion step: PREFIX + VALUE, trailing '\' of that part removed when
 // REST starts with '\', then REST.  False when the result would not fit.
-bool replace_reference(std::string& text, std::size_t start, std::size_t name_at,
-                       std::size_t name_end, std::size_t rest_at) {
+bool replace_reference(std::string& text, std::size_t start, std::size_t name_at, std::size_t name_end,
+                       std::size_t rest_at) {
     const std::string name = text.substr(name_at, name_end - name_at);
     const char* value = std::getenv(name.c_str());
     std::string built = text.substr(0, start) + (value ? value : "");
@@ -82,15 +80,22 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
     t.present(s);
 }
 
-// Waits for SPACE (true) or ESC (false) after the prompt on row 25.
+// Waits for SPACE (true) or ESC (false) after the prompt on row 25, with
+// the full path of the file above it on row 24; the screen is as before
+// the prompt afterwards.
 bool ask_create() {
+    ui::save_screen(ui::SaveArea::Question);
+    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "", hostfs::full_path(cfg::config_path));
     ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
                   "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
+    bool create = false;
     for (;;) {
         const Key k = read_key();
-        if (k.is(keys::Space)) return true;
-        if (k.is(keys::Esc)) return false;
+        if (k.is(keys::Space)) create = true;
+        if (k.is(keys::Space) || k.is(keys::Esc)) break;
     }
+    ui::restore_screen(ui::SaveArea::Question);
+    return create;
 }
 
 }  // namespace
@@ -121,20 +126,32 @@ bool expand_env_path(std::string& text, bool* endless) {
         if (dollar == std::string::npos || dollar + 1 >= text.size() || text[dollar + 1] != '[') break;
         const std::size_t close = text.find(']', dollar + 2);
         if (close == std::string::npos) break;
-        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1))
-            return false;
+        if (!next_step() || !replace_reference(text, dollar, dollar + 2, close, close + 1)) return false;
     }
     // %NAME%
     for (;;) {
         const std::size_t first = text.find('%');
         if (first == std::string::npos) break;
         const std::size_t second = text.find('%', first + 1);
-        if (second == std::string::npos) return true;   // used as it stands
-        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1))
-            return false;
+        if (second == std::string::npos) return true;  // used as it stands
+        if (!next_step() || !replace_reference(text, first, first + 1, second, second + 1)) return false;
     }
     while (!text.empty() && text.back() == '\\') text.pop_back();
     return true;
+}
+
+FePath build_fastecho_path() {
+    const char* fe = std::getenv("FE");
+    if (!fe) {
+        fe_dir.assign(1, '.');
+    } else {
+        fe_dir = fe;
+        bool endless = false;
+        if (!expand_env_path(fe_dir, &endless)) return endless ? FePath::Endless : FePath::TooLong;
+        if (fe_dir.size() > kFeDirLimit) return FePath::DirTooLong;
+    }
+    fe::fastecho_path = fe_dir + "\\FASTECHO.CFG";
+    return FePath::Built;
 }
 
 // A link placed elsewhere keeps its own directory: argument 0 is taken as
@@ -156,13 +173,6 @@ void build_program_paths(const char* argv0) {
     help_path = dir + "MENDRIX.HLP";
 }
 
-std::string full_path(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path host = hostfs::resolve(path);
-    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
-    return (ec ? host : whole).lexically_normal().string();
-}
-
 bool check_config_directory() {
     if (hostfs::exists(cfg::config_path)) return true;
     const std::filesystem::path file = hostfs::resolve(cfg::config_path);
@@ -170,41 +180,27 @@ bool check_config_directory() {
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
-    std::printf("\n\nUnable to create %s: %s, aborting!\n\n",
-                printable(full_path(cfg::config_path)).c_str(), std::strerror(err));
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n", printable(hostfs::full_path(cfg::config_path)).c_str(),
+                std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
     std::fflush(stdout);
     return false;
 }
 
-int run_mendrix(const char* argv0,
-                const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
-    if (const char* fe = std::getenv("FE")) {
-        fe_dir = fe;
-        bool endless = false;
-        if (!expand_env_path(fe_dir, &endless)) {
-            if (endless)
-                std::printf("\n\nUnable to expand FE: its references never end "
-                            "(a variable refers to itself), aborting!\n\n");
-            else
-                std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
-            std::fflush(stdout);
-            return 99;
-        }
-        if (fe_dir.size() > kFeDirLimit) {
-            std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n",
-                        kFeDirLimit);
-            std::fflush(stdout);
-            return 99;
-        }
-    } else {
-        fe_dir.assign(1, '.');
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
+    if (const FePath fe_path = build_fastecho_path(); fe_path != FePath::Built) {
+        if (fe_path == FePath::Endless)
+            std::printf(
+                "\n\nUnable to expand FE: its references never end "
+                "(a variable refers to itself), aborting!\n\n");
+        else if (fe_path == FePath::TooLong)
+            std::printf("\n\nUnable to expand FE within %zu characters, aborting!\n\n", kPathLimit);
+        else std::printf("\n\nFE names a directory longer than %zu characters, aborting!\n\n", kFeDirLimit);
+        std::fflush(stdout);
+        return 99;
     }
     build_program_paths(argv0);
-    char path[kPathLimit + 16];
-    std::snprintf(path, sizeof path, "%s%s", fe_dir.c_str(), "\\FASTECHO.CFG");
-    fe::fastecho_path = path;
 
     // A directory, FIFO or device of that name is no FASTECHO.CFG either.
     if (!hostfs::is_file(fe::fastecho_path)) {

@@ -1,5 +1,7 @@
 // Start-up and shut-down of the setup program.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,22 @@ extern std::string fe_dir;
 // to itself, directly or through others).
 bool expand_env_path(std::string& text, bool* endless = nullptr);
 
+// Whether FE gave the path of FASTECHO.CFG, and if not, why.
+enum class FePath : uint8_t {
+    Built,       // fe_dir and fe::fastecho_path are set
+    Endless,     // FE's references never run out (a variable refers to itself)
+    TooLong,     // an expansion step would grow past 121 characters
+    DirTooLong,  // the expanded directory is longer than 108 characters
+};
+inline constexpr std::size_t kPathLimit = 121;   // longest path text
+inline constexpr std::size_t kFeDirLimit = 108;  // leaves room for "\FASTECHO.CFG"
+
+// The one way from FE to FASTECHO.CFG, for start-up and the text commands:
+// fe_dir is FE after expand_env_path ("." when FE is not set) and
+// fe::fastecho_path is fe_dir immediately followed by "\FASTECHO.CFG".
+// Whether the file is there is the caller's to check.
+FePath build_fastecho_path();
+
 // The directory of MENDRIX.CFG and MENDRIX.HLP, ending in a separator: the
 // environment variable MENDRIX when it is set and not empty, otherwise the
 // directory of argument 0 as given, or of the running executable when
@@ -28,10 +46,6 @@ std::string mendrix_directory(const char* argv0);
 
 // Builds cfg::config_path and help_path in mendrix_directory(argv0).
 void build_program_paths(const char* argv0);
-
-// A path as the host sees it, from the root ("./MENDRIX.CFG" becomes
-// "/home/sysop/MENDRIX.CFG"), for messages.
-std::string full_path(const std::string& path);
 
 // The start-up check of the directory of MENDRIX.CFG: when it holds no
 // MENDRIX.CFG and no file can be made in it, says so on standard output
@@ -46,7 +60,6 @@ uint8_t load_or_create_config();
 // The whole run: start-up checks (messages on standard output, exit 99),
 // screen set-up through `open_terminal`, configuration load, main loop,
 // shut-down.  Returns the exit code.
-int run_mendrix(const char* argv0,
-                const std::function<std::unique_ptr<Terminal>()>& open_terminal);
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal);
 
 }  // namespace mx

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "forms/binding.h"
+
 namespace mx {
 // Which sets the board set editors work on: 0 the group sets (section 8),
 // 1 the area sets (section 9); the main loop sets it from the chooser.
@@ -16,4 +18,13 @@ uint8_t edit_ra_sets();
 uint8_t edit_pb_sets();
 uint8_t edit_sbbs_sets();
 uint8_t edit_wme_sets();
+
+// The bound tables of the general form and of each board's set form for
+// set kind 0 (group sets) or 1 (area sets), as the editors above build them
+// (for the tests that hold forms and catalogue together).
+forms::Bound general_settings_table();
+forms::Bound ra_sets_table(uint8_t kind);
+forms::Bound pb_sets_table(uint8_t kind);
+forms::Bound sbbs_sets_table(uint8_t kind);
+forms::Bound wme_sets_table(uint8_t kind);
 }  // namespace mx

@@ -15,7 +15,7 @@ namespace mx::sets {
 // ---- Set editor frame --------------------------------------------------
 
 bool write_current_record() {
-    SetView r = current_set();
+    const cfg::MutBytes r = current_set();
     return cfg::write_bytes(set_position, r.data(), r.size());
 }
 
@@ -29,9 +29,11 @@ constexpr const char* kNameRule = "Names start with a letter, digit, blank or \"
 uint8_t run_set_editor(const Board& board) {
     if (run_set_list() == 0) return 0;
     const uint8_t kind = set_kind == 0 ? 0 : 1;
-    SetView rec = current_set();
+    const bool area_set = kind == 1;
+    const cfg::MutBytes rec = current_set();
 
-    ui::Form f = board.build(kind);
+    forms::Bound b = board.build(kind);
+    ui::Form& f = b.form;
     f.frame = ui::double_box_template(77, board.bottom - board.top + 1);
     f.top = board.top;
     f.left = 2;
@@ -40,14 +42,7 @@ uint8_t run_set_editor(const Board& board) {
     f.values.assign(f.fields.size(), std::string());
     f.codes.assign(f.fields.size(), 0);
     f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
-
-    if (kind == 0)
-        for (std::size_t i = 0; i < ui::fe_group_flags.size(); ++i)
-            ui::fe_group_flags[i] = rec.byte(F::fe_groups, i);
-    if (board.load) board.load(f, rec);
-    for (std::size_t i = 0; i < f.fields.size(); ++i)
-        if (f.fields[i].kind == ui::Kind::Groups)
-            f.values[i] = ui::group_letters(ui::fe_group_flags.data());
+    b.load_record(rec, area_set);
 
     // Stored values wider than their field stay as they are unless typed over.
     for (ui::Field& fd : f.fields) fd.keep_stored = true;
@@ -62,13 +57,12 @@ uint8_t run_set_editor(const Board& board) {
     };
     // A set is kept only under a name the list keeps when it loads again:
     // the record as it would be written goes through the list's own test.
-    f.keep_check = [&board, &rec](ui::Form& form) {
-        std::vector<uint8_t> bytes(rec.data(), rec.data() + rec.size());
-        SetView written(bytes.data(), bytes.size(), rec.layout());
-        if (board.store) board.store(form, written);
-        if (!is_damaged(written)) return -1;
+    f.keep_check = [&b, &rec, area_set](ui::Form& form) {
+        std::vector<uint8_t> bytes(rec.begin(), rec.end());
+        b.store_record(bytes, area_set);
+        if (!cfg::record_damaged(current_kind(), bytes)) return -1;
         form.notice = kNameRule;
-        return 0;   // the name is field 1 of every board
+        return 0;  // the name is field 1 of every board
     };
 
     ui::save_screen(ui::SaveArea::Form);
@@ -80,10 +74,7 @@ uint8_t run_set_editor(const Board& board) {
     ui::hide_cursor();
 
     if (exit_code == 1) {
-        if (board.store) board.store(f, rec);
-        if (kind == 0)
-            for (std::size_t i = 0; i < ui::fe_group_flags.size(); ++i)
-                rec.set_byte(F::fe_groups, ui::fe_group_flags[i], i);
+        b.store_record(rec, area_set);
         write_current_record();
     }
     return exit_code;

@@ -4,22 +4,18 @@
 #include <cstdint>
 #include <functional>
 
-#include "boards/set_records.h"
-#include "ui/form.h"
+#include "forms/binding.h"
 
 namespace mx::sets {
 
 // ---- Set editor frame --------------------------------------------------
 
 struct Board {
-    int top = 2, bottom = 23;   // window rows; 77 wide from column 2
-    // The form for set_kind (0 group, 1 area): fields, hooks, options.
-    std::function<ui::Form(uint8_t kind)> build;
-    // Current record -> edit buffers (values and codes); the buffers are
-    // cleared before.  Groups fields are filled by the frame.
-    std::function<void(ui::Form&, const SetView&)> load;
-    // Edit buffers -> current record; fe_groups is written by the frame.
-    std::function<void(const ui::Form&, SetView&)> store;
+    int top = 2, bottom = 23;  // window rows; 77 wide from column 2
+    // The form for set_kind (0 group, 1 area): its fields bound to the
+    // catalogue, its hooks and options.  Loading and storing the current
+    // record follow from the bindings.
+    std::function<forms::Bound(uint8_t kind)> build;
 };
 
 // List, form, save: 0 list left, 1 set saved, 2 left without saving.

@@ -28,72 +28,10 @@ uint8_t read_flag_key() {
 
 // ---- Helpers for the board tables --------------------------------------
 
-std::string flag_set_text(uint8_t on, uint8_t off) {
-    std::string s(8, '-');
-    for (int i = 0; i < 8; ++i) {
-        const auto bit = static_cast<uint8_t>(1u << i);
-        if (on & bit)
-            s[static_cast<std::size_t>(i)] = 'X';
-        else if (off & bit)
-            s[static_cast<std::size_t>(i)] = 'O';
-    }
-    return s;
-}
-
-void flag_set_bits(const std::string& v, uint8_t& on, uint8_t& off) {
-    on = 0;
-    off = 0;
-    for (std::size_t i = 0; i < 8 && i < v.size(); ++i) {
-        const auto bit = static_cast<uint8_t>(1u << i);
-        if (v[i] == 'X') on = static_cast<uint8_t>(on | bit);
-        if (v[i] == 'O') off = static_cast<uint8_t>(off | bit);
-    }
-}
-
-void load_flag_sets(ui::Form& f, FlagFields flags, const SetView& r) {
-    for (const FlagField& p : flags)
-        for (std::size_t s = 0; s < 4; ++s)
-            f.values[static_cast<std::size_t>(p.field) + s] = flag_set_text(r.byte(p.on, s), r.byte(p.off, s));
-}
-
-void store_flag_sets(const ui::Form& f, FlagFields flags, SetView& r) {
-    for (const FlagField& p : flags) {
-        r.clear(p.on);
-        r.clear(p.off);
-        for (std::size_t s = 0; s < 4; ++s) {
-            uint8_t b_on = 0, b_off = 0;
-            flag_set_bits(f.values[static_cast<std::size_t>(p.field) + s], b_on, b_off);
-            r.set_byte(p.on, b_on, s);
-            r.set_byte(p.off, b_off, s);
-        }
-    }
-}
-
-void add_flag_sets(std::vector<ui::Field>& fields, const FlagSetBlock& block) {
+void add_flag_sets(forms::Bound& b, const FlagSetBlock& block, const char* key) {
     static const char* const kLabels[4] = {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"};
-    for (int s = 0; s < 4; ++s)
-        fields.push_back(flag_set_field(kLabels[s], block.row + s, block.col, block.help[s]));
-}
-
-FlagStates flag_states(const SetView& r, F on, F off) {
-    FlagStates s{};
-    for (std::size_t k = 0; k < 32; ++k) {
-        const auto bit = static_cast<uint8_t>(1u << (k % 8));
-        if (r.byte(on, k / 8) & bit) s[k] = 1;
-        if (off != F::count && (r.byte(off, k / 8) & bit)) s[k] = 2;
-    }
-    return s;
-}
-
-void store_flag_states(const FlagStates& s, SetView& r, F on, F off) {
-    r.clear(on);
-    if (off != F::count) r.clear(off);
-    for (std::size_t k = 0; k < 32; ++k) {
-        const auto bit = static_cast<uint8_t>(1u << (k % 8));
-        const F target = s[k] == 1 ? on : (s[k] == 2 ? off : F::count);
-        if (target == F::count) continue;
-        r.set_byte(target, static_cast<uint8_t>(r.byte(target, k / 8) | bit), k / 8);
-    }
+    for (uint8_t s = 0; s < 4; ++s)
+        b.add(flag_set_field(kLabels[s], block.row + s, block.col, block.help[s]), key, {.set = s});
 }
 
 char flag_char(int k, uint8_t state) {
@@ -102,88 +40,61 @@ char flag_char(int k, uint8_t state) {
 }
 
 ui::Field text_field(const char* label, int row, int col, int width, const char* help, bool upper) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Text,
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = width,
+                     .kind = ui::Kind::Text,
                      .allowed = ui::chars::Any,
                      .options = static_cast<uint8_t>(ui::opt::AnyChar | (upper ? ui::opt::Upper : 0)),
                      .help = help};
 }
 
 ui::Field number_field(const char* label, int row, int col, int width, long max, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Number,
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = width,
+                     .kind = ui::Kind::Number,
                      .allowed = ui::chars::Digits,
                      .options = static_cast<uint8_t>(ui::opt::Upper | ui::opt::NoBlanks),
-                     .help = help, .max = max};
+                     .help = help,
+                     .max = max};
 }
 
 ui::Field yes_no_field(const char* label, int row, int col, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo,
-                     .help = help, .required = true};
+    return ui::Field{
+        .label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo, .help = help, .required = true};
 }
 
-ui::Field option_field(const char* label, int row, int col, int width,
-                       std::vector<const char*> choices, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Option,
-                     .help = help, .choices = std::move(choices)};
+ui::Field option_field(const char* label, int row, int col, int width, std::vector<const char*> choices,
+                       const char* help) {
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = width,
+                     .kind = ui::Kind::Option,
+                     .help = help,
+                     .choices = std::move(choices)};
 }
 
 ui::Field flag_set_field(const char* label, int row, int col, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = 8, .kind = ui::Kind::FlagSet,
-                     .help = help};
+    return ui::Field{.label = label, .row = row, .col = col, .width = 8, .kind = ui::Kind::FlagSet, .help = help};
 }
 
 ui::Field groups_field(const char* label, int row, int col, int width, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Groups,
-                     .help = help};
-}
-
-void load_number(ui::Form& f, int i, const SetView& r, F fld, std::size_t index) {
-    f.values[static_cast<std::size_t>(i)] = std::to_string(r.number(fld, index));
-}
-
-void store_number(const ui::Form& f, int i, SetView& r, F fld, std::size_t index) {
-    r.set_number(fld, ui::decimal_value(f.values[static_cast<std::size_t>(i)]), index);
-}
-
-void load_code(ui::Form& f, int i, const SetView& r, F fld) {
-    f.codes[static_cast<std::size_t>(i)] = r.byte(fld);
-}
-
-void store_code(const ui::Form& f, int i, SetView& r, F fld) {
-    r.set_byte(fld, static_cast<uint8_t>(f.codes[static_cast<std::size_t>(i)] & 0xFF));
-}
-
-void load_bit(ui::Form& f, int i, const SetView& r, F fld, uint8_t bit) {
-    f.values[static_cast<std::size_t>(i)] = ui::yes_no((r.byte(fld) & bit) != 0);
-}
-
-void load_bits(ui::Form& f, const SetView& r, F fld, BitFields bits) {
-    for (const auto& [i, bit] : bits) load_bit(f, i, r, fld, bit);
-}
-
-uint8_t yes_bits(const ui::Form& f, BitFields bits) {
-    uint8_t sum = 0;
-    for (const auto& [i, bit] : bits)
-        if (ui::is_yes(f.values[static_cast<std::size_t>(i)])) sum = static_cast<uint8_t>(sum | bit);
-    return sum;
+    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Groups, .help = help};
 }
 
 // ---- 32-flag fields ----------------------------------------------------
 
 ui::Field flags32_field(const char* label, int row, int col, int area, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = area, .kind = ui::Kind::Custom,
-                     .help = help};
-}
-
-std::string flags32_buffer(const FlagStates& s) {
-    std::string b(32, '0');
-    for (std::size_t k = 0; k < 32; ++k) b[k] = static_cast<char>('0' + std::min<uint8_t>(s[k], 2));
-    return b;
+    return ui::Field{.label = label, .row = row, .col = col, .width = area, .kind = ui::Kind::Custom, .help = help};
 }
 
 FlagStates flags32_states(const std::string& buffer) {
     FlagStates s{};
-    for (std::size_t k = 0; k < 32 && k < buffer.size(); ++k)
-        s[k] = buffer[k] == '1' ? 1 : (buffer[k] == '2' ? 2 : 0);
+    for (std::size_t k = 0; k < 32 && k < buffer.size(); ++k) s[k] = buffer[k] == '1' ? 1 : (buffer[k] == '2' ? 2 : 0);
     return s;
 }
 
@@ -195,8 +106,8 @@ void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode
     for (int k = 0; k < 32; ++k) {
         const uint8_t st = s[static_cast<std::size_t>(k)];
         const bool off = st == 2 && mode == FlagMode::ThreeStates;
-        ui::put_text_at(row, col + k, off ? ui::colour::NormalText : text,
-                        off ? ui::colour::NormalBack : back, std::string(1, flag_char(k, st)));
+        ui::put_text_at(row, col + k, off ? ui::colour::NormalText : text, off ? ui::colour::NormalBack : back,
+                        std::string(1, flag_char(k, st)));
     }
 }
 
@@ -212,10 +123,8 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
         const uint8_t k = read_flag_key();
         if (k >= 1 && k <= 32) {
             char& c = v[k - 1u];
-            if (mode == FlagMode::ThreeStates)
-                c = c == '0' ? '1' : (c == '1' ? '2' : '0');
-            else
-                c = c == '0' ? '1' : '0';
+            if (mode == FlagMode::ThreeStates) c = c == '0' ? '1' : (c == '1' ? '2' : '0');
+            else c = c == '0' ? '1' : '0';
             ui::modified_flag = 1;
             draw_flags32(f, i, ui::colour::Edit, ui::colour::EditBack, mode);
             continue;
@@ -237,16 +146,6 @@ void use_flags32(ui::Form& f, FlagMode mode) {
         }
         return other ? other(form, i, text, back) : false;
     };
-}
-
-void load_flags32(ui::Form& f, FlagFields flags, const SetView& r) {
-    for (const FlagField& p : flags)
-        f.values[static_cast<std::size_t>(p.field)] = flags32_buffer(flag_states(r, p.on, p.off));
-}
-
-void store_flags32(const ui::Form& f, FlagFields flags, SetView& r) {
-    for (const FlagField& p : flags)
-        store_flag_states(flags32_states(f.values[static_cast<std::size_t>(p.field)]), r, p.on, p.off);
 }
 
 void draw_in_area(const ui::Form& f, int i, int area, int shown, uint8_t text, uint8_t back) {

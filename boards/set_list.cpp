@@ -24,36 +24,24 @@ uint16_t list_row = 0;
 GroupSetRecord current_group;
 AreaSetRecord current_area;
 
-SetView current_set() {
-    return set_kind == 0 ? SetView(current_group) : SetView(current_area);
+cfg::MutBytes current_set() {
+    return set_kind == 0 ? cfg::MutBytes(current_group.bytes) : cfg::MutBytes(current_area.bytes);
 }
-const Layout& current_layout() { return set_kind == 0 ? kGroupLayout : kAreaLayout; }
+const cfg::RecordKind& current_kind() { return set_kind == 0 ? cfg::kGroupSets : cfg::kAreaSets; }
 
 // ---- Tidying -----------------------------------------------------------
 
 namespace {
 
-constexpr int kRowWidth = 59;   // cells cleared per list row
-
-// The kind's damage rule: its name field, and two code bytes with their
-// largest values.
-cfg::DamageRule damage_rule(const Layout& l) {
-    return cfg::DamageRule{.name_at = l[F::name].at, .name_size = l[F::name].size,
-                           .overlong_name = true, .unused_any_case = true, .first_chars = "(",
-                           .limits = {{{l[F::description_source].at, 2}, {l[F::common_bits].at, 3}}},
-                           .limit_count = 2};
-}
+constexpr int kRowWidth = 59;  // cells cleared per list row
 
 }  // namespace
 
-bool is_damaged(const SetView& r) {
-    return cfg::is_damaged(r.data(), r.size(), damage_rule(r.layout()));
-}
-
 uint8_t run_set_list() {
-    const Layout& l = current_layout();
-    SetView rec = current_set();
-    const cfg::ListSection section = cfg::open_list_section(l.section);
+    const cfg::RecordKind& kind = current_kind();
+    const cfg::MutBytes rec = current_set();
+    auto clear = [&rec] { std::fill(rec.begin(), rec.end(), uint8_t{0}); };
+    const cfg::ListSection section = cfg::open_list_section(kind.section);
     if (section.status == cfg::ListSection::Refused) {
         if (!section.why.empty()) ui::show_message(section.why);
         return 0;
@@ -61,24 +49,26 @@ uint8_t run_set_list() {
     set_records_start = section.records_start;
     set_position = set_records_start;
     if (section.status == cfg::ListSection::Appended) {
-        rec.clear_all();   // slot 1 of the new section, an empty set
+        clear();  // slot 1 of the new section, an empty set
         return 1;
     }
 
     list_top = std::clamp<uint16_t>(list_top, 1, kLastTop);
     list_row = std::min<uint16_t>(list_row, kListRows - 1);
 
-    std::vector<std::string> names = cfg::load_list_names(set_records_start, l.record_size, damage_rule(l));
+    std::vector<std::string> names = cfg::load_list_names(set_records_start, kind);
 
-    ui::ListView view{.first_row = 8, .rows = kListRows, .count = cfg::kRecordsPerSection,
-                      .pages = true, .top = list_top, .row = list_row,
+    ui::ListView view{.first_row = 8,
+                      .rows = kListRows,
+                      .count = cfg::kRecordsPerSection,
+                      .pages = true,
+                      .top = list_top,
+                      .row = list_row,
                       .draw_row = [&names](int index, int screen_row, bool current) {
-                          ui::draw_list_text(screen_row, 11, kRowWidth,
-                                             names[static_cast<std::size_t>(index)], current);
+                          ui::draw_list_text(screen_row, 11, kRowWidth, names[static_cast<std::size_t>(index)],
+                                             current);
                       }};
-    auto slot_position = [&] {
-        return set_records_start + static_cast<uint32_t>(view.current()) * l.record_size;
-    };
+    auto slot_position = [&] { return set_records_start + static_cast<uint32_t>(view.current()) * kind.record_size; };
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
     ui::draw_window(ui::box_template(65, 17), 7, 8, ui::colour::Frame, ui::colour::NormalBack);
@@ -91,8 +81,9 @@ uint8_t run_set_list() {
         if (view.move(k)) continue;
         if (k.is_ext(scan::Delete)) {
             if (ui::ask_delete() == 1) {
-                rec.clear_all();
-                rec.set_text(F::name, "Unused");
+                clear();
+                const cfg::Place& name = cfg::name_entry(kind).place_in(kind.area_set);
+                cfg::put_text(rec, static_cast<std::size_t>(name.at), name.size, "Unused");
                 names[static_cast<std::size_t>(view.current())] = "Unused";
                 view.draw_current();
                 cfg::write_bytes(slot_position(), rec.data(), rec.size());
@@ -111,7 +102,7 @@ uint8_t run_set_list() {
     list_row = static_cast<uint16_t>(view.row);
     ui::restore_screen(ui::SaveArea::Form);
     if (result == 1) {
-        rec.clear_all();
+        clear();
         cfg::read_bytes(set_position, rec.data(), rec.size());
     }
     return result;

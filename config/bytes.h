@@ -78,4 +78,21 @@ inline void put_text(MutBytes b, std::size_t at, std::size_t size, std::string_v
     for (std::size_t i = 0; i < f.size(); ++i) f[i] = i < n ? static_cast<uint8_t>(text[i]) : 0;
 }
 
+// Writes `text` and its NUL into a field of `size` bytes; the bytes after
+// the NUL keep what they held.  A text as long as the field (one that came
+// from a field without a terminator) goes back without one.
+inline void put_plain_text(MutBytes b, std::size_t at, std::size_t size, std::string_view text) {
+    const MutBytes f = field(b, at, size);
+    const std::size_t n = std::min(text.size(), f.size());
+    for (std::size_t i = 0; i < n; ++i) f[i] = static_cast<uint8_t>(text[i]);
+    if (n < f.size()) f[n] = 0;
+}
+
+// Writes up to `size` bytes of `text`, then NULs to the end of the field
+// (a text as long as the field has no terminator).
+inline void put_filled_text(MutBytes b, std::size_t at, std::size_t size, std::string_view text) {
+    const MutBytes f = field(b, at, size);
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+}
+
 }  // namespace mx::cfg

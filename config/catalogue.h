@@ -49,6 +49,8 @@ enum class Kind : uint8_t {
     Letter,    // the code of a capital letter "A".."Z", 0 for none
     Users,     // a 32-bit mask: bit i set when mailer user i (0 to 9) may use the board
     Marker,    // the format marker: bytes 1 and 20 once saved, 0 and 0 in a new file
+    Reserved,  // a byte no setting stands for that some forms write as 0; the
+               // text form carries it as raw bytes (no key, no check)
 };
 
 // Which records hold a field.
@@ -71,7 +73,7 @@ inline constexpr const char* BlankDigits = " 0123456789";
 inline constexpr const char* FileName = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.";
 inline constexpr const char* Name =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ -.\x84\x94\x81\x8E\x99\x9A\xE1";
-}
+}  // namespace charset
 
 struct Place {
     int32_t at = -1;      // offset in the section's data or in the record; -1: not held
@@ -88,8 +90,8 @@ struct Entry {
     uint8_t section;     // 1 to 7; 8 for set fields (their area place is in section 9)
     Rec rec;
     Kind kind;
-    Place place;         // Rec::Set: the place in a group set
-    Place area;          // Rec::Set: the place in an area set
+    Place place;  // Rec::Set: the place in a group set
+    Place area;   // Rec::Set: the place in an area set
     // Text: the characters the forms let through (nullptr: any character),
     // the field editor's options (edit::), the longest text the forms take,
     // whether an empty text is refused, and what an empty text is stored as.
@@ -112,11 +114,18 @@ struct Entry {
 // Every field of sections 1 to 9, in section and offset order.
 std::span<const Entry> catalogue();
 
+// The entry "<prefix>.<name>" ("system.name", "mailer.board.users",
+// "ra.read_flags"), or nullptr.
+const Entry* find_entry(std::string_view prefix_and_name);
+// The same for a key the program itself names: stops the program when the
+// table has no such entry (a fault every test of the caller shows).
+const Entry& entry(std::string_view prefix_and_name);
+
 // Record kinds of the text keys, with the records they live in.
 struct RecordKind {
     Rec rec;
-    bool area_set;         // Rec::Set: area sets (section 9) rather than group sets
-    uint8_t section;       // 6 to 9
+    bool area_set;    // Rec::Set: area sets (section 9) rather than group sets
+    uint8_t section;  // 6 to 9
     uint32_t record_size;
 };
 inline constexpr RecordKind kSpecialBoards{Rec::SpecialBoard, false, 6, 54};
@@ -160,15 +169,28 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec);
 
 // ---- Record rules of the list loaders -----------------------------------
 
-// A group set (or area set) the set list clears: its name equals "Unused"
-// in any case, is longer than its field, or starts with something other
-// than an ASCII letter or digit, "(", a blank or the end of the text; or its
-// description_source is 3 or more, or its common_bits 4 or more.
-bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why = nullptr);
-// An area list the list clears: its comment is "Unused", its first byte is
-// not an ASCII letter, digit, blank or NUL, or its list_sort (as a signed
-// byte) lies outside 0..5.
-bool area_list_damaged(ConstBytes rec, std::string* why = nullptr);
+// The text field that names a record of the kind (the board's name, the
+// list's comment, the set's comment or area tag).
+const Entry& name_entry(const RecordKind& k);
+
+// A record its list clears when it loads, with the reason when `why` is
+// given (for --check and for the refusal on row 25 of the forms):
+//
+// - a group set (or area set): its name equals "Unused" in any case, is
+//   longer than its field, or starts with something other than an ASCII
+//   letter or digit, "(", a blank or the end of the text; or its
+//   description_source is 3 or more, or its common bits 4 or more;
+// - an area list: its comment is "Unused", its first byte is not an ASCII
+//   letter, digit, blank or NUL, or its list_sort (as a signed byte) lies
+//   outside 0..5;
+// - a special board: never.
+bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why = nullptr);
+inline bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why = nullptr) {
+    return record_damaged(area_set ? kAreaSets : kGroupSets, rec, why);
+}
+inline bool area_list_damaged(ConstBytes rec, std::string* why = nullptr) {
+    return record_damaged(kAreaLists, rec, why);
+}
 
 // Whether a record is in use: its name is set (a special board named
 // "Unused" is free as well).

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
+#include "config/catalogue.h"
 #include "config/layout.h"
 #include "platform/hostfs.h"
 
@@ -18,10 +18,10 @@ const std::array<SectionInfo, 9> kSections{{
     {3, 404, 280, 0, 690},
     {4, 690, 39, 0, 735},
     {5, 735, 67, 0, 808},
-    {6, 808, kRecordsPerSection * kSpecialBoardSize, kSpecialBoardSize, 14584},
-    {7, 14584, kRecordsPerSection * kAreaListSize, kAreaListSize, 271120},
-    {8, 271120, kRecordsPerSection * kGroupSetSize, kGroupSetSize, 667396},
-    {9, 667396, kRecordsPerSection * kAreaSetSize, kAreaSetSize, 777052},
+    {6, 808, kRecordsPerSection* kSpecialBoardSize, kSpecialBoardSize, 14584},
+    {7, 14584, kRecordsPerSection* kAreaListSize, kAreaListSize, 271120},
+    {8, 271120, kRecordsPerSection* kGroupSetSize, kGroupSetSize, 667396},
+    {9, 667396, kRecordsPerSection* kAreaSetSize, kAreaSetSize, 777052},
 }};
 
 std::array<uint8_t, 356> section1{};
@@ -49,14 +49,14 @@ using namespace layout;
 
 // ---- What this program knows of the file ---------------------------------
 struct Session {
-    Bytes base;               // image as this program last read or wrote it
-    Bytes seen;               // file bytes as last read or written, range by range
-    Bytes startup;            // the file as read at start-up: MENDRIX.BAK
+    Bytes base;     // image as this program last read or wrote it
+    Bytes seen;     // file bytes as last read or written, range by range
+    Bytes startup;  // the file as read at start-up: MENDRIX.BAK
     bool have_startup = false;
     bool backup_done = false;
-    bool backup_reported = false;   // a failed backup is reported once
-    std::string backup_problem;     // why the last try failed
-    bool shared = false;            // another mendrix had the file open at the load
+    bool backup_reported = false;  // a failed backup is reported once
+    std::string backup_problem;    // why the last try failed
+    bool shared = false;           // another mendrix had the file open at the load
     hostfs::FileLock lock;
 };
 Session& session() {
@@ -67,7 +67,7 @@ Session& session() {
 bool read_file(Bytes& f) { return hostfs::read_all(config_path, f); }
 
 // A message about MENDRIX.CFG: its first line, then the full path.
-void report(const std::string& text) { report_error(text + "\n" + shown_path()); }
+void report(const std::string& text) { report_error(text + "\n" + hostfs::full_path(config_path)); }
 
 // Copies `n` bytes of `f` at `at` into the kept view of the file.
 void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
@@ -138,8 +138,7 @@ void zero_images() {
 }
 
 uint8_t* image_part(std::size_t i) {
-    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(),
-                               section5.data()};
+    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(), section5.data()};
     return parts[i];
 }
 
@@ -180,17 +179,12 @@ void take_loaded(const Bytes& f) {
     s.startup = f;
     s.have_startup = !f.empty() || hostfs::exists(config_path);
     if (s.shared)
-        report("MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
-               "you are asked before a change made there is overwritten.");
+        report(
+            "MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
+            "you are asked before a change made there is overwritten.");
 }
 
 }  // namespace
-
-std::string shown_path() {
-    std::error_code ec;
-    const std::filesystem::path p = std::filesystem::absolute(hostfs::resolve(config_path), ec);
-    return ec ? hostfs::resolve(config_path) : p.lexically_normal().string();
-}
 
 std::string backup_path() {
     std::string p = config_path;
@@ -198,9 +192,7 @@ std::string backup_path() {
     const std::size_t sep = p.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
     p += ".BAK";
-    std::error_code ec;
-    const std::filesystem::path abs = std::filesystem::absolute(hostfs::resolve(p), ec);
-    return ec ? hostfs::resolve(p) : abs.lexically_normal().string();
+    return hostfs::full_path(p);
 }
 
 Load load_config() {
@@ -243,8 +235,11 @@ void close_config() { session().lock.release(); }
 // the save is refused with a message and nothing is written.
 void save_config() {
     Session& s = session();
-    section1[0] = 1;   // format marker
-    section1[1] = 20;
+    {  // every save sets the format marker
+        const Entry& marker = entry("file.format_marker");
+        std::string why;
+        apply_value(marker, marker.place, "Y", section1, why);
+    }
     const Bytes mine = image_now();
     if (s.base.size() != kImageSize) s.base = mine;
     bool mine_wins = false;
@@ -265,7 +260,7 @@ void save_config() {
         Bytes merged = merge(s.base, mine, disk, mine_wins, conflict);
         if (conflict && !mine_wins) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
                               "\nSome of its settings were also changed here. Overwrite them?")) {
                 mine_wins = true;
                 continue;
@@ -274,8 +269,9 @@ void save_config() {
             set_image(disk);
             s.base = disk;
             note_seen(f, 0, kFixedEnd);
-            report("MENDRIX.CFG not saved: the other program's settings were kept;\n"
-                   "your changes in this form were not written");
+            report(
+                "MENDRIX.CFG not saved: the other program's settings were kept;\n"
+                "your changes in this form were not written");
             return;
         }
         merged[0] = 1;
@@ -321,7 +317,7 @@ void refresh_image() {
     s.base[0] = disk[0];
     s.base[1] = disk[1];
     for (const Block& k : blocks()) {
-        if (!same_block(mine, s.base, k)) continue;   // changed here and not saved yet
+        if (!same_block(mine, s.base, k)) continue;  // changed here and not saved yet
         copy_block(mine, disk, k);
         copy_block(s.base, disk, k);
     }
@@ -440,14 +436,15 @@ bool write_patches(const std::vector<Patch>& patches) {
         }
         if (changed && !overwrite) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + shown_path() +
+            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
                               "\nThis record was changed there too. Overwrite it?")) {
                 overwrite = true;
                 continue;
             }
             for (const Patch& p : patches) note_seen(f, p.pos, p.bytes.size());
-            report("MENDRIX.CFG not written: the record as the other program left it was kept;\n"
-                   "your changes to it were not written");
+            report(
+                "MENDRIX.CFG not written: the record as the other program left it was kept;\n"
+                "your changes to it were not written");
             return false;
         }
         for (const Patch& p : patches) put_block(f, p.pos, p.bytes.data(), p.bytes.size());

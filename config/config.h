@@ -18,18 +18,18 @@ inline constexpr std::size_t kHeaderSize = 6;
 struct SectionInfo {
     uint8_t number;
     uint32_t header_at;
-    uint32_t data_size;   // whole section data
-    uint32_t record_size; // 0 for single blocks
+    uint32_t data_size;    // whole section data
+    uint32_t record_size;  // 0 for single blocks
     uint32_t next_header;
 };
 // The fixed layout of a complete file, index 0 = section 1.
 extern const std::array<SectionInfo, 9> kSections;
 
 // Record sizes of the array sections.
-inline constexpr uint32_t kSpecialBoardSize = 54;   // section 6
-inline constexpr uint32_t kAreaListSize = 1006;     // section 7
-inline constexpr uint32_t kGroupSetSize = 1554;     // section 8
-inline constexpr uint32_t kAreaSetSize = 430;       // section 9
+inline constexpr uint32_t kSpecialBoardSize = 54;  // section 6
+inline constexpr uint32_t kAreaListSize = 1006;    // section 7
+inline constexpr uint32_t kGroupSetSize = 1554;    // section 8
+inline constexpr uint32_t kAreaSetSize = 430;      // section 9
 inline constexpr uint32_t kRecordsPerSection = 255;
 
 // In-memory images (owned here for the whole run).
@@ -38,12 +38,12 @@ extern std::array<uint8_t, 36> section2;
 extern std::array<uint8_t, 280> section3;
 extern std::array<uint8_t, 39> section4;
 extern std::array<uint8_t, 67> section5;
-extern std::vector<uint8_t> section6;   // 255 x 54 bytes
+extern std::vector<uint8_t> section6;  // 255 x 54 bytes
 
 enum class Load : uint8_t {
-    Loaded,       // sections 1 to 5 and the section 6 array are in memory
-    Missing,      // there is no file; nothing was changed (see create_config)
-    Unreadable,   // the file is there but cannot be read (a message was shown)
+    Loaded,      // sections 1 to 5 and the section 6 array are in memory
+    Missing,     // there is no file; nothing was changed (see create_config)
+    Unreadable,  // the file is there but cannot be read (a message was shown)
 };
 // Before the first read it undoes an in-place update that a crash
 // interrupted and removes the temporary files of an interrupted save; it
@@ -67,8 +67,7 @@ uint8_t load_section6_array();
 void refresh_image();
 // Gives up the lock on the file at the end of the run.
 void close_config();
-// The full path of MENDRIX.CFG as messages show it, and of MENDRIX.BAK.
-std::string shown_path();
+// The full path of MENDRIX.BAK, next to MENDRIX.CFG.
 std::string backup_path();
 
 // ---- Sections 7 to 9: single records -----------------------------------

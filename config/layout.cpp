@@ -6,22 +6,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/bytes.h"
+
 namespace mx::cfg::layout {
 
-// ---- Little-endian access inside a byte buffer ---------------------------
+// ---- Headers inside a byte buffer -----------------------------------------
 // Positions are 64-bit so that a 32-bit file offset plus a length never wraps.
 
 uint32_t get_u32(const Bytes& b, uint64_t at) {
-    if (at + 4 > b.size()) return 0;
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    if (at + 4 > b.size()) return 0;  // a header cut off by the end of the file points nowhere
+    return cfg::get_u32(b, static_cast<std::size_t>(at));
 }
 
 void put_header(Bytes& b, uint64_t at, uint8_t number, uint32_t next) {
     if (at + kHeaderSize > b.size()) return;
     b[at] = number;
     b[at + 1] = 0;
-    for (int i = 0; i < 4; ++i) b[at + 2 + i] = static_cast<uint8_t>(next >> (8 * i));
+    cfg::put_u32(b, static_cast<std::size_t>(at + 2), next);
 }
 
 void put_block(Bytes& b, uint64_t at, const uint8_t* src, std::size_t n) {

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 // Sections 1 to 6 end here; a save owns every byte before it.
 inline constexpr uint32_t kFixedEnd = 14584;
 inline constexpr std::size_t kSection6Bytes = kRecordsPerSection * kSpecialBoardSize;
-inline constexpr std::size_t kNameAt = 12;   // board name inside a section-6 record
+inline constexpr std::size_t kNameAt = 12;  // board name inside a section-6 record
 
 // The image of sections 1 to 6 as one flat buffer: sections 1 to 5, then
 // the section 6 array.
@@ -30,9 +30,9 @@ const SectionInfo* info(uint8_t number);
 // ---- The header chain -----------------------------------------------------
 struct WalkResult {
     Walk status = Walk::Damaged;
-    uint64_t header_at = 0;   // Found: the matching header
-    uint64_t end = 0;         // Missing: the end of the file where the walk stopped
-    uint32_t seen = 0;        // bit n: a header with number n was passed
+    uint64_t header_at = 0;  // Found: the matching header
+    uint64_t end = 0;        // Missing: the end of the file where the walk stopped
+    uint32_t seen = 0;       // bit n: a header with number n was passed
 };
 WalkResult walk(const Bytes& f, unsigned wanted);
 bool save_keeps_the_rest(const Bytes& f);

@@ -61,10 +61,6 @@ struct TextError {
 // errors, and `image` unchanged, when any line is refused.
 bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors);
 
-// `s` for a message on a terminal: well-formed UTF-8 without control
-// characters as it stands, every other byte as \xNN.
-std::string printable_text(std::string_view s);
-
 // What the checks need to know of FASTECHO.CFG.
 struct FastEchoFacts {
     std::array<bool, 26> group_named{};   // group 'A' + i has a name
@@ -73,7 +69,7 @@ struct FastEchoFacts {
 };
 
 struct Finding {
-    std::string where;   // a key, a section or "MENDRIX.CFG"
+    std::string where;  // a key, a section or "MENDRIX.CFG"
     std::string what;
 };
 

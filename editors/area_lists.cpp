@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "config/config.h"
 #include "config/list_sections.h"
 #include "editors/editors.h"
 #include "editors/help_file.h"
-#include "editors/plain_copy.h"
 #include "fastecho/fastecho.h"
+#include "forms/binding.h"
 #include "platform/hostfs.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -31,46 +30,6 @@ uint32_t area_list_start = 0;
 uint32_t area_list_position = 0;
 AreaListRecord area_list_record;
 
-// ---- Record accessors ----------------------------------------------------
-
-std::string AreaListRecord::text(Text f) const {
-    if (f.at >= kSize) return {};
-    return ui::field_text(&bytes[f.at], std::min(f.size, kSize - f.at));
-}
-
-void AreaListRecord::set_text(Text f, const std::string& s) {
-    if (f.at >= kSize) return;
-    ui::put_field_text(&bytes[f.at], std::min(f.size, kSize - f.at), s);
-}
-
-void AreaListRecord::copy_text(Text f, const std::string& s) {
-    if (f.at >= kSize) return;
-    editors::copy_plain(&bytes[f.at], std::min(f.size, kSize - f.at), s);
-}
-
-uint16_t AreaListRecord::u16(std::size_t at) const {
-    if (at + 2 > kSize) return 0;
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void AreaListRecord::set_u16(std::size_t at, uint16_t v) {
-    if (at + 2 > kSize) return;
-    bytes[at] = static_cast<uint8_t>(v & 0xFF);
-    bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-std::array<uint8_t, AreaListRecord::kGroupsSize> AreaListRecord::include_groups() const {
-    std::array<uint8_t, kGroupsSize> g{};
-    std::copy_n(bytes.begin() + kGroupsAt, kGroupsSize, g.begin());
-    return g;
-}
-
-void AreaListRecord::set_include_groups(const std::array<uint8_t, kGroupsSize>& g) {
-    std::copy(g.begin(), g.end(), bytes.begin() + kGroupsAt);
-}
-
-static_assert(AreaListRecord::kGroupsAt + AreaListRecord::kGroupsSize <= AreaListRecord::kSize);
-
 namespace {
 
 constexpr uint32_t kRecords = cfg::kRecordsPerSection;
@@ -78,23 +37,16 @@ constexpr std::size_t kRecordSize = AreaListRecord::kSize;
 static_assert(kRecordSize == cfg::kAreaListSize);
 
 constexpr const char* kUnused = "Unused";
+const cfg::Entry& comment_entry() { return cfg::entry("arealist.comment"); }
 // What row 25 says when a definition is kept under a comment the list clears.
 constexpr const char* kCommentRule = "Comments start with a letter, digit or blank and are not \"Unused\"";
 
 // ---- The list ------------------------------------------------------------
 
 constexpr int kListTop = 7, kListLeft = 8, kListWidth = 65;
-constexpr int kListRows = 15;        // visible rows
-constexpr int kTextCol = 11;         // comments start here
-constexpr int kTextWidth = 59;       // cells blanked per row
-
-// A record another program or a crash left in a state no list entry has:
-// its comment is exactly "Unused" or starts with something other than an
-// ASCII letter, digit or blank, or its sort code is above 5.
-const cfg::DamageRule kDamage{.name_at = AreaListRecord::kComment.at,
-                              .name_size = AreaListRecord::kComment.size,
-                              .limits = {{{AreaListRecord::kListSortAt, 5}}},
-                              .limit_count = 1};
+constexpr int kListRows = 15;   // visible rows
+constexpr int kTextCol = 11;    // comments start here
+constexpr int kTextWidth = 59;  // cells blanked per row
 
 uint32_t record_pos(int index) {
     return area_list_start + static_cast<uint32_t>(index) * static_cast<uint32_t>(kRecordSize);
@@ -104,7 +56,7 @@ uint32_t record_pos(int index) {
 void delete_record(std::vector<std::string>& comments, int index) {
     comments[static_cast<std::size_t>(index)] = kUnused;
     AreaListRecord r;
-    r.set_text(AreaListRecord::kComment, kUnused);
+    forms::put_text_of(comment_entry(), r.bytes, kUnused);
     cfg::write_bytes(record_pos(index), r.bytes.data(), r.bytes.size());
 }
 
@@ -114,95 +66,117 @@ constexpr int kFormTop = 5, kFormLeft = 4, kFormWidth = 73, kFormRows = 18;
 
 // Field numbers (0-based) the code refers to.
 constexpr int kFormatField = 2, kGroupsField = 3, kGroupTextField = 6;
-constexpr int kFirstSecurity = 8, kFirstFlag = 12, kSortField = 23;
-constexpr int kFlagCount = 11;
 
 struct FlagField {
     const char* label;
     int row, col;
-    uint16_t bit;
+    const char* key;
     const char* help;
 };
 // In field order (which is not bit order).
-const FlagField kFlagFields[kFlagCount] = {
-    {"Local:", 13, 3, list_flag::Local, "Include areas with type LOCAL ?"},
-    {"PT:", 13, 13, list_flag::PassThrough, "Include areas which are PASSTHROUGH ?"},
-    {"Passive:", 13, 20, list_flag::Passive, "Include areas which are flagged PASSIVE ?"},
-    {"Squish:", 13, 32, list_flag::Squish, "Include Squish-type areas ?"},
-    {"SDM:", 13, 43, list_flag::Sdm, "Include *.MSG-(Fido-)type areas ?"},
-    {"JAM:", 13, 51, list_flag::Jam, "Include JAM-type areas ?"},
-    {"QBBS:", 13, 58, list_flag::Qbbs, "Include QBBS-type areas ?"},
-    {"Zoneinfo:", 14, 3, list_flag::ZoneInfo, "Include zone-information (template %e) ?"},
-    {"Pointinfo:", 14, 18, list_flag::PointInfo, "Include point-information (template %e) ?"},
-    {"Include Points:", 14, 32, list_flag::IncludePoints, "Include Point-adresses (template %e) ?"},
-    {"Creation:", 14, 55, list_flag::Creation, "Include Creation-message ?"},
+const FlagField kFlagFields[] = {
+    {"Local:", 13, 3, "arealist.local", "Include areas with type LOCAL ?"},
+    {"PT:", 13, 13, "arealist.pt", "Include areas which are PASSTHROUGH ?"},
+    {"Passive:", 13, 20, "arealist.passive", "Include areas which are flagged PASSIVE ?"},
+    {"Squish:", 13, 32, "arealist.squish", "Include Squish-type areas ?"},
+    {"SDM:", 13, 43, "arealist.sdm", "Include *.MSG-(Fido-)type areas ?"},
+    {"JAM:", 13, 51, "arealist.jam", "Include JAM-type areas ?"},
+    {"QBBS:", 13, 58, "arealist.qbbs", "Include QBBS-type areas ?"},
+    {"Zoneinfo:", 14, 3, "arealist.zoneinfo", "Include zone-information (template %e) ?"},
+    {"Pointinfo:", 14, 18, "arealist.pointinfo", "Include point-information (template %e) ?"},
+    {"Include Points:", 14, 32, "arealist.include_points", "Include Point-adresses (template %e) ?"},
+    {"Creation:", 14, 55, "arealist.creation", "Include Creation-message ?"},
 };
 
-// The text fields in form order with the record field each one edits.
-struct TextField {
-    int index;
-    AreaListRecord::Text stored;
-};
-const TextField kTextFields[] = {
-    {0, AreaListRecord::kComment},    {1, AreaListRecord::kPath},
-    {2, AreaListRecord::kListFormat}, {4, AreaListRecord::kHeaderFile},
-    {5, AreaListRecord::kGroupFile},  {6, AreaListRecord::kGroupText},
-    {7, AreaListRecord::kFooterFile},
-};
-
-ui::Form area_list_form() {
+forms::Bound area_list_form() {
     using ui::Field;
     using ui::Kind;
     namespace opt = ui::opt;
     constexpr uint8_t kAsTyped = opt::AnyChar;
     constexpr uint8_t kFileName = opt::Upper | opt::AnyChar | opt::NoBlanks;
+    // Texts go back as a plain copy; the include flags are written whole.
+    constexpr forms::How kPlain{.text = forms::TextStore::Plain};
+    constexpr forms::How kWhole{.whole = true};
     auto at_row = [](int r) { return kFormTop + r; };
     auto at_col = [](int c) { return kFormLeft + c; };
-    auto text = [&](const char* label, int r, int width, uint8_t options, const char* help,
-                    bool required) {
-        return Field{.label = label, .row = at_row(r), .col = at_col(3), .width = width,
-                     .kind = Kind::Text, .allowed = ui::chars::Any, .options = options,
-                     .help = help, .required = required};
+    // A text another program stored longer than its field is shown as far
+    // as it fits and kept byte for byte unless the operator types over it.
+    auto text = [&](const char* label, int r, int width, uint8_t options, const char* help, bool required) {
+        return Field{.label = label,
+                     .row = at_row(r),
+                     .col = at_col(3),
+                     .width = width,
+                     .kind = Kind::Text,
+                     .allowed = ui::chars::Any,
+                     .options = options,
+                     .help = help,
+                     .required = required,
+                     .keep_stored = true};
     };
     auto security = [&](const char* label, int c, const char* help) {
-        return Field{.label = label, .row = at_row(12), .col = at_col(c), .width = 5,
-                     .kind = Kind::Number, .allowed = ui::chars::Digits, .options = opt::Upper,
-                     .help = help, .max = 65535};
+        return Field{.label = label,
+                     .row = at_row(12),
+                     .col = at_col(c),
+                     .width = 5,
+                     .kind = Kind::Number,
+                     .allowed = ui::chars::Digits,
+                     .options = opt::Upper,
+                     .help = help,
+                     .max = 65535};
     };
 
-    ui::Form f;
+    forms::Bound b;
+    ui::Form& f = b.form;
     f.frame = ui::box_template(kFormWidth, kFormRows);
     f.top = kFormTop;
     f.left = kFormLeft;
     f.frame_text = ui::colour::Frame;
     f.frame_back = ui::colour::NormalBack;
-    f.fields = {
-        text("Comment    :", 2, 55, kAsTyped, "Your comment for this area-list", true),
-        text("Path & name:", 3, 55, kFileName, "Full path and name of the area-file", true),
-        text("Listformat :", 4, 68, kAsTyped, "The listformat, press F1 for possible templates", true),
-        Field{.label = "Include groups:", .row = at_row(7), .col = at_col(3), .width = 26,
-              .kind = Kind::Groups, .help = "Which groups shall be included ?"},
-        text("Header-file:", 8, 55, kFileName, "Full path and name of the header-file to be included", false),
-        text("Group-File :", 9, 55, kFileName, "Full path and name the file to be included between groups", false),
+    b.add(text("Comment    :", 2, 55, kAsTyped, "Your comment for this area-list", true), "arealist.comment", kPlain);
+    b.add(text("Path & name:", 3, 55, kFileName, "Full path and name of the area-file", true), "arealist.path_name",
+          kPlain);
+    b.add(text("Listformat :", 4, 68, kAsTyped, "The listformat, press F1 for possible templates", true),
+          "arealist.listformat", kPlain);
+    b.add(Field{.label = "Include groups:",
+                .row = at_row(7),
+                .col = at_col(3),
+                .width = 26,
+                .kind = Kind::Groups,
+                .help = "Which groups shall be included ?"},
+          "arealist.include_groups");
+    b.add(text("Header-file:", 8, 55, kFileName, "Full path and name of the header-file to be included", false),
+          "arealist.header_file", kPlain);
+    b.add(text("Group-File :", 9, 55, kFileName, "Full path and name the file to be included between groups", false),
+          "arealist.group_file", kPlain);
+    b.add(
         text("Group-Text :", 10, 55, kAsTyped, "Text to be inserted when groups are changing, F1 for templates", false),
-        text("Footer-File:", 11, 55, kFileName, "Full path and name of the footer-file to be included", false),
-        security("Min RSec:", 3, "Minimum read-security an area must have to be included"),
-        security("Min WSec:", 20, "Minimum write-security an area must have to be included"),
-        security("Max RSec:", 37, "Maximum read-security an area may have to be included"),
-        security("Max WSec:", 54, "Maximum write-security an area may have to be included"),
-    };
+        "arealist.group_text", kPlain);
+    b.add(text("Footer-File:", 11, 55, kFileName, "Full path and name of the footer-file to be included", false),
+          "arealist.footer_file", kPlain);
+    b.add(security("Min RSec:", 3, "Minimum read-security an area must have to be included"), "arealist.min_rsec");
+    b.add(security("Min WSec:", 20, "Minimum write-security an area must have to be included"), "arealist.min_wsec");
+    b.add(security("Max RSec:", 37, "Maximum read-security an area may have to be included"), "arealist.max_rsec");
+    b.add(security("Max WSec:", 54, "Maximum write-security an area may have to be included"), "arealist.max_wsec");
     // The list format stands on the row below its label.
     f.fields[kFormatField].value_row = at_row(5);
     f.fields[kFormatField].value_col = at_col(3);
     for (const FlagField& fl : kFlagFields)
-        f.fields.push_back(Field{.label = fl.label, .row = at_row(fl.row), .col = at_col(fl.col),
-                                 .width = 1, .kind = Kind::YesNo, .help = fl.help,
-                                 .required = true});
-    f.fields.push_back(Field{.label = "Sort by:", .row = at_row(15), .col = at_col(3), .width = 11,
-                             .kind = Kind::Option,
-                             .help = "Use space to toggle. Sort by group is mandatory using group-file",
-                             .choices = {"Don't sort", "Description", "Areatag", "Boardnumber",
-                                         "Group", "Conference"}});
+        b.add(Field{.label = fl.label,
+                    .row = at_row(fl.row),
+                    .col = at_col(fl.col),
+                    .width = 1,
+                    .kind = Kind::YesNo,
+                    .help = fl.help,
+                    .required = true},
+              fl.key, kWhole);
+    b.add(Field{.label = "Sort by:",
+                .row = at_row(15),
+                .col = at_col(3),
+                .width = 11,
+                .kind = Kind::Option,
+                .help = "Use space to toggle. Sort by group is mandatory using group-file",
+                .choices = {"Don't sort", "Description", "Areatag", "Boardnumber", "Group", "Conference"}},
+          "arealist.sort_by");
     f.option_step_marks = true;
     f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
 
@@ -220,48 +194,7 @@ ui::Form area_list_form() {
         }
         return false;
     };
-    return f;
-}
-
-// Working strings hold no more than their field is wide: a longer text that
-// another program stored is cut to the width.
-std::string cut(const std::string& s, int width) {
-    return s.substr(0, std::min(s.size(), static_cast<std::size_t>(width)));
-}
-
-void fill_values(ui::Form& f, const AreaListRecord& r) {
-    f.values.assign(f.fields.size(), std::string());
-    f.codes.assign(f.fields.size(), 0);
-    for (const TextField& t : kTextFields)
-        f.values[static_cast<std::size_t>(t.index)] =
-            cut(r.text(t.stored), f.fields[static_cast<std::size_t>(t.index)].width);
-    const auto groups = r.include_groups();
-    std::copy(groups.begin(), groups.end(), ui::fe_group_flags.begin());
-    f.values[kGroupsField] = ui::group_letters(ui::fe_group_flags.data());
-    for (int s = 0; s < 4; ++s)
-        f.values[static_cast<std::size_t>(kFirstSecurity + s)] =
-            std::to_string(r.security(static_cast<AreaListRecord::Security>(s)));
-    for (int k = 0; k < kFlagCount; ++k)
-        f.values[static_cast<std::size_t>(kFirstFlag + k)] =
-            ui::yes_no((r.include_flags() & kFlagFields[k].bit) != 0);
-    f.codes[kSortField] = r.list_sort();
-}
-
-void store_values(const ui::Form& f, AreaListRecord& r) {
-    for (const TextField& t : kTextFields) r.copy_text(t.stored, f.values[static_cast<std::size_t>(t.index)]);
-    r.set_list_sort(static_cast<uint8_t>(f.codes[kSortField]));
-    for (int s = 0; s < 4; ++s) {
-        const unsigned long v = ui::decimal_value(f.values[static_cast<std::size_t>(kFirstSecurity + s)]);
-        r.set_security(static_cast<AreaListRecord::Security>(s),
-                       static_cast<uint16_t>(std::min(v, 65535ul)));
-    }
-    uint16_t flags = 0;
-    for (int k = 0; k < kFlagCount; ++k)
-        if (ui::is_yes(f.values[static_cast<std::size_t>(kFirstFlag + k)])) flags |= kFlagFields[k].bit;
-    r.set_include_flags(flags);
-    std::array<uint8_t, AreaListRecord::kGroupsSize> groups{};
-    std::copy(ui::fe_group_flags.begin(), ui::fe_group_flags.end(), groups.begin());
-    r.set_include_groups(groups);
+    return b;
 }
 
 // ---- MENDRIX.HLP ---------------------------------------------------------
@@ -283,19 +216,13 @@ void draw_help_block(const HelpBlock& b) {
 // Row 25 when there is no help file: where it was looked for (the end of a
 // path too long for the row), until a key is pressed.
 void draw_no_help_file() {
-    std::error_code ec;
-    const std::filesystem::path host = hostfs::resolve(help_path);
-    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
-    std::string where = (ec ? host : whole).lexically_normal().string();
-    const std::string lead = "No MENDRIX.HLP found at ";
-    const std::size_t room = CellScreen::kCols - lead.size();
-    if (where.size() > room) where = "..." + where.substr(where.size() - (room - 3));
-    std::string line = lead + where;
-    line.resize(CellScreen::kCols, ' ');
-    ui::put_text_at(25, 1, ui::colour::NormalText, ui::colour::NormalBack, line);
+    ui::put_path_row(25, ui::colour::NormalText, ui::colour::NormalBack, "No MENDRIX.HLP found at ",
+                     hostfs::full_path(help_path));
 }
 
 }  // namespace
+
+forms::Bound area_list_table() { return area_list_form(); }
 
 void show_help_block(int32_t n) {
     std::vector<uint8_t> data;
@@ -329,20 +256,21 @@ uint8_t pick_area_list() {
         area_list_record.clear();
         return 1;
     }
-    std::vector<std::string> comments =
-        cfg::load_list_names(area_list_start, static_cast<uint32_t>(kRecordSize), kDamage);
+    std::vector<std::string> comments = cfg::load_list_names(area_list_start, cfg::kAreaLists);
 
-    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = kRecords,
+    ui::ListView view{.first_row = kListTop + 1,
+                      .rows = kListRows,
+                      .count = kRecords,
                       .draw_row = [&comments](int index, int screen_row, bool current) {
                           ui::draw_list_text(screen_row, kTextCol, kTextWidth,
                                              comments[static_cast<std::size_t>(index)], current);
                       }};
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft,
-                    ui::colour::Frame, ui::colour::NormalBack);
+    ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
+                    ui::colour::NormalBack);
     view.draw();
-    uint8_t result = 2;   // still running
+    uint8_t result = 2;  // still running
     while (result == 2) {
         const Key k = read_key();
         if (view.move(k)) continue;
@@ -368,17 +296,18 @@ uint8_t edit_area_lists() {
     if (pick_area_list() == 0) return 0;
     // The delete question of the list counts as no change of this record.
     ui::modified_flag = 0;
-    ui::Form f = area_list_form();
-    fill_values(f, area_list_record);
+    forms::Bound b = area_list_form();
+    ui::Form& f = b.form;
+    b.load_record(area_list_record.bytes);
     // A definition is kept only under a comment the list keeps when it
     // loads again: the record as it would be written goes through the
     // list's own test.
-    f.keep_check = [](ui::Form& form) {
+    f.keep_check = [&b](ui::Form& form) {
         AreaListRecord written = area_list_record;
-        store_values(form, written);
-        if (!cfg::is_damaged(written.bytes.data(), written.bytes.size(), kDamage)) return -1;
+        b.store_record(written.bytes);
+        if (!cfg::record_damaged(cfg::kAreaLists, written.bytes)) return -1;
         form.notice = kCommentRule;
-        return 0;   // the comment
+        return 0;  // the comment
     };
 
     ui::save_screen(ui::SaveArea::Form);
@@ -386,7 +315,7 @@ uint8_t edit_area_lists() {
     ui::show_cursor();
     const uint8_t done = ui::run_form(f);
     if (done == 1) {
-        store_values(f, area_list_record);
+        b.store_record(area_list_record.bytes);
         cfg::write_bytes(area_list_position, area_list_record.bytes.data(), kRecordSize);
     }
     ui::restore_screen(ui::SaveArea::Form);

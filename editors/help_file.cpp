@@ -11,10 +11,10 @@ std::string help_path;
 
 namespace {
 
-constexpr std::size_t kHelpFileLimit = 1u << 20;   // far more than any help file
+constexpr std::size_t kHelpFileLimit = 1u << 20;  // far more than any help file
 constexpr std::size_t kHelpLineLimit = 79;
-constexpr uint8_t kBoxBottom = 0xC8;               // '╚'
-constexpr int kScreenRows = 25;                    // rows below show nothing
+constexpr uint8_t kBoxBottom = 0xC8;  // '╚'
+constexpr int kScreenRows = 25;       // rows below show nothing
 
 }  // namespace
 
@@ -34,7 +34,7 @@ bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out
             const std::size_t start = pos;
             while (pos < size && data[pos] != '\n') ++pos;
             std::size_t end = pos;
-            if (pos < size) ++pos;   // the line feed
+            if (pos < size) ++pos;  // the line feed
             if (end > start && data[end - 1] == '\r') --end;
             closed = data[start] == kBoxBottom;
             if (wanted) {
@@ -47,7 +47,7 @@ bool find_help_block(const std::vector<uint8_t>& data, int32_t n, HelpBlock& out
             }
         }
         if (wanted) {
-            if (out.lines.empty()) return false;   // a head without a box
+            if (out.lines.empty()) return false;  // a head without a box
             out.top = top;
             out.left = left;
             return true;

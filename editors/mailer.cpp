@@ -10,8 +10,8 @@
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer_users.h"
-#include "editors/plain_copy.h"
 #include "fastecho/fastecho.h"
+#include "forms/binding.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
 #include "ui/field.h"
@@ -25,12 +25,10 @@ uint16_t board_list_row = 0;
 
 namespace {
 
-// Section 2.
-constexpr std::size_t kSortAt = 0, kDescriptionAt = 1, kMsgHandlingAt = 2;
-constexpr std::size_t kBackupAt = 4, kAkaMatchingAt = 5;
-
-// Section 6 record: user mask (u32 LE) at 8, board name (42 bytes) at 12.
-constexpr std::size_t kMaskAt = 8, kBoardNameAt = 12, kBoardNameSize = 42;
+// A special board: its name and the mask of the mailer users who may use it.
+const cfg::Entry& board_name() { return cfg::entry("mailer.board.name"); }
+const cfg::Entry& board_users() { return cfg::entry("mailer.board.users"); }
+constexpr forms::How kPlain{.text = forms::TextStore::Plain};
 constexpr int kBoardNameWidth = 39;
 
 // List window and user window.
@@ -39,27 +37,18 @@ constexpr int kUserTop = 11, kUserLeft = 55, kUserNameCol = 57, kUserMarkCol = 7
 
 // The section 6 array as a whole; a short array (never loaded) is completed
 // with zero records so that every record index below 255 is valid.
-uint8_t* board_record(std::size_t index) {
+cfg::MutBytes board_record(std::size_t index) {
     const std::size_t need = std::size_t{cfg::kRecordsPerSection} * cfg::kSpecialBoardSize;
     if (cfg::section6.size() < need) cfg::section6.resize(need, 0);
-    return cfg::section6.data() + index * cfg::kSpecialBoardSize;
-}
-
-uint32_t get_u32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    return cfg::field(cfg::MutBytes(cfg::section6), index * cfg::kSpecialBoardSize, cfg::kSpecialBoardSize);
 }
 
 // Last record number the list may scroll to.
 int last_allowed_record() { return std::min<int>(fe::area_count(), cfg::kRecordsPerSection); }
 
 void show_board_name(int index, int screen_row, bool current) {
-    const uint8_t* rec = board_record(static_cast<std::size_t>(index));
-    ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth,
-                       ui::field_text(rec + kBoardNameAt, kBoardNameSize), current);
+    const cfg::MutBytes rec = board_record(static_cast<std::size_t>(index));
+    ui::draw_list_text(screen_row, kNameCol, kBoardNameWidth, forms::text_of(board_name(), rec), current);
 }
 
 // User i's name (15 characters) and, when bit i of the mask is set, a mark.
@@ -68,23 +57,23 @@ void show_user(std::size_t i, int row, uint32_t mask, bool current) {
     std::snprintf(line, sizeof line, "%-15.15s", mailer_user_name(i).c_str());
     ui::put_text_at(row, kUserNameCol, current ? ui::colour::PickText : ui::colour::Value,
                     current ? ui::colour::PickBack : ui::colour::ValueBack, line);
-    ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack,
-                    (mask >> i) & 1u ? "\xFE" : " ");
+    ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack, (mask >> i) & 1u ? "\xFE" : " ");
 }
 
 // The user window: SPACE toggles the highlighted user's bit; only F10
 // closes it.  Returns the mask as left.  When the mailer's file gave no
 // names, row 25 says why while the window is open.
 uint32_t run_user_window(uint32_t mask) {
-    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame,
-                    ui::colour::NormalBack);
+    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame, ui::colour::NormalBack);
     const std::string& problem = mailer_users_problem();
     if (!problem.empty()) {
-        std::string line = problem.substr(0, CellScreen::kCols);
+        std::string line = ui::host_text(problem).substr(0, CellScreen::kCols);
         line.resize(CellScreen::kCols, ' ');
         ui::show_help_line(line.c_str());
     }
-    ui::ListView users{.first_row = kUserTop + 1, .rows = kMailerUsers, .count = kMailerUsers,
+    ui::ListView users{.first_row = kUserTop + 1,
+                       .rows = kMailerUsers,
+                       .count = kMailerUsers,
                        .draw_row = [&mask](int index, int screen_row, bool current) {
                            show_user(static_cast<std::size_t>(index), screen_row, mask, current);
                        }};
@@ -102,8 +91,9 @@ uint32_t run_user_window(uint32_t mask) {
 
 // Enter on a record: edit its name; an emptied name frees the record,
 // otherwise the user window sets who may use it.
-void edit_board(uint8_t* rec, int row) {
-    std::string name = ui::field_text(rec + kBoardNameAt, kBoardNameSize);
+void edit_board(cfg::MutBytes rec, int row) {
+    const cfg::Entry& name_entry = board_name();
+    std::string name = forms::text_of(name_entry, rec);
     ui::show_cursor();
     ui::set_colours(ui::colour::Edit, ui::colour::EditBack);
     ui::edit_field(row, kNameCol, kBoardNameWidth, name, ui::chars::Any,
@@ -116,55 +106,80 @@ void edit_board(uint8_t* rec, int row) {
     ui::put_text_at(row, kNameCol, ui::colour::Edit, ui::colour::EditBack,
                     name.substr(0, std::min<std::size_t>(name.size(), kBoardNameWidth)));
     if (freed) {
-        editors::copy_plain(rec + kBoardNameAt, kBoardNameSize, name);
+        forms::put_text_of(name_entry, rec, name, kPlain);
         return;
     }
     ui::save_screen(ui::SaveArea::SubList);
-    const uint32_t old_mask = get_u32(rec + kMaskAt);
-    const uint32_t mask = run_user_window(old_mask);
-    editors::copy_plain(rec + kBoardNameAt, kBoardNameSize, name);
-    put_u32(rec + kMaskAt, mask);
+    // The window toggles the users' bits; the mask goes back whole.
+    const std::size_t mask_at = static_cast<std::size_t>(board_users().place.at);
+    const uint32_t mask = run_user_window(cfg::get_u32(rec, mask_at));
+    forms::put_text_of(name_entry, rec, name, kPlain);
+    cfg::put_u32(rec, mask_at, mask);
     ui::restore_screen(ui::SaveArea::SubList);
 }
 
 const char* const kDescriptionChoices[] = {"Areacomment", "Areatag    ", "Areamixed  "};
 const char* const kMsgChoices[] = {"First ", "Last  ", "Keep  ", "Delete"};
-const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ",
-                                    "Conference-number", "Boardnumber      "};
+const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ", "Conference-number",
+                                    "Boardnumber      "};
 
-ui::Form mailer_form() {
+forms::Bound mailer_form() {
     using ui::Field;
     using ui::Kind;
     constexpr int top = 10, left = 20;
-    ui::Form f;
+    forms::Bound b;
+    ui::Form& f = b.form;
     f.frame = ui::box_template(40, 9);
     f.top = top;
     f.left = left;
     f.option_step_marks = true;
-    f.fields = {
-        Field{.label = "Description    :", .row = top + 2, .col = left + 3, .width = 17,
-              .kind = Kind::Option,
-              .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
-              .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
-        Field{.label = "*.MSG-Handling :", .row = top + 3, .col = left + 3, .width = 7,
-              .kind = Kind::Option,
-              .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
-              .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
-        Field{.label = "Sort by        :", .row = top + 4, .col = left + 3, .width = 17,
-              .kind = Kind::Option,
-              .help = "In which order shall the Areas be sorted ?                        ",
-              .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
-        Field{.label = "Aka-Matching   :", .row = top + 5, .col = left + 3, .width = 1,
-              .kind = Kind::YesNo,
-              .help = "Shall the Aka-matching of the Mailer be used or not ?             ",
-              .required = true},
-        Field{.label = "Backup:", .row = top + 5, .col = left + 25, .width = 1, .kind = Kind::YesNo,
-              .help = "Backup the Folder-File before changing it                         ",
-              .required = true},
-        Field{.label = "User-Access", .row = top + 6, .col = left + 3, .width = 0,
-              .kind = Kind::Custom,
-              .help = "Allow only single Users access to special boards, use F10 to save "},
-    };
+    b.add(Field{.label = "Description    :",
+                .row = top + 2,
+                .col = left + 3,
+                .width = 17,
+                .kind = Kind::Option,
+                .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
+                .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
+          "mailer.description");
+    b.add(Field{.label = "*.MSG-Handling :",
+                .row = top + 3,
+                .col = left + 3,
+                .width = 7,
+                .kind = Kind::Option,
+                .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
+                .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
+          "mailer.msg_handling");
+    b.add(Field{.label = "Sort by        :",
+                .row = top + 4,
+                .col = left + 3,
+                .width = 17,
+                .kind = Kind::Option,
+                .help = "In which order shall the Areas be sorted ?                        ",
+                .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
+          "mailer.sort_by");
+    b.add(Field{.label = "Aka-Matching   :",
+                .row = top + 5,
+                .col = left + 3,
+                .width = 1,
+                .kind = Kind::YesNo,
+                .help = "Shall the Aka-matching of the Mailer be used or not ?             ",
+                .required = true},
+          "mailer.aka_matching");
+    b.add(Field{.label = "Backup:",
+                .row = top + 5,
+                .col = left + 25,
+                .width = 1,
+                .kind = Kind::YesNo,
+                .help = "Backup the Folder-File before changing it                         ",
+                .required = true},
+          "mailer.backup");
+    // Its records are written by the special-board list itself.
+    b.add(Field{.label = "User-Access",
+                .row = top + 6,
+                .col = left + 3,
+                .width = 0,
+                .kind = Kind::Custom,
+                .help = "Allow only single Users access to special boards, use F10 to save "});
     // The special-board list has its own keys; leaving it always goes on to
     // the first field (the plain wrap from the last one).
     f.custom = [](ui::Form&, int) {
@@ -173,7 +188,7 @@ ui::Form mailer_form() {
         ui::restore_screen(ui::SaveArea::PickList);
         return ui::endkey::Next;
     };
-    return f;
+    return b;
 }
 
 }  // namespace
@@ -181,8 +196,12 @@ ui::Form mailer_form() {
 void edit_special_boards() {
     board_list_top = 1;
     board_list_row = 0;
-    ui::ListView view{.first_row = kListTop + 1, .rows = kListRows, .count = last_allowed_record(),
-                      .pages = true, .top = board_list_top, .row = board_list_row,
+    ui::ListView view{.first_row = kListTop + 1,
+                      .rows = kListRows,
+                      .count = last_allowed_record(),
+                      .pages = true,
+                      .top = board_list_top,
+                      .row = board_list_row,
                       .draw_row = show_board_name};
     ui::draw_window(ui::box_template(45, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
                     ui::colour::NormalBack);
@@ -198,18 +217,14 @@ void edit_special_boards() {
     board_list_row = 0;
 }
 
+forms::Bound mailer_table() { return mailer_form(); }
+
 uint8_t edit_mailer_settings() {
-    auto& s2 = cfg::section2;
     read_mailer_users();
     ui::save_screen(ui::SaveArea::Form);
-    ui::Form f = mailer_form();
-    f.values.resize(f.fields.size());
-    f.codes.resize(f.fields.size());
-    f.codes[0] = s2[kDescriptionAt];
-    f.codes[1] = s2[kMsgHandlingAt];
-    f.codes[2] = s2[kSortAt];
-    f.values[3] = ui::yes_no(s2[kAkaMatchingAt] != 0);
-    f.values[4] = ui::yes_no(s2[kBackupAt] != 0);
+    forms::Bound b = mailer_form();
+    ui::Form& f = b.form;
+    b.load_settings();
     ui::draw_form(f);
     cfg::load_section6_array();
     ui::show_cursor();
@@ -217,13 +232,7 @@ uint8_t edit_mailer_settings() {
 
     ui::restore_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    if (done == 1) {
-        s2[kDescriptionAt] = static_cast<uint8_t>(f.codes[0]);
-        s2[kMsgHandlingAt] = static_cast<uint8_t>(f.codes[1]);
-        s2[kSortAt] = static_cast<uint8_t>(f.codes[2]);
-        s2[kAkaMatchingAt] = ui::is_yes(f.values[3]) ? 1 : 0;
-        s2[kBackupAt] = ui::is_yes(f.values[4]) ? 1 : 0;
-    }
+    if (done == 1) b.store_settings();
     return done;
 }
 

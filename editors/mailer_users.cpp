@@ -42,7 +42,7 @@ uint8_t read_mailer_users() {
         file = "SETUP.FD";
     } else {
         g_users_problem = "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names";
-        return 1;   // no mailer named: nothing to read
+        return 1;  // no mailer named: nothing to read
     }
     const char* value = std::getenv(var);
     std::string dir = value ? value : ".\\";
@@ -59,7 +59,7 @@ uint8_t read_mailer_users() {
     (void)std::fread(fresh.data(), 1, fresh.size(), fp);
     const bool failed = std::ferror(fp) != 0;
     std::fclose(fp);
-    if (failed) return 1;   // unreadable: keep the last names
+    if (failed) return 1;  // unreadable: keep the last names
     mailer_setup_image = fresh;
     g_users_problem.clear();
     return 0;

@@ -51,7 +51,7 @@ uint32_t extension_length() { return header_u32(kExtensionLengthAt); }
 struct OpenFile {
     std::FILE* file = nullptr;
     int fd = -1;
-    uint64_t size = 0;   // size when opened; nothing past it is read
+    uint64_t size = 0;  // size when opened; nothing past it is read
     std::vector<uint8_t> window;
     uint64_t window_at = 0;
 };
@@ -104,7 +104,7 @@ std::size_t read_at(uint64_t pos, uint8_t* dst, std::size_t n) {
         g_open.window_at = pos;
     }
     const uint64_t off = pos - g_open.window_at;
-    if (off >= w.size()) return 0;   // the file has shrunk since it was opened
+    if (off >= w.size()) return 0;  // the file has shrunk since it was opened
     const std::size_t have = static_cast<std::size_t>(std::min<uint64_t>(n, w.size() - off));
     std::memcpy(dst, w.data() + off, have);
     return have;
@@ -116,12 +116,13 @@ std::size_t read_at(uint64_t pos, uint8_t* dst, std::size_t n) {
 uint64_t end_of_zeros(uint64_t pos, uint64_t end) {
     while (pos < end) {
         off_t data = ::lseek(g_open.fd, static_cast<off_t>(pos), SEEK_DATA);
-        if (data < 0 && errno == ENXIO) return end;   // only a hole follows
-        if (data < 0) data = static_cast<off_t>(pos);   // no hole information: read on
+        if (data < 0 && errno == ENXIO) return end;    // only a hole follows
+        if (data < 0) data = static_cast<off_t>(pos);  // no hole information: read on
         if (static_cast<uint64_t>(data) >= end) return end;
         pos = static_cast<uint64_t>(data);
         uint8_t chunk[4096];
-        const std::size_t n = read_at(pos, chunk, static_cast<std::size_t>(std::min<uint64_t>(sizeof chunk, end - pos)));
+        const std::size_t n =
+            read_at(pos, chunk, static_cast<std::size_t>(std::min<uint64_t>(sizeof chunk, end - pos)));
         if (n == 0) return end;
         for (std::size_t i = 0; i < n; ++i)
             if (chunk[i] != 0) return pos + i;
@@ -204,8 +205,8 @@ uint8_t fe_read(const std::string& path, uint8_t command, uint16_t index) {
     switch (command) {
     case FE_READ_NODE: {
         if (index >= node_count()) return FE_FAILED;
-        const uint64_t pos = kHeaderSize + static_cast<uint64_t>(extension_length()) +
-                             static_cast<uint64_t>(index) * node_length();
+        const uint64_t pos =
+            kHeaderSize + static_cast<uint64_t>(extension_length()) + static_cast<uint64_t>(index) * node_length();
         fe_node_record.assign(node_length(), 0);
         read_at(pos, fe_node_record.data(), fe_node_record.size());
         return FE_OK;
@@ -221,9 +222,7 @@ uint8_t fe_read(const std::string& path, uint8_t command, uint16_t index) {
     }
     case FE_READ_EXTENSION: return read_extension(index);
     case FE_OPEN: return FE_OK;
-    case FE_CLOSE:
-        close_file();
-        return FE_OK;
+    case FE_CLOSE: close_file(); return FE_OK;
     default: return FE_BAD_COMMAND;
     }
 }

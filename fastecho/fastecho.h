@@ -38,7 +38,7 @@ uint8_t fe_read(const std::string& path, uint8_t command, uint16_t index);
 uint16_t revision();
 uint16_t node_count();
 uint16_t area_count();
-uint16_t mailer_bits();   // bit 0 FrontDoor, bit 1 InterMail
+uint16_t mailer_bits();  // bit 0 FrontDoor, bit 1 InterMail
 
 // Name of group i (0 = A) as a NUL-terminated string inside fe_group_names
 // (always terminated within its 36 bytes).

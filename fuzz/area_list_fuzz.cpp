@@ -5,7 +5,8 @@
 using namespace mx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const fuzz::ConfigInput in = fuzz::decode_config_input(data, size);
+    static fuzz::ConfigInput in;
+    fuzz::decode_config_input(data, size, in);
     fuzz::run_list_on(in, 7, [] { pick_area_list(); });
     return 0;
 }

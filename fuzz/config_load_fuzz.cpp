@@ -26,7 +26,8 @@ Images images() { return {cfg::section1, cfg::section2, cfg::section3, cfg::sect
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const fuzz::ConfigInput in = fuzz::decode_config_input(data, size);
+    static fuzz::ConfigInput in;
+    fuzz::decode_config_input(data, size, in);
     const std::string path = fuzz::use_scratch_config();
     fuzz::write_file(path, in.file);
 
@@ -44,9 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     cfg::report_error = note_refusal;
     const Images kept = images();
     cfg::save_config();
-    const fuzz::Bytes after = fuzz::read_file(path);
+    static fuzz::Bytes after;
+    fuzz::read_file(path, after);
     if (g_refused) {
-        FUZZ_CHECK(after == in.file);   // a refused save writes nothing
+        FUZZ_CHECK(after == in.file);  // a refused save writes nothing
         return 0;
     }
     const std::size_t fixed_end = cfg::kSections[6].header_at;

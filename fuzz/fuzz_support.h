@@ -1,13 +1,22 @@
 // Shared pieces of the fuzz targets: a private scratch directory, file
 // helpers, a headless terminal that presses keys from a script, and the
 // decoding of a fuzz input into a MENDRIX.CFG image.
+//
+// An execution should cost what the code under test costs: the helpers
+// reuse their buffers (a whole MENDRIX.CFG is 777 KB, and every fresh large
+// block under AddressSanitizer is a new mapping to fault in) and rewrite a
+// scratch file in place instead of truncating it.
 #pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,44 +34,77 @@ using Bytes = std::vector<uint8_t>;
     std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
     std::abort();
 }
-#define FUZZ_CHECK(cond) \
-    do {                 \
+#define FUZZ_CHECK(cond)                      \
+    do {                                      \
         if (!(cond)) ::mx::fuzz::fail(#cond); \
     } while (0)
 
 // A directory of its own for this process, on a memory file system where
-// there is one (the writes of the store flush to disk).  Inside
-// MENDRIX_FUZZ_SCRATCH when that is set: fuzz/run_target.sh removes it after
-// the run, since libFuzzer ends its processes without running destructors.
+// there is one (the writes of the store flush to disk), inside
+// MENDRIX_FUZZ_SCRATCH when that is set.  It is removed when the process
+// exits (also at the end of a run bounded by -max_total_time or -runs);
+// fuzz/run_target.sh removes what a crash or a timeout leaves, since
+// libFuzzer ends those with _Exit.
 inline const std::string& scratch_dir() {
-    static const std::string dir = [] {
-        const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
-        const char* base = named && *named ? named
-                           : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string t = std::string(base) + "/mx-fuzz-XXXXXX";
-        if (!mkdtemp(t.data())) fail("cannot make a scratch directory");
-        return t;
-    }();
-    return dir;
+    struct Scratch {
+        std::string path;
+        Scratch() {
+            const char* named = std::getenv("MENDRIX_FUZZ_SCRATCH");
+            const char* base = named && *named ? named : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
+            const std::string root = base ? std::string(base) : std::filesystem::temp_directory_path().string();
+            path = root + "/mx-fuzz-XXXXXX";
+            if (!mkdtemp(path.data())) fail("cannot make a scratch directory");
+        }
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    };
+    static const Scratch dir;
+    return dir.path;
 }
 
+// Makes `path` hold exactly the given bytes.  An existing file is
+// overwritten in place and cut to size, so its pages are kept from one
+// execution to the next.
 inline void write_file(const std::string& path, const uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) fail("cannot write a scratch file");
-    if (size && std::fwrite(data, 1, size, f) != size) fail("short write of a scratch file");
-    std::fclose(f);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot write a scratch file");
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) fail("short write of a scratch file");
+        done += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) fail("cannot cut a scratch file");
+    ::close(fd);
 }
 inline void write_file(const std::string& path, const Bytes& b) { write_file(path, b.data(), b.size()); }
 
-inline Bytes read_file(const std::string& path) {
-    Bytes out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
+// Reads the whole file into `out`, reusing its storage; a missing file
+// reads as empty.
+inline void read_file(const std::string& path, Bytes& out) {
+    out.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(got + 4096);  // the file grew since fstat
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    ::close(fd);
+}
+
+// True when the file holds exactly `want`.
+inline bool file_is(const std::string& path, const Bytes& want) {
+    static Bytes now;
+    read_file(path, now);
+    return now == want;
 }
 
 // Installs a scripted terminal on a cleared screen for one run.  After the
@@ -85,20 +127,23 @@ struct Headless {
 // Keys a list can meet: moves, Del and the answers to its question, Enter.
 inline Key list_key(uint8_t b) {
     static const Key table[16] = {
-        Key::ext(scan::Down), Key::ext(scan::Up),   Key::ext(scan::PgDn),  Key::ext(scan::PgUp),
-        Key::ext(scan::Home), Key::ext(scan::End),  Key::ext(scan::Delete), Key::plain('y'),
-        Key::plain('n'),      Key::plain('Y'),      Key::plain(keys::Enter), Key::plain(keys::Space),
-        Key::ext(scan::F10),  Key::plain(keys::Tab), Key::ext(scan::Insert), Key::plain(keys::Esc)};
+        Key::ext(scan::Down), Key::ext(scan::Up),    Key::ext(scan::PgDn),    Key::ext(scan::PgUp),
+        Key::ext(scan::Home), Key::ext(scan::End),   Key::ext(scan::Delete),  Key::plain('y'),
+        Key::plain('n'),      Key::plain('Y'),       Key::plain(keys::Enter), Key::plain(keys::Space),
+        Key::ext(scan::F10),  Key::plain(keys::Tab), Key::ext(scan::Insert),  Key::plain(keys::Esc)};
     return table[b & 15];
 }
 
 // A fresh complete MENDRIX.CFG: the nine fixed headers, every data byte 0.
-inline Bytes fresh_config() {
-    Bytes f(cfg::kFileSize, 0);
-    for (const cfg::SectionInfo& s : cfg::kSections) {
-        f[s.header_at] = s.number;
-        for (int i = 0; i < 4; ++i) f[s.header_at + 2 + i] = static_cast<uint8_t>(s.next_header >> (8 * i));
-    }
+inline const Bytes& fresh_config() {
+    static const Bytes f = [] {
+        Bytes b(cfg::kFileSize, 0);
+        for (const cfg::SectionInfo& s : cfg::kSections) {
+            b[s.header_at] = s.number;
+            for (int i = 0; i < 4; ++i) b[s.header_at + 2 + i] = static_cast<uint8_t>(s.next_header >> (8 * i));
+        }
+        return b;
+    }();
     return f;
 }
 
@@ -116,17 +161,20 @@ struct ConfigInput {
     uint8_t flags = 0;
 };
 
-inline ConfigInput decode_config_input(const uint8_t* data, std::size_t size) {
-    ConfigInput in;
-    if (size == 0) return in;
+// Decodes into `in`, reusing its storage.
+inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInput& in) {
+    in.file.clear();
+    in.keys.clear();
+    in.flags = 0;
+    if (size == 0) return;
     in.flags = data[0];
     ++data;
     --size;
     if ((in.flags & 1) == 0) {
         in.file.assign(data, data + size);
-        return in;
+        return;
     }
-    in.file = fresh_config();
+    in.file.assign(fresh_config().begin(), fresh_config().end());
     std::size_t i = 0;
     auto take = [&](std::size_t n) {
         uint32_t v = 0;
@@ -140,10 +188,10 @@ inline ConfigInput decode_config_input(const uint8_t* data, std::size_t size) {
     while (i + 4 <= size && !in.file.empty()) {
         const uint32_t at = take(3) % static_cast<uint32_t>(in.file.size());
         const uint32_t len = take(1);
-        for (uint32_t k = 0; k < len && i < size; ++k, ++i)
-            if (at + k < in.file.size()) in.file[at + k] = data[i];
+        const std::size_t n = std::min<std::size_t>({len, size - i, in.file.size() - at});
+        std::memcpy(in.file.data() + at, data + i, n);
+        i += std::min<std::size_t>(len, size - i);
     }
-    return in;
 }
 
 // Points the program at MENDRIX.CFG (and MENDRIX.HLP) in the scratch

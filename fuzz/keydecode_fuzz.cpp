@@ -16,8 +16,8 @@ bool valid(const Key& k) {
     if (!k.extended) return k.code != 0;
     // The extended keys the program knows and the Alt keys.
     static const std::vector<uint8_t> known = [] {
-        std::vector<uint8_t> v = {scan::ShiftTab, scan::F1,   scan::F2,    scan::F10,   scan::Home,
-                                  scan::Up,       scan::PgUp, scan::Left,  scan::Right, scan::End,
+        std::vector<uint8_t> v = {scan::ShiftTab, scan::F1,   scan::F2,     scan::F10,    scan::Home,
+                                  scan::Up,       scan::PgUp, scan::Left,   scan::Right,  scan::End,
                                   scan::Down,     scan::PgDn, scan::Insert, scan::Delete, scan::AltOther};
         for (char32_t c = 0x20; c < 0x7F; ++c) v.push_back(scan::alt_of(c));
         return v;
@@ -28,8 +28,8 @@ bool valid(const Key& k) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const unsigned every = data[0] & 0x0F;         // a timeout after every n-th byte
-    const unsigned reads = data[0] >> 4;           // a read ends after every n-th byte
+    const unsigned every = data[0] & 0x0F;  // a timeout after every n-th byte
+    const unsigned reads = data[0] >> 4;    // a read ends after every n-th byte
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     KeyDecoder d;

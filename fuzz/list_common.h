@@ -24,15 +24,18 @@ inline void run_list_on(const ConfigInput& in, uint8_t section, const std::funct
         }
     }
 
-    const Bytes after = read_file(path);
+    static Bytes after;
+    read_file(path, after);
     FUZZ_CHECK(after.size() >= in.file.size());
     std::size_t lo = in.file.size(), hi = in.file.size();
     if (w == cfg::Walk::Found) {
-        lo = start;
-        hi = std::min<std::size_t>(in.file.size(), start + std::size_t{cfg::kSections[section - 1u].data_size});
+        lo = std::min<std::size_t>(start, in.file.size());
+        hi = std::clamp<std::size_t>(start + std::size_t{cfg::kSections[section - 1u].data_size}, lo, in.file.size());
     }
-    for (std::size_t i = 0; i < in.file.size(); ++i)
-        if (i < lo || i >= hi) FUZZ_CHECK(after[i] == in.file[i]);
+    const auto old = in.file.begin();
+    FUZZ_CHECK(std::equal(old, old + static_cast<std::ptrdiff_t>(lo), after.begin()));
+    FUZZ_CHECK(std::equal(old + static_cast<std::ptrdiff_t>(hi), in.file.end(),
+                          after.begin() + static_cast<std::ptrdiff_t>(hi)));
     if (w == cfg::Walk::Damaged || w == cfg::Walk::NoFile) FUZZ_CHECK(after == in.file);
 }
 

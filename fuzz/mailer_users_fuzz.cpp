@@ -1,5 +1,7 @@
 // The mailer's configuration file (SETUP.FD or FD.SYS) as read for the ten
 // user names.  Byte 0 of the input picks the mailer bits of FASTECHO.CFG.
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "editors/mailer_users.h"
@@ -19,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const uint8_t bits = data[0] & 3;
     fe::fe_header.fill(0);
-    fe::fe_header[3818] = bits;   // the mailer word of the header
+    fe::fe_header[3818] = bits;  // the mailer word of the header
     FUZZ_CHECK(fe::mailer_bits() == bits);
-    const std::string dir = fuzz::scratch_dir() + "/";
-    std::remove((dir + "SETUP.FD").c_str());
-    std::remove((dir + "FD.SYS").c_str());
-    fuzz::write_file(dir + ((bits & 2) ? "FD.SYS" : "SETUP.FD"), data + 1, size - 1);
+    // Only the file of the mailer named is there.
+    static const std::string setup = fuzz::scratch_dir() + "/SETUP.FD", sys = fuzz::scratch_dir() + "/FD.SYS";
+    ::unlink(((bits & 2) ? setup : sys).c_str());
+    fuzz::write_file((bits & 2) ? sys : setup, data + 1, size - 1);
 
     mailer_setup_image.fill(0xEE);
     const uint8_t r = read_mailer_users();

@@ -116,7 +116,11 @@ int main(int argc, char** argv) {
                             .at(s9 + 430, "unused")
                             .b);
     put_config("names_area_kind", PatchInput(2, 0, {2, 2, 0, 6, 7, 3}).at(s9, "AREA.TAG").at(s9 + 114, "\x05").b);
-    put_config("repairs", PatchInput(0, 0, {6, 8, 10}).at(s8 + 114, "\x07").at(s8 + 65, "\x09").at(s8 + 1554 * 3, std::string(60, 'x')).b);
+    put_config("repairs", PatchInput(0, 0, {6, 8, 10})
+                              .at(s8 + 114, "\x07")
+                              .at(s8 + 65, "\x09")
+                              .at(s8 + 1554 * 3, std::string(60, 'x'))
+                              .b);
     put_config("short_file", PatchInput(0, 14584, {}).b);
     put_config("header_loop", PatchInput(0, 0, {}).at(271120 + 2, std::string("\x10\x42\x04\x00", 4)).b);
     put_config("header_past_end", PatchInput(0, 0, {}).at(14584 + 2, std::string("\xff\xff\xff\x00", 4)).b);
@@ -147,21 +151,33 @@ int main(int argc, char** argv) {
     put("text_roundtrip", "dump_text", text(std::string("\x04") + cfg::dump_settings(full)));
 
     // MENDRIX.HLP: byte 0 picks the block, then the file.
-    std::string box1 = std::string("\x01\x05\x0a\x00", 4) + "\xC9\xCD\xCD\xCD\xBB\r\n\xBA %e \xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n";
+    std::string box1 =
+        std::string("\x01\x05\x0a\x00", 4) + "\xC9\xCD\xCD\xCD\xBB\r\n\xBA %e \xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n";
     std::string box2 = std::string("\x02\x14\x3c\x00", 4) + "\xDA\xC4\xC4\xBF\n\xB3%t\xB3\n\xC8\xC4\xC4\xD9\n";
     put("help", "two_blocks", text(std::string("\x02") + box1 + box2));
-    put("help", "low_right", text(std::string("\x01") + std::string("\x01\x18\x4e\x00", 4) + "\xC9\xCD\xCD\xBB\n\xC8\xCD\xCD\xBC\n"));
+    put("help", "low_right",
+        text(std::string("\x01") + std::string("\x01\x18\x4e\x00", 4) + "\xC9\xCD\xCD\xBB\n\xC8\xCD\xCD\xBC\n"));
     put("help", "no_bottom", text(std::string("\x01") + std::string("\x01\x01\x01\x00", 4) + "line\nline\n"));
 
     // Terminal input: keys as xterm, the linux console and tmux send them.
-    put("keydecode", "cursor", text(std::string("\x00", 1) + "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOH\x1bOF\x1b[5~\x1b[6~\x1b[2~\x1b[3~"));
-    put("keydecode", "functions", text(std::string("\x03") + "\x1bOP\x1bOQ\x1b[21~\x1b[Z\x1b[[A\x1b[1;5A\x1b" "0\x1b" "1\x1b" "2"));
-    put("keydecode", "text", text(std::string("\x01") + "abc \xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\r\n\x7f\x08\t\x1b\x1b" "x\xe2\x82\xac"));
+    put("keydecode", "cursor",
+        text(std::string("\x00", 1) + "\x1b[A\x1b[B\x1b[C\x1b[D\x1bOH\x1bOF\x1b[5~\x1b[6~\x1b[2~\x1b[3~"));
+    put("keydecode", "functions",
+        text(std::string("\x03") + "\x1bOP\x1bOQ\x1b[21~\x1b[Z\x1b[[A\x1b[1;5A\x1b"
+                                   "0\x1b"
+                                   "1\x1b"
+                                   "2"));
+    put("keydecode", "text",
+        text(std::string("\x01") + "abc \xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\r\n\x7f\x08\t\x1b\x1b"
+                                   "x\xe2\x82\xac"));
 
     // "tolvar.in": records of 172 bytes, one cut short.
     auto record = [](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
                      const std::string& e, const std::string& ref) {
-        auto pad = [](std::string s, std::size_t n) { s.resize(n, ' '); return s; };
+        auto pad = [](std::string s, std::size_t n) {
+            s.resize(n, ' ');
+            return s;
+        };
         return pad("", 16) + pad(a, 8) + pad(b, 60) + pad(c, 4) + pad(d, 8) + pad(e, 60) + pad(ref, 16);
     };
     std::string in = record("00000001", "abc", "0001", "00000002", "ECHO.ONE", "0000000000000001") +

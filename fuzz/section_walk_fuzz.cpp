@@ -1,7 +1,8 @@
 // The header walk to sections 6 to 9, appending a missing section and
 // writing one record into a found one.  Checks that an append keeps every
 // byte the file held and makes the section findable, and that a record
-// write changes the record's bytes and nothing else.
+// write changes the record's bytes and nothing else.  The walk itself only
+// reads: what the file holds is known from one section to the next.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
@@ -9,12 +10,14 @@
 using namespace mx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const fuzz::ConfigInput in = fuzz::decode_config_input(data, size);
+    static fuzz::ConfigInput in;
+    static fuzz::Bytes before, after, want, rec;
+    fuzz::decode_config_input(data, size, in);
     const std::string path = fuzz::use_scratch_config();
     fuzz::write_file(path, in.file);
+    before = in.file;
 
     for (uint8_t n = 6; n <= 9; ++n) {
-        const fuzz::Bytes before = fuzz::read_file(path);
         uint32_t start = 0, append_at = 0;
         const cfg::Walk w = cfg::find_section(n, start, &append_at);
         if (w == cfg::Walk::Found) {
@@ -23,27 +26,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const uint32_t record = cfg::kSections[n - 1u].record_size;
             const uint32_t slot = (in.flags >> 2) % cfg::kRecordsPerSection;
             const uint32_t pos = start + slot * record;
-            std::vector<uint8_t> rec(record, static_cast<uint8_t>(0xA5 ^ n));
+            rec.assign(record, static_cast<uint8_t>(0xA5 ^ n));
             if (cfg::write_bytes(pos, rec.data(), rec.size())) {
-                fuzz::Bytes want = before;
+                want = before;
                 FUZZ_CHECK(static_cast<std::size_t>(pos) + record <= want.size());
                 std::copy(rec.begin(), rec.end(), want.begin() + pos);
-                FUZZ_CHECK(fuzz::read_file(path) == want);
+                FUZZ_CHECK(fuzz::file_is(path, want));
+                std::swap(before, want);
             } else {
-                FUZZ_CHECK(fuzz::read_file(path) == before);
+                FUZZ_CHECK(fuzz::file_is(path, before));
             }
         } else if (w == cfg::Walk::Missing) {
             FUZZ_CHECK(append_at == before.size());
             uint32_t added = 0;
             if (cfg::append_section(n, append_at, added)) {
-                const fuzz::Bytes after = fuzz::read_file(path);
+                fuzz::read_file(path, after);
                 FUZZ_CHECK(after.size() > before.size());
                 FUZZ_CHECK(std::equal(before.begin(), before.end(), after.begin()));
                 uint32_t again = 0;
                 FUZZ_CHECK(cfg::find_section(n, again) == cfg::Walk::Found);
                 FUZZ_CHECK(again == added);
+                std::swap(before, after);
             } else {
-                FUZZ_CHECK(fuzz::read_file(path) == before);
+                FUZZ_CHECK(fuzz::file_is(path, before));
             }
         } else {
             FUZZ_CHECK(w == cfg::Walk::Damaged);

@@ -6,7 +6,8 @@
 using namespace mx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const fuzz::ConfigInput in = fuzz::decode_config_input(data, size);
+    static fuzz::ConfigInput in;
+    fuzz::decode_config_input(data, size, in);
     set_kind = (in.flags >> 1) & 1;
     sets::list_top = 1;
     sets::list_row = 0;

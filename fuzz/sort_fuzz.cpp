@@ -57,14 +57,14 @@ Bytes model_record(int file, const std::uint8_t* r) {
     Bytes w;
     const std::uint32_t ref = field_value(r + 164, 8);
     switch (file) {
-        case 0: le(w, field_value(r + 16, 8), 4); break;
-        case 1: w.assign(r + 24, r + 84); break;
-        case 2:
-            le(w, field_value(r + 84, 4), 2);
-            w.insert(w.end(), r + 24, r + 84);
-            break;
-        case 3: le(w, field_value(r + 88, 8), 4); break;
-        default: w.assign(r + 96, r + 156); break;
+    case 0: le(w, field_value(r + 16, 8), 4); break;
+    case 1: w.assign(r + 24, r + 84); break;
+    case 2:
+        le(w, field_value(r + 84, 4), 2);
+        w.insert(w.end(), r + 24, r + 84);
+        break;
+    case 3: le(w, field_value(r + 88, 8), 4); break;
+    default: w.assign(r + 96, r + 156); break;
     }
     le(w, ref, 4);
     return w;
@@ -118,10 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CHECK(mx::sort::run_sort() == 0);
-    static const char* const work[] = {"tolvar.1$$", "tolvar.2$$", "tolvar.3$$", "tolvar.4$$",
-                                       "tolvar.5$$"};
-    static const char* const result[] = {"tolvar.$$1", "tolvar.$$2", "tolvar.$$3", "tolvar.$$4",
-                                         "tolvar.$$5"};
+    static const char* const work[] = {"tolvar.1$$", "tolvar.2$$", "tolvar.3$$", "tolvar.4$$", "tolvar.5$$"};
+    static const char* const result[] = {"tolvar.$$1", "tolvar.$$2", "tolvar.$$3", "tolvar.$$4", "tolvar.$$5"};
     for (int k = 0; k < mx::sort::kWorkFileCount; ++k) {
         std::set<Bytes> model;
         for (const auto& r : records) model.insert(model_record(k, r.data()));

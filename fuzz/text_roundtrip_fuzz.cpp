@@ -36,7 +36,8 @@ void round_trip(const fuzz::Bytes& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const fuzz::ConfigInput in = fuzz::decode_config_input(data, size);
+    static fuzz::ConfigInput in;
+    fuzz::decode_config_input(data, size, in);
     if ((in.flags & 5) == 4) {
         const std::string text(in.file.begin(), in.file.end());
         const fuzz::Bytes fresh = cfg::new_config_image();

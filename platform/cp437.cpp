@@ -29,10 +29,10 @@ std::optional<uint8_t> from_unicode(char32_t u) {
     // Characters that look the same as a code page glyph and that keyboards
     // and input methods produce in its place.
     switch (u) {
-        case U'β': return 0xE1;   // the code page's ß doubles as beta
-        case U'Ω': return 0xEA;   // OHM SIGN
-        case U'μ': return 0xE6;   // GREEK SMALL LETTER MU
-        default: break;
+    case U'β': return 0xE1;  // the code page's ß doubles as beta
+    case U'Ω': return 0xEA;  // OHM SIGN
+    case U'μ': return 0xE6;  // GREEK SMALL LETTER MU
+    default: break;
     }
     const auto& e = reverse().e;
     auto it = std::lower_bound(e.begin(), e.end(), std::pair<char32_t, uint8_t>{u, 0});
@@ -68,8 +68,8 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
         need = 1;
     } else if (b >= 0xE0 && b <= 0xEF) {
         need = 2;
-        if (b == 0xE0) lo = 0xA0;   // overlong
-        if (b == 0xED) hi = 0x9F;   // surrogates
+        if (b == 0xE0) lo = 0xA0;  // overlong
+        if (b == 0xED) hi = 0x9F;  // surrogates
     } else if (b >= 0xF0 && b <= 0xF4) {
         need = 3;
         if (b == 0xF0) lo = 0x90;

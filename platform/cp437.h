@@ -10,7 +10,9 @@
 
 namespace mx::cp437 {
 
-// Unicode glyph of each code.  Code 0 is shown as a blank.
+// Unicode glyph of each code.  Code 0 is shown as a blank.  One row of the
+// table per 16 codes, kept so by the formatter.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kGlyphs = {
     // 0x00 - 0x1F: the PC's glyphs for the control codes
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -32,6 +34,7 @@ inline constexpr std::array<char32_t, 256> kGlyphs = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 static_assert(kGlyphs[0x20] == U' ' && kGlyphs[0x7E] == U'~' && kGlyphs[0xB0] == U'\u2591');
 

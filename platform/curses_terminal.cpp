@@ -40,11 +40,11 @@ struct Restore {
     bool have_saved = false;
     char seq[256] = {};
     std::size_t seq_len = 0;
-    char notice[512] = {};   // the terminal-type notice, said once after restoring
+    char notice[512] = {};  // the terminal-type notice, said once after restoring
     std::size_t notice_len = 0;
 };
 Restore g_restore;
-int g_wake[2] = {-1, -1};            // self-pipe: SIGWINCH wakes the key wait
+int g_wake[2] = {-1, -1};  // self-pipe: SIGWINCH wakes the key wait
 volatile sig_atomic_t g_resized = 0;
 
 void restore_from_signal() {
@@ -82,16 +82,16 @@ void install_handlers_once() {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_winch;
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &sa, nullptr);   // before newterm, so curses keeps out of it
+    ::sigaction(SIGWINCH, &sa, nullptr);  // before newterm, so curses keeps out of it
     // Every signal whose default action ends the program (SIGKILL cannot be
     // caught); the program then ends by that same signal.
-    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
-                               SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
-                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGSYS};
+    std::vector<int> ending = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                               SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
 #ifdef SIGSTKFLT
     ending.push_back(SIGSTKFLT);
 #endif
@@ -100,10 +100,10 @@ void install_handlers_once() {
 #endif
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) ending.push_back(sig);
     for (int sig : ending) {
-        struct sigaction old{};
+        struct sigaction old {};
         ::sigaction(sig, nullptr, &old);
-        if (old.sa_handler != SIG_DFL) continue;   // ignored or handled by someone else
-        struct sigaction f{};
+        if (old.sa_handler != SIG_DFL) continue;  // ignored or handled by someone else
+        struct sigaction f {};
         sigemptyset(&f.sa_mask);
         f.sa_handler = on_fatal_signal;
         f.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -122,9 +122,7 @@ void append_cap(const char* name) {
 
 // ---- colours ---------------------------------------------------------------
 // PC colour numbers have blue in bit 0 and red in bit 2; curses the reverse.
-constexpr short curses_colour(int pc) {
-    return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2));
-}
+constexpr short curses_colour(int pc) { return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
 
 enum class ColourMode { Sixteen, Eight, None };
 
@@ -136,11 +134,11 @@ class CursesTerminal final : public Terminal {
 public:
     CursesTerminal(SCREEN* scr, const std::string& notice) : scr_(scr) {
         set_term(scr_);
-        cbreak();        // keys unbuffered; Ctrl-C still interrupts (and restores)
+        cbreak();  // keys unbuffered; Ctrl-C still interrupts (and restores)
         noecho();
         nonl();
         intrflush(stdscr, FALSE);
-        keypad(stdscr, FALSE);   // the bytes are decoded here, not by curses
+        keypad(stdscr, FALSE);  // the bytes are decoded here, not by curses
         scrollok(stdscr, FALSE);
         leaveok(stdscr, FALSE);
         setup_colours();
@@ -162,8 +160,7 @@ public:
             int v = std::atoi(d);
             if (v > 0 && v <= 2000) esc_delay_ms_ = v;
         }
-        if (const char* log = std::getenv("MENDRIX_KEYLOG"); log && *log)
-            keylog_ = std::fopen(log, "a");
+        if (const char* log = std::getenv("MENDRIX_KEYLOG"); log && *log) keylog_ = std::fopen(log, "a");
         erase();
         refresh();
     }
@@ -213,8 +210,7 @@ private:
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < 16; ++fg)
                     init_pair(static_cast<short>(1 + bg * 16 + fg),
-                                static_cast<short>(curses_colour(fg & 7) + (fg & 8)),
-                                curses_colour(bg));
+                              static_cast<short>(curses_colour(fg & 7) + (fg & 8)), curses_colour(bg));
         } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
             // 64 pairs including the fixed pair 0: numbering by (bg, fg ^ 7)
             // makes pair 0 light grey on black, which pair 0 is told to be.
@@ -233,19 +229,17 @@ private:
         a = A_NORMAL;
         pair = 0;
         switch (mode_) {
-            case ColourMode::Sixteen:
-                pair = static_cast<short>(1 + bg * 16 + fg);
-                break;
-            case ColourMode::Eight:
-                pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
-                if (fg & 8) a |= A_BOLD;
-                break;
-            case ColourMode::None:
-                // Light backgrounds (grey desktop, cyan, brown) in reverse
-                // video, bright text in bold.
-                if (bg == 7 || bg == 3 || bg == 6) a |= A_REVERSE;
-                if (fg & 8) a |= A_BOLD;
-                break;
+        case ColourMode::Sixteen: pair = static_cast<short>(1 + bg * 16 + fg); break;
+        case ColourMode::Eight:
+            pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
+            if (fg & 8) a |= A_BOLD;
+            break;
+        case ColourMode::None:
+            // Light backgrounds (grey desktop, cyan, brown) in reverse
+            // video, bright text in bold.
+            if (bg == 7 || bg == 3 || bg == 6) a |= A_REVERSE;
+            if (fg & 8) a |= A_BOLD;
+            break;
         }
     }
 
@@ -288,7 +282,7 @@ private:
                 wchar_t wc[2] = {static_cast<wchar_t>(cp437::to_unicode(s.mem[o])), 0};
                 cchar_t cc;
                 setcchar(&cc, wc, a, pair, nullptr);
-                mvadd_wchnstr(r, c, &cc, 1);   // no cursor advance, no wrap at the corner
+                mvadd_wchnstr(r, c, &cc, 1);  // no cursor advance, no wrap at the corner
             }
         shown_ = s.mem;
         shown_valid_ = true;
@@ -315,7 +309,8 @@ private:
         } else {
             if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) {
                 char buf[64];
-                while (::read(g_wake[0], buf, sizeof buf) > 0) {}
+                while (::read(g_wake[0], buf, sizeof buf) > 0) {
+                }
             }
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 unsigned char buf[256];
@@ -389,8 +384,7 @@ TerminalChoice choose_terminal(const char* term, const std::function<TermInfo(co
         return c;
     }
     c.problem = "mendrix: this machine has no description of the terminal type " +
-                (wanted.empty() ? std::string("(TERM is not set)") : shown) +
-                ", nor of xterm-256color, xterm or vt100";
+                (wanted.empty() ? std::string("(TERM is not set)") : shown) + ", nor of xterm-256color, xterm or vt100";
     return c;
 }
 
@@ -398,7 +392,7 @@ std::unique_ptr<Terminal> make_curses_terminal() {
     const TerminalChoice c = choose_terminal(std::getenv("TERM"), probe_terminfo);
     SCREEN* scr = nullptr;
     if (!c.name.empty()) {
-        install_handlers_once();   // before newterm, so that curses leaves the signals alone
+        install_handlers_once();  // before newterm, so that curses leaves the signals alone
         g_restore.have_saved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
         scr = newterm(c.name.c_str(), stdout, stdin);
     }

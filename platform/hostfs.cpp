@@ -27,6 +27,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -76,9 +78,7 @@ bool valid_utf8(const std::string& s) {
 
 std::string resolve(const std::string& dos_path) {
     std::string p = dos_path;
-    if (p.size() >= 2 && p[1] == ':' &&
-        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-        p.erase(0, 2);
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) p.erase(0, 2);
 
     std::string out;
     std::size_t i = 0;
@@ -93,8 +93,7 @@ std::string resolve(const std::string& dos_path) {
         // Spellings to look for, the preferred one first.
         std::vector<std::string> spellings;
         if (valid_utf8(raw)) spellings.push_back(raw);
-        if (std::string cp = cp437::to_utf8(raw); spellings.empty() || cp != raw)
-            spellings.push_back(std::move(cp));
+        if (std::string cp = cp437::to_utf8(raw); spellings.empty() || cp != raw) spellings.push_back(std::move(cp));
         std::string comp = spellings.front();
         std::string base = out;
         if (!base.empty() && base.back() != '/') base += '/';
@@ -118,6 +117,13 @@ std::string resolve(const std::string& dos_path) {
     }
     if (out.empty() && !dos_path.empty()) out.push_back('.');
     return out;
+}
+
+std::string full_path(const std::string& dos_path) {
+    const std::filesystem::path host = resolve(dos_path);
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(host, ec);
+    return (ec ? host : whole).lexically_normal().string();
 }
 
 bool exists(const std::string& dos_path) {

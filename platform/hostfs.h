@@ -14,6 +14,11 @@ namespace mx::hostfs {
 // file is created under the name the program built).
 std::string resolve(const std::string& dos_path);
 
+// The host path of a DOS-style path from the root, normalised, as messages
+// show it: "./MENDRIX.CFG" in /home/sysop is "/home/sysop/MENDRIX.CFG".
+// (Only when the current directory cannot be found is it left relative.)
+std::string full_path(const std::string& dos_path);
+
 // Whether anything (a file, a directory, a device ...) has that name.
 bool exists(const std::string& dos_path);
 
@@ -51,8 +56,7 @@ bool read_all(const std::string& dos_path, std::vector<uint8_t>& out);
 // has been reserved.)  A symbolic link keeps pointing at the file it named.
 // A file without write permission bits is read-only and is not replaced.
 // On failure the old file is left as it was and `error` holds the reason.
-bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes,
-                  std::string* error = nullptr);
+bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 // Whether the file exists without any write permission bits (the operator
 // made it read-only; replace_file refuses it).
@@ -62,14 +66,14 @@ bool read_only(const std::string& dos_path);
 // rename), giving it the owner, group and mode of the file at `like_path`
 // where it can.  False with a reason on failure; the previous file of that
 // name, if any, is then left as it was.
-bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes,
-                const std::string& like_path, std::string* error = nullptr);
+bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes, const std::string& like_path,
+                std::string* error = nullptr);
 
 // What `recover` found next to a file.
 struct Recovery {
-    bool undone = false;        // an interrupted in-place update was rolled back
-    bool finished = false;      // an in-place update had been written whole: journal removed
-    bool left_alone = false;    // a journal whose file was since changed by someone else
+    bool undone = false;      // an interrupted in-place update was rolled back
+    bool finished = false;    // an in-place update had been written whole: journal removed
+    bool left_alone = false;  // a journal whose file was since changed by someone else
     int temporaries_removed = 0;
 };
 // Run before a file is first read: rolls back an in-place update of

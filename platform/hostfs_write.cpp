@@ -135,7 +135,8 @@ std::vector<uint8_t> journal_bytes(const std::vector<uint8_t>& old_bytes, const 
     put_u64(j, 8, old_bytes.size());
     put_u64(j, 16, new_bytes.size());
     std::copy(old_bytes.begin(), old_bytes.end(), j.begin() + kJournalHead);
-    std::copy(new_bytes.begin(), new_bytes.end(), j.begin() + static_cast<std::ptrdiff_t>(kJournalHead + old_bytes.size()));
+    std::copy(new_bytes.begin(), new_bytes.end(),
+              j.begin() + static_cast<std::ptrdiff_t>(kJournalHead + old_bytes.size()));
     uint64_t h = fnv1a(j.data() + 8, 16);
     h = fnv1a(j.data() + kJournalHead, j.size() - kJournalHead, h);
     put_u64(j, 24, h);
@@ -185,8 +186,8 @@ bool torn_between(const std::vector<uint8_t>& f, const std::vector<uint8_t>& o, 
     const std::size_t big = std::max(o.size(), n.size());
     if (f.size() != o.size() && f.size() != n.size() && f.size() != big) return false;
     for (std::size_t i = 0; i < f.size(); ++i) {
-        const bool ok = (i < o.size() && f[i] == o[i]) || (i < n.size() && f[i] == n[i]) ||
-                        (i >= o.size() && f[i] == 0);
+        const bool ok =
+            (i < o.size() && f[i] == o[i]) || (i < n.size() && f[i] == n[i]) || (i >= o.size() && f[i] == 0);
         if (!ok) return false;
     }
     return true;
@@ -275,8 +276,7 @@ int remove_temporaries(const std::string& path) {
 // Writes a new file next to `path` and renames it over `path`.  `like`, when
 // given, is the file whose owner, group and mode the new one gets; `strict`
 // makes a failure to give the owner an error (EPERM) instead of a shrug.
-int write_and_rename(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat* like,
-                     bool strict) {
+int write_and_rename(const std::string& path, const std::vector<uint8_t>& bytes, const struct stat* like, bool strict) {
     const std::string dir = dir_of(path);
     std::string tmp = dir + "/." + base_of(path) + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
@@ -349,7 +349,7 @@ Recovery recover(const std::string& dos_path, const std::string& also_dos_path) 
             if (now == new_bytes) {
                 r.finished = true;
             } else if (torn_between(now, old_bytes, new_bytes)) {
-                if (rewrite_path(path, old_bytes) != 0) return r;   // the journal stays for the next try
+                if (rewrite_path(path, old_bytes) != 0) return r;  // the journal stays for the next try
                 r.undone = true;
             } else {
                 r.left_alone = true;
@@ -372,21 +372,23 @@ Recovery recover(const std::string& dos_path, const std::string& also_dos_path) 
 
 namespace {
 
-bool set_lock(int fd, short type, off_t start, off_t len, bool wait) {
+// A lock of `type` on the bytes [start, start + len) of the lock file.
+struct flock byte_range(short type, off_t start, off_t len) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = len;
+    return fl;
+}
+
+bool set_lock(int fd, short type, off_t start, off_t len, bool wait) {
+    struct flock fl = byte_range(type, start, len);
     return ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0;
 }
 
 bool held_by_others(int fd, off_t start, off_t len) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = len;
+    struct flock fl = byte_range(F_WRLCK, start, len);
     if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
     return fl.l_type != F_UNLCK;
 }

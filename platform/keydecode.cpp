@@ -9,22 +9,22 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr std::size_t kMaxParams = 16;  // longer parameter runs are garbage
 
-bool is_param(uint8_t b) { return b >= 0x20 && b <= 0x3F; }   // parameters and intermediates
+bool is_param(uint8_t b) { return b >= 0x20 && b <= 0x3F; }  // parameters and intermediates
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
 // Key of a cursor/function letter shared by the CSI and SS3 forms.
 bool letter_key(uint8_t f, Key& k) {
     switch (f) {
-        case 'A': k = Key::ext(scan::Up); return true;
-        case 'B': k = Key::ext(scan::Down); return true;
-        case 'C': k = Key::ext(scan::Right); return true;
-        case 'D': k = Key::ext(scan::Left); return true;
-        case 'H': k = Key::ext(scan::Home); return true;
-        case 'F': k = Key::ext(scan::End); return true;
-        case 'P': k = Key::ext(scan::F1); return true;
-        case 'Q': k = Key::ext(scan::F2); return true;
-        case 'Z': k = Key::ext(scan::ShiftTab); return true;
-        default: return false;
+    case 'A': k = Key::ext(scan::Up); return true;
+    case 'B': k = Key::ext(scan::Down); return true;
+    case 'C': k = Key::ext(scan::Right); return true;
+    case 'D': k = Key::ext(scan::Left); return true;
+    case 'H': k = Key::ext(scan::Home); return true;
+    case 'F': k = Key::ext(scan::End); return true;
+    case 'P': k = Key::ext(scan::F1); return true;
+    case 'Q': k = Key::ext(scan::F2); return true;
+    case 'Z': k = Key::ext(scan::ShiftTab); return true;
+    default: return false;
     }
 }
 
@@ -76,15 +76,15 @@ void KeyDecoder::start_utf8(uint8_t lead, State s) {
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         need_ = 2;
         cp_ = lead & 0x0F;
-        if (lead == 0xE0) lo_ = 0xA0;   // no overlong forms
-        if (lead == 0xED) hi_ = 0x9F;   // no surrogates
+        if (lead == 0xE0) lo_ = 0xA0;  // no overlong forms
+        if (lead == 0xED) hi_ = 0x9F;  // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         need_ = 3;
         cp_ = lead & 0x07;
         if (lead == 0xF0) lo_ = 0x90;
-        if (lead == 0xF4) hi_ = 0x8F;   // nothing above U+10FFFF
+        if (lead == 0xF4) hi_ = 0x8F;  // nothing above U+10FFFF
     } else {
-        state_ = State::Ground;         // stray continuation or invalid lead: dropped
+        state_ = State::Ground;  // stray continuation or invalid lead: dropped
         return;
     }
     state_ = s;
@@ -102,7 +102,7 @@ void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
     } else if (b == 0x00) {
         // Ctrl-Space: code 0 introduces extended keys on the PC; dropped.
     } else if (b < 0x80) {
-        out.push_back(Key::plain(b));   // ASCII and the other control keys
+        out.push_back(Key::plain(b));  // ASCII and the other control keys
     } else {
         start_utf8(b, State::Utf8);
     }
@@ -114,16 +114,18 @@ void KeyDecoder::finish_csi(uint8_t f, std::vector<Key>& out) {
     // '~' forms; rxvt marks Ctrl with '^' and Ctrl-Shift with '@' instead.
     if (f == '~' || ((f == '^' || f == '@') && !params_.empty())) {
         switch (first_number(params_)) {
-            case 1: case 7: out.push_back(Key::ext(scan::Home)); break;
-            case 2: out.push_back(Key::ext(scan::Insert)); break;
-            case 3: out.push_back(Key::ext(scan::Delete)); break;
-            case 4: case 8: out.push_back(Key::ext(scan::End)); break;
-            case 5: out.push_back(Key::ext(scan::PgUp)); break;
-            case 6: out.push_back(Key::ext(scan::PgDn)); break;
-            case 11: out.push_back(Key::ext(scan::F1)); break;
-            case 12: out.push_back(Key::ext(scan::F2)); break;
-            case 21: out.push_back(Key::ext(scan::F10)); break;
-            default: break;             // other function keys, paste marks: swallowed
+        case 1:
+        case 7: out.push_back(Key::ext(scan::Home)); break;
+        case 2: out.push_back(Key::ext(scan::Insert)); break;
+        case 3: out.push_back(Key::ext(scan::Delete)); break;
+        case 4:
+        case 8: out.push_back(Key::ext(scan::End)); break;
+        case 5: out.push_back(Key::ext(scan::PgUp)); break;
+        case 6: out.push_back(Key::ext(scan::PgDn)); break;
+        case 11: out.push_back(Key::ext(scan::F1)); break;
+        case 12: out.push_back(Key::ext(scan::F2)); break;
+        case 21: out.push_back(Key::ext(scan::F10)); break;
+        default: break;  // other function keys, paste marks: swallowed
         }
         return;
     }
@@ -138,7 +140,7 @@ void KeyDecoder::finish_ss3(uint8_t f, std::vector<Key>& out) {
     if (letter_key(f, k) && f != 'Z') {
         out.push_back(k);
     } else if (f == 'M') {
-        out.push_back(Key::plain(keys::Enter));    // keypad Enter in application mode
+        out.push_back(Key::plain(keys::Enter));  // keypad Enter in application mode
     } else if (f >= 'j' && f <= 'y') {
         static constexpr char kPad[] = "*+,-./0123456789";  // keypad keys j..y
         out.push_back(Key::plain(static_cast<uint8_t>(kPad[f - 'j'])));
@@ -149,87 +151,85 @@ void KeyDecoder::finish_ss3(uint8_t f, std::vector<Key>& out) {
 
 void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
     switch (state_) {
-        case State::Ground:
-            ground(b, out);
-            return;
-        case State::Esc:
-            if (b == '[') {
-                state_ = State::Csi;
-                params_.clear();
-                params_overflow_ = false;
-            } else if (b == 'O') {
-                state_ = State::Ss3;
-                params_.clear();
-                params_overflow_ = false;
-            } else if (b == kEsc) {
-                out.push_back(Key::plain(keys::Esc));   // ESC ESC: the first one was a key
-                esc_read_before_ = false;
-            } else if (b == '0' || b == '1' || b == '2') {
-                static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
-                out.push_back(Key::ext(kAlt[b - '0']));
-                state_ = State::Ground;
-            } else if (!esc_read_before_ && printable_ascii(b)) {
-                out.push_back(Key::ext(scan::alt_of(b)));   // Alt+key, sent in one write
-                state_ = State::Ground;
-            } else if (!esc_read_before_ && b >= 0xC2 && b <= 0xF4) {
-                start_utf8(b, State::AltUtf8);           // Alt with a character such as ä
-            } else {
-                // ESC that came alone, then a key in a later read (typed
-                // quickly after it), or ESC and a control key: that ESC and
-                // then the key.
-                out.push_back(Key::plain(keys::Esc));
-                state_ = State::Ground;
-                ground(b, out);
-            }
-            return;
-        case State::Csi:
-            if (params_.empty() && b == '[' && !params_overflow_) {
-                state_ = State::LinuxF;                 // linux console F1..F5: ESC [ [ A..E
-            } else if (b == '$' && !params_.empty()) {
-                // rxvt ends shifted keys with '$' instead of '~'.
-                state_ = State::Ground;
-                finish_csi('~', out);
-            } else if (is_param(b)) {
-                if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
-                else params_overflow_ = true;
-            } else if (is_final(b)) {
-                state_ = State::Ground;
-                finish_csi(b, out);
-            } else {
-                ground(b, out);                         // broken sequence: dropped
-            }
-            return;
-        case State::LinuxF:
+    case State::Ground: ground(b, out); return;
+    case State::Esc:
+        if (b == '[') {
+            state_ = State::Csi;
+            params_.clear();
+            params_overflow_ = false;
+        } else if (b == 'O') {
+            state_ = State::Ss3;
+            params_.clear();
+            params_overflow_ = false;
+        } else if (b == kEsc) {
+            out.push_back(Key::plain(keys::Esc));  // ESC ESC: the first one was a key
+            esc_read_before_ = false;
+        } else if (b == '0' || b == '1' || b == '2') {
+            static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
+            out.push_back(Key::ext(kAlt[b - '0']));
             state_ = State::Ground;
-            if (b == 'A') out.push_back(Key::ext(scan::F1));
-            else if (b == 'B') out.push_back(Key::ext(scan::F2));
-            else if (!is_final(b)) ground(b, out);
+        } else if (!esc_read_before_ && printable_ascii(b)) {
+            out.push_back(Key::ext(scan::alt_of(b)));  // Alt+key, sent in one write
+            state_ = State::Ground;
+        } else if (!esc_read_before_ && b >= 0xC2 && b <= 0xF4) {
+            start_utf8(b, State::AltUtf8);  // Alt with a character such as ä
+        } else {
+            // ESC that came alone, then a key in a later read (typed
+            // quickly after it), or ESC and a control key: that ESC and
+            // then the key.
+            out.push_back(Key::plain(keys::Esc));
+            state_ = State::Ground;
+            ground(b, out);
+        }
+        return;
+    case State::Csi:
+        if (params_.empty() && b == '[' && !params_overflow_) {
+            state_ = State::LinuxF;  // linux console F1..F5: ESC [ [ A..E
+        } else if (b == '$' && !params_.empty()) {
+            // rxvt ends shifted keys with '$' instead of '~'.
+            state_ = State::Ground;
+            finish_csi('~', out);
+        } else if (is_param(b)) {
+            if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+            else params_overflow_ = true;
+        } else if (is_final(b)) {
+            state_ = State::Ground;
+            finish_csi(b, out);
+        } else {
+            ground(b, out);  // broken sequence: dropped
+        }
+        return;
+    case State::LinuxF:
+        state_ = State::Ground;
+        if (b == 'A') out.push_back(Key::ext(scan::F1));
+        else if (b == 'B') out.push_back(Key::ext(scan::F2));
+        else if (!is_final(b)) ground(b, out);
+        return;
+    case State::Ss3:
+        if (b >= '0' && b <= ';') {  // modifier digits of some terminals
+            if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+        } else if (is_final(b)) {
+            state_ = State::Ground;
+            finish_ss3(b, out);
+        } else {
+            ground(b, out);
+        }
+        return;
+    case State::Utf8:
+    case State::AltUtf8:
+        if (b < lo_ || b > hi_) {
+            ground(b, out);  // incomplete character: dropped
             return;
-        case State::Ss3:
-            if (b >= '0' && b <= ';') {                 // modifier digits of some terminals
-                if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
-            } else if (is_final(b)) {
-                state_ = State::Ground;
-                finish_ss3(b, out);
-            } else {
-                ground(b, out);
-            }
-            return;
-        case State::Utf8:
-        case State::AltUtf8:
-            if (b < lo_ || b > hi_) {
-                ground(b, out);                         // incomplete character: dropped
-                return;
-            }
-            cp_ = (cp_ << 6) | (b & 0x3F);
-            lo_ = 0x80;
-            hi_ = 0xBF;
-            if (--need_ == 0) {
-                if (state_ == State::AltUtf8) out.push_back(Key::ext(scan::alt_of(cp_)));
-                else emit_char(cp_, out);
-                state_ = State::Ground;
-            }
-            return;
+        }
+        cp_ = (cp_ << 6) | (b & 0x3F);
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        if (--need_ == 0) {
+            if (state_ == State::AltUtf8) out.push_back(Key::ext(scan::alt_of(cp_)));
+            else emit_char(cp_, out);
+            state_ = State::Ground;
+        }
+        return;
     }
 }
 

@@ -48,11 +48,11 @@ private:
     void start_utf8(uint8_t lead, State s);
 
     State state_ = State::Ground;
-    bool esc_read_before_ = false;   // the pending ESC came in an earlier read
-    std::string params_;       // parameter bytes of the CSI/SS3 sequence
+    bool esc_read_before_ = false;  // the pending ESC came in an earlier read
+    std::string params_;            // parameter bytes of the CSI/SS3 sequence
     bool params_overflow_ = false;
-    char32_t cp_ = 0;          // UTF-8 character being assembled
-    int need_ = 0;             // continuation bytes still to come
+    char32_t cp_ = 0;                // UTF-8 character being assembled
+    int need_ = 0;                   // continuation bytes still to come
     uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
 };
 

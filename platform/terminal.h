@@ -15,9 +15,8 @@ namespace mx {
 
 // Scan codes of the extended keys the program knows.
 namespace scan {
-inline constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F10 = 68, Home = 71,
-                         Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
-                         Down = 80, PgDn = 81, Insert = 82, Delete = 83;
+inline constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F10 = 68, Home = 71, Up = 72, PgUp = 73, Left = 75,
+                         Right = 77, End = 79, Down = 80, PgDn = 81, Insert = 82, Delete = 83;
 }
 // Alt keys.  Alt with a letter or a digit carries the PC's scan code for it
 // (Alt-Q 16 ... Alt-M 50, Alt-3 ... Alt-9 122 ... 128; Alt-0, Alt-1 and
@@ -26,7 +25,7 @@ inline constexpr uint8_t ShiftTab = 15, F1 = 59, F2 = 60, F10 = 68, Home = 71,
 namespace scan {
 inline constexpr uint8_t AltOther = 0;
 uint8_t alt_of(char32_t c);
-}
+}  // namespace scan
 // Plain key codes.
 namespace keys {
 inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;

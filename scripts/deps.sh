@@ -5,8 +5,8 @@
 #                     pkg-config, ncurses (scripts/run-demo.sh)
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
-#                     python3, SQLite, clang-14 with its fuzzer runtime
-#                     (scripts/test.sh; the default)
+#                     python3, SQLite, clang-14 with its fuzzer runtime,
+#                     clang-format-14, lintian (scripts/test.sh; the default)
 set -euo pipefail
 mode="${1:-test}"
 case "$mode" in
@@ -42,7 +42,9 @@ fi
 if [ "$mode" = test ]; then
   need_cmd tmux tmux
   need_cmd python3 python3
+  need_cmd lintian lintian   # the package test checks the .deb with it
   need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
+  need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
   compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
   need_pc sqlite3 libsqlite3-dev   # the sort benchmark's baseline
   if [ ! -f /usr/include/gtest/gtest.h ] || ! have_gtest_lib; then

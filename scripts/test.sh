@@ -16,15 +16,34 @@ strict=(-DMENDRIX_TESTS=ON -DMENDRIX_WERROR=ON)
 # Both builds are tested even when the first one has failures; the script
 # fails at the end if either did.
 status=0
+
+# The tests make their scratch directories (and the real-terminal tests
+# their tmux sockets) under $TMPDIR: a directory of this run, which must be
+# empty again after each test run.  Every fuzz target's scratch is removed
+# by fuzz/run_target.sh.
+run_tmp="$(mktemp -d "${TMPDIR:-/tmp}/mx.XXXXXX")"   # short: messages show whole paths
+trap 'rm -rf "$run_tmp"' EXIT
+export TMPDIR="$run_tmp"
+left_behind() {
+  if [ -n "$(ls -A "$run_tmp")" ]; then
+    echo "tests left behind in \$TMPDIR ($1):" >&2
+    ls -A "$run_tmp" >&2
+    find "$run_tmp" -mindepth 1 -delete
+    return 1
+  fi
+}
+
 cmake --preset release "${strict[@]}"
 cmake --build --preset release -j"$jobs"
 ctest --preset release --no-tests=error -j"$jobs" </dev/null || status=1
+left_behind release || status=1
 
 cmake --preset asan "${strict[@]}"
 cmake --build --preset asan -j"$jobs"
 ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   ctest --preset asan --no-tests=error -j"$jobs" </dev/null || status=1
+left_behind sanitizers || status=1
 MENDRIX_WERROR=ON FUZZ_SECONDS="${FUZZ_SECONDS:-15}" FUZZ_PARALLEL="${FUZZ_PARALLEL:-$jobs}" \
   bash scripts/fuzz.sh </dev/null || status=1
 if [ "$status" -ne 0 ]; then

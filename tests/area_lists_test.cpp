@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "area_list_bytes.h"
 #include "config/config.h"
 #include "editors/area_lists.h"
 #include "editors/editors.h"
@@ -29,9 +30,9 @@ namespace {
 
 using namespace test;
 using Bytes = std::vector<uint8_t>;
-using R = AreaListRecord;
+using R = test::ListBytes;
 
-constexpr uint32_t kStart = 14590;   // record 0 of section 7 in a file of fixed layout
+constexpr uint32_t kStart = 14590;  // record 0 of section 7 in a file of fixed layout
 
 uint32_t rec_at(int i) { return kStart + static_cast<uint32_t>(i) * 1006u; }
 
@@ -51,9 +52,7 @@ Bytes layout_file(int last) {
     return f;
 }
 
-void put_record(Bytes& f, int i, const R& r) {
-    std::copy(r.bytes.begin(), r.bytes.end(), f.begin() + rec_at(i));
-}
+void put_record(Bytes& f, int i, const R& r) { std::copy(r.bytes.begin(), r.bytes.end(), f.begin() + rec_at(i)); }
 
 R record_in(const Bytes& f, int i) {
     R r;
@@ -84,8 +83,8 @@ struct AreaListsTest : ::testing::Test {
     void (*saved_report)(const std::string&) = nullptr;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/mendrix_area_lists_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = temp_template("mx_al_");  // short: messages show the whole path
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         cfg::config_path = (dir / "MENDRIX.CFG").string();
         help_path = (dir / "MENDRIX.HLP").string();
@@ -112,7 +111,8 @@ struct AreaListsTest : ::testing::Test {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
-    // The screen as it was when key number i was read.
+    // The screen as it was at read number i (h.term.read_of gives the read
+    // of a script entry).
     const CellScreen& at_key(std::size_t i) const { return h.term.snapshots.at(i); }
     // The first screen whose help line starts with `help`.
     const CellScreen* at_help(const std::string& help) const {
@@ -135,7 +135,7 @@ std::string text_on(const CellScreen& s, int row, int col, int n) {
 
 struct TidyCase {
     const char* name;
-    std::string comment;   // written byte for byte (up to 60 bytes)
+    std::string comment;  // written byte for byte (up to 60 bytes)
     uint8_t sort;
     bool cleared;
 };
@@ -182,8 +182,7 @@ TEST_F(AreaListsTest, LoaderClearsGarbageAndKeepsTheRest) {
         } else {
             EXPECT_EQ(record_in(after, idx).bytes, record_in(f, idx).bytes);
         }
-        const std::string shown =
-            kTidy[i].cleared || kTidy[i].comment.empty() ? "Unused" : kTidy[i].comment;
+        const std::string shown = kTidy[i].cleared || kTidy[i].comment.empty() ? "Unused" : kTidy[i].comment;
         EXPECT_EQ(text_on(list, 8 + idx, 11, static_cast<int>(shown.size()) + 1), shown + " ");
     }
     // Everything outside the cleared records is as it was.
@@ -202,10 +201,10 @@ TEST_F(AreaListsTest, ListWindowAndHighlight) {
     const CellScreen& s = at_key(0);
     EXPECT_EQ(text_on(s, 7, 8, 65), std::string("\xDA").append(63, '\xC4').append("\xBF"));
     EXPECT_EQ(text_on(s, 23, 8, 1), "\xC0");
-    EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));       // highlight on the first row
-    EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));       // across the 59 cells
+    EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));  // highlight on the first row
+    EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));  // across the 59 cells
     EXPECT_EQ(s.attr(9, 11), attr_of(11, 1));
-    EXPECT_EQ(s.attr(24, 10), 0x07);                // shadow below
+    EXPECT_EQ(s.attr(24, 10), 0x07);  // shadow below
     EXPECT_FALSE(s.cursor_visible);
     EXPECT_EQ(at_key(1).attr(9, 11), attr_of(15, 0));
     EXPECT_EQ(at_key(1).attr(8, 11), attr_of(11, 1));
@@ -220,15 +219,16 @@ TEST_F(AreaListsTest, DamagedOrMissingFileRefusesWithAMessage) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(cfg::config_path);
         Bytes f = layout_file(6);
-        put_header(f, 808, 6, 808);   // next_header pointing at itself
+        put_header(f, 808, 6, 808);  // next_header pointing at itself
         if (c.file) write_cfg(f);
         h.term.keep_snapshots = true;
         h.term.snapshots.clear();
-        h.keys({k::Enter});   // closes the message
+        h.keys({k::Enter});  // closes the message
         EXPECT_EQ(pick_area_list(), 0);
         EXPECT_EQ(h.term.remaining(), 0u);
         ASSERT_EQ(h.term.snapshots.size(), 1u);
         EXPECT_NE(text_on(at_key(0), 12, 1, 80).find("MENDRIX.CFG"), std::string::npos);
+        EXPECT_NE(text_on(at_key(0), 13, 1, 80).find(cfg::config_path), std::string::npos);  // already full
         if (c.file) {
             EXPECT_EQ(read_cfg(), f);
         } else {
@@ -314,10 +314,10 @@ TEST_F(AreaListsTest, ScrollingStopsAtTheLastRecord) {
     write_cfg(f);
     h.term.keep_snapshots = true;
     for (int i = 0; i < 254; ++i) h.keys({k::Down});
-    h.keys({k::Down, k::Enter});   // one Down too many: top stays 241
+    h.keys({k::Down, k::Enter});  // one Down too many: top stays 241
     EXPECT_EQ(pick_area_list(), 1);
     EXPECT_EQ(area_list_position, rec_at(254));
-    EXPECT_EQ(area_list_record.text(R::kComment), "List 254");
+    EXPECT_EQ(R(area_list_record).text(R::kComment), "List 254");
     for (std::size_t key : {254u, 255u}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(text_on(at_key(key), 8, 11, 8), "List 240");
@@ -330,10 +330,10 @@ TEST_F(AreaListsTest, UpAtTheTopStays) {
     Bytes f = layout_file(9);
     put_record(f, 0, named("Zero"));
     write_cfg(f);
-    h.keys({k::Up, k::ch('H'), k::Enter});   // a typed H (the code of Up) does nothing
+    h.keys({k::Up, k::ch('H'), k::Enter});  // a typed H (the code of Up) does nothing
     EXPECT_EQ(pick_area_list(), 1);
     EXPECT_EQ(area_list_position, kStart);
-    EXPECT_EQ(area_list_record.text(R::kComment), "Zero");
+    EXPECT_EQ(R(area_list_record).text(R::kComment), "Zero");
 }
 
 // ---- The form ------------------------------------------------------------
@@ -343,26 +343,30 @@ TEST_F(AreaListsTest, FullEditWritesEveryField) {
     R old = named("Old");
     for (std::size_t b = 491; b < R::kSize; ++b) old.bytes[b] = static_cast<uint8_t>(b * 3);
     for (std::size_t b = 26; b < 40; ++b) old.bytes[R::kGroupsAt + b] = 0x5A;
-    old.set_include_flags(0xF800);   // bits no flag field owns
+    old.set_include_flags(0xF800);  // bits no flag field owns
     old.set_security(R::MinRead, 7);
     put_record(f, 1, old);
     put_record(f, 2, named("Next"));
     write_cfg(f);
 
     h.term.keep_snapshots = true;
-    h.keys({k::Down, k::Enter});                           // record 1
-    h.type("My areas").keys({k::Enter});                   // comment, as typed
-    h.type("c:\\lists\\ echo.lst").keys({k::Enter});       // path: upper case, no blanks
-    h.type("%a %d \x84").keys({k::Enter});                 // list format
-    h.keys({k::Space, k::Down, k::Down, k::Space, k::Tab});  // groups A and C
-    h.type("hdr.txt").keys({k::Enter});
-    h.type("grp.txt").keys({k::Enter});
-    h.type("== %g ==").keys({k::Enter});
-    h.type("ftr.txt").keys({k::Enter});
-    for (const char* sec : {"10", "20", "65535", "300"}) h.type(sec).keys({k::Enter});
-    // Local PT Passive Squish SDM JAM QBBS Zoneinfo Pointinfo IncludePoints Creation
-    for (char yn : std::string("ynyynynynyy")) h.keys({k::ch(yn), k::Enter});
-    h.keys({k::Space, k::Space, k::F10});                   // sort: Areatag
+    h.keys({k::Down, k::Enter});                        // record 1
+    h.type("My areas");                                 // comment, as typed
+    h.to("Path & name:").type("c:\\lists\\ echo.lst");  // upper case, no blanks
+    h.to("Listformat :").type("%a %d \x84");
+    h.to_group_picker().keys({k::Space, k::Down, k::Down, k::Space, k::Tab});  // groups A and C
+    h.to("Header-file:").type("hdr.txt");
+    h.to("Group-File :").type("grp.txt");
+    h.to("Group-Text :").type("== %g ==");
+    h.to("Footer-File:").type("ftr.txt");
+    h.to("Min RSec:").type("10");
+    h.to("Min WSec:").type("20");
+    h.to("Max RSec:").type("65535");
+    h.to("Max WSec:").type("300");
+    const char* const flags[] = {"Local:", "PT:",       "Passive:",   "Squish:",         "SDM:",     "JAM:",
+                                 "QBBS:",  "Zoneinfo:", "Pointinfo:", "Include Points:", "Creation:"};
+    for (std::size_t i = 0; i < std::size(flags); ++i) h.to(flags[i]).keys({k::ch("ynyynynynyy"[i])});
+    h.to("Sort by:").keys({k::Space, k::Space, k::F10});  // Areatag
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
 
@@ -380,11 +384,10 @@ TEST_F(AreaListsTest, FullEditWritesEveryField) {
     EXPECT_EQ(r.security(R::MaxRead), 65535);
     EXPECT_EQ(r.security(R::MaxWrite), 300);
     EXPECT_EQ(r.bytes[446], 0xFF);
-    EXPECT_EQ(r.bytes[448], 0x2C);   // 300 little-endian
+    EXPECT_EQ(r.bytes[448], 0x2C);  // 300 little-endian
     EXPECT_EQ(r.bytes[449], 0x01);
-    EXPECT_EQ(r.include_flags(), list_flag::Local | list_flag::Passive | list_flag::Squish |
-                                     list_flag::Jam | list_flag::ZoneInfo |
-                                     list_flag::IncludePoints | list_flag::Creation);
+    EXPECT_EQ(r.include_flags(), list_flag::Local | list_flag::Passive | list_flag::Squish | list_flag::Jam |
+                                     list_flag::ZoneInfo | list_flag::IncludePoints | list_flag::Creation);
     EXPECT_EQ(r.bytes[440], 0x9E);
     EXPECT_EQ(r.bytes[441], 0x06);
     EXPECT_EQ(r.list_sort(), 2);
@@ -400,8 +403,8 @@ TEST_F(AreaListsTest, FullEditWritesEveryField) {
     const CellScreen* header = at_help("Full path and name of the header-file");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(text_on(*header, 12, 23, 3), "AC ");
-    EXPECT_EQ(text_on(*header, 10, 7, 8), "%a %d \x84 ");   // format below its label
-    EXPECT_EQ(text_on(at_key(h.term.snapshots.size() - 1), 20, 16, 11), "Areatag    ");
+    EXPECT_EQ(text_on(*header, 10, 7, 8), "%a %d \x84 ");  // format below its label
+    EXPECT_EQ(text_on(h.term.snapshots.back(), 20, 16, 11), "Areatag    ");
 }
 
 TEST_F(AreaListsTest, FormShowsTheRecord) {
@@ -428,10 +431,10 @@ TEST_F(AreaListsTest, FormShowsTheRecord) {
     EXPECT_EQ(text_on(s, 20, 7, 20), "Sort by: Conference ");
     EXPECT_EQ(s.attr(17, 68), attr_of(11, 1));
     EXPECT_EQ(s.attr(17, 58), attr_of(0, 7));
-    EXPECT_EQ(s.attr(23, 10), 0x07);   // shadow
+    EXPECT_EQ(s.attr(23, 10), 0x07);  // shadow
 }
 
-TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreCut) {
+TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreKeptUnlessTypedOver) {
     Bytes f = layout_file(9);
     R r;
     // 60 and 80 bytes without a terminator, as another program might leave them.
@@ -441,20 +444,25 @@ TEST_F(AreaListsTest, StoredTextsLongerThanTheirFieldsAreCut) {
     put_record(f, 0, r);
     write_cfg(f);
     h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::F10});
+    h.keys({k::Enter, k::Enter, k::Enter, k::F10});  // through the comment and the path, untouched
     edit_area_lists();
     const CellScreen& s = at_key(1);
-    EXPECT_EQ(text_on(s, 7, 76, 1), "\xB3");     // the comment stops before the frame
+    EXPECT_EQ(text_on(s, 7, 76, 1), "\xB3");  // the comment stops before the frame
     EXPECT_EQ(text_on(s, 10, 76, 1), "\xB3");
+    EXPECT_EQ(text_on(s, 7, 20, 55), std::string(55, 'c'));
+    // Kept byte for byte: no terminator added, nothing cut.
+    EXPECT_EQ(record_in(read_cfg(), 0).bytes, r.bytes);
+
+    // A new value typed over the path goes back with its NUL; the comment
+    // and the list format stay whole.
+    h.keys({k::Enter, k::Enter}).type("X:\\A.LST").keys({k::F10});
+    edit_area_lists();
     const R w = record_in(read_cfg(), 0);
-    EXPECT_EQ(w.text(R::kComment), std::string(55, 'c'));
-    EXPECT_EQ(w.text(R::kPath), std::string(55, 'P'));
-    EXPECT_EQ(w.text(R::kListFormat), std::string(68, 'f'));
-    // Each cut text ends with its NUL; the stored bytes after it stay.
-    EXPECT_EQ(w.bytes[R::kComment.at + 55], 0);
-    EXPECT_EQ(w.bytes[R::kComment.at + 59], 'c');
-    EXPECT_EQ(w.bytes[R::kListFormat.at + 68], 0);
-    EXPECT_EQ(w.bytes[R::kListFormat.at + 79], 'f');
+    EXPECT_EQ(w.text(R::kComment), std::string(60, 'c'));
+    EXPECT_EQ(w.text(R::kPath), "X:\\A.LST");
+    EXPECT_EQ(w.bytes[R::kPath.at + 8], 0);
+    EXPECT_EQ(w.bytes[R::kPath.at + 9], 'P');
+    EXPECT_EQ(w.text(R::kListFormat), std::string(80, 'f'));
 }
 
 TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
@@ -464,8 +472,7 @@ TEST_F(AreaListsTest, TextsGoBackWithoutClearingTheRestOfTheirFields) {
     for (std::size_t b = R::kComment.at + 12; b < R::kComment.at + 60; ++b) r.bytes[b] = 'x';
     put_record(f, 0, r);
     write_cfg(f);
-    h.keys({k::Enter}).type("New").keys({k::Enter, k::Enter, k::Enter, k::Tab});
-    h.keys({k::Enter, k::Enter}).type("==").keys({k::F10});
+    h.keys({k::Enter}).type("New").to("Group-Text :").type("==").keys({k::F10});
     edit_area_lists();
     const R w = record_in(read_cfg(), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&w.bytes[R::kComment.at]), 14),
@@ -485,9 +492,32 @@ Bytes open_at_min_rsec(AreaListsTest& t) {
     put_record(f, 0, named("Sec"));
     t.write_cfg(f);
     t.h.term.keep_snapshots = true;
-    t.h.keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Tab});   // to header-file
-    t.h.keys({k::Enter, k::Enter, k::Enter, k::Enter});          // to Min RSec
+    t.h.keys({k::Enter}).to("Min RSec:");
     return f;
+}
+
+TEST_F(AreaListsTest, TabVisitsTheFieldsInOrder) {
+    Bytes f = layout_file(9);
+    put_record(f, 0, named("Order"));
+    write_cfg(f);
+    const std::vector<FieldName> order = {{"Comment    :"}, {"Path & name:"},
+                                          {"Listformat :"}, {""},
+                                          {"Header-file:"}, {"Group-File :"},
+                                          {"Group-Text :"}, {"Footer-File:"},
+                                          {"Min RSec:"},    {"Min WSec:"},
+                                          {"Max RSec:"},    {"Max WSec:"},
+                                          {"Local:"},       {"PT:"},
+                                          {"Passive:"},     {"Squish:"},
+                                          {"SDM:"},         {"JAM:"},
+                                          {"QBBS:"},        {"Zoneinfo:"},
+                                          {"Pointinfo:"},   {"Include Points:"},
+                                          {"Creation:"},    {"Sort by:"}};
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter});
+    for (std::size_t i = 0; i < order.size(); ++i) h.keys({k::Tab});
+    h.keys({k::Esc});
+    EXPECT_EQ(edit_area_lists(), 0);
+    EXPECT_EQ(order_error(h.term, 1, order), "");
 }
 
 TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
@@ -502,7 +532,7 @@ TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
 
 TEST_F(AreaListsTest, SecurityAboveLimitGoesBackAfterEscAndYes) {
     open_at_min_rsec(*this);
-    h.type("99999").keys({k::Enter, k::Esc, k::ch('y')});      // not stored: back
+    h.type("99999").keys({k::Enter, k::Esc, k::ch('y')});  // not stored: back
     h.type("5").keys({k::F10});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -515,21 +545,17 @@ TEST_F(AreaListsTest, SecurityAboveLimitGoesBackAfterEscAndYes) {
 
 struct CommentCase {
     const char* name;
-    std::string typed;   // code page 437
+    std::string typed;  // code page 437
     bool kept;
 };
 
 std::ostream& operator<<(std::ostream& o, const CommentCase& c) { return o << c.name; }
 
 const CommentCase kComments[] = {
-    {"hash first", "#Local list", false},
-    {"umlaut first", "\x8Erger-Liste", false},
-    {"dash first", "-- list", false},
-    {"Unused", "Unused", false},
-    {"unused in other case", "unused", true},
-    {"letter first", "Local list", true},
-    {"digit first", "2nd list", true},
-    {"blank first", " indented", true},
+    {"hash first", "#Local list", false},      {"umlaut first", "\x8Erger-Liste", false},
+    {"dash first", "-- list", false},          {"Unused", "Unused", false},
+    {"unused in other case", "unused", true},  {"letter first", "Local list", true},
+    {"digit first", "2nd list", true},         {"blank first", " indented", true},
     {"Unused and more", "Unused areas", true},
 };
 
@@ -551,10 +577,8 @@ TEST_P(AreaListComments, KeptOnlyUnderACommentTheListKeeps) {
         h.term.snapshots.clear();
         ui::modified_flag = 0;
         h.keys({k::Enter}).type(c.typed);
-        if (by_question)
-            h.keys({k::Tab, k::Esc, k::ch('y')});
-        else
-            h.keys({k::F10});
+        if (by_question) h.keys({k::Tab, k::Esc, k::ch('y')});
+        else h.keys({k::F10});
         if (!c.kept) h.keys({k::Esc, k::ch('n')});
         EXPECT_EQ(edit_area_lists(), 0);
         EXPECT_EQ(h.term.remaining(), 0u);
@@ -582,8 +606,8 @@ TEST_F(AreaListsTest, DeletedDefinitionIsKeptOnlyUnderANewComment) {
     put_record(f, 0, named("Gone"));
     write_cfg(f);
     h.term.keep_snapshots = true;
-    h.keys({k::Del, k::ch('y'), k::Enter, k::Enter});   // delete, then open
-    h.keys({k::Tab}).type("C:\\NEW.LST").keys({k::F10});   // refused: back to the comment
+    h.keys({k::Del, k::ch('y'), k::Enter, k::Enter});     // delete, then open
+    h.keys({k::Tab}).type("C:\\NEW.LST").keys({k::F10});  // refused: back to the comment
     h.type("Mine").keys({k::F10});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -614,30 +638,33 @@ TEST_F(AreaListsTest, F1ShowsTemplateBoxesWhereTheyExist) {
     put_record(f, 0, named("Help"));
     write_cfg(f);
     // Block 5 first (skipped), then block 1; no block 2.
-    write_help(head(5, 2, 2) + "\xC9\xCD\xBB\n\xC8\xCD\xBC\n" +
-               head(1, 3, 10) + "\xC9\xCD\xCD\xCD\xBB\n\xBA%a \xBA\n\xC8\xCD\xCD\xCD\xBC\n");
+    write_help(head(5, 2, 2) + "\xC9\xCD\xBB\n\xC8\xCD\xBC\n" + head(1, 3, 10) +
+               "\xC9\xCD\xCD\xCD\xBB\n\xBA%a \xBA\n\xC8\xCD\xCD\xCD\xBC\n");
     h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter});   // to the list format
-    h.keys({k::F1, k::Down});                 // box; an extended key closes it
-    h.keys({k::Enter, k::Tab, k::Enter, k::Enter, k::F1});   // group text: no block 2
+    h.keys({k::Enter}).to("Listformat :");
+    const std::size_t f1 = h.term.entries();
+    h.keys({k::F1, k::Down});  // box; an extended key closes it
+    h.to("Group-Text :");
+    const std::size_t f1_again = h.term.entries();
+    h.keys({k::F1});  // no block 2
     h.keys({k::Esc});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
 
-    const CellScreen& box = at_key(4);
+    const CellScreen& box = at_key(h.term.read_of(f1 + 1));
     EXPECT_EQ(text_on(box, 3, 10, 5), "\xC9\xCD\xCD\xCD\xBB");
     EXPECT_EQ(text_on(box, 4, 10, 5), "\xBA%a \xBA");
     EXPECT_EQ(text_on(box, 5, 10, 5), "\xC8\xCD\xCD\xCD\xBC");
-    EXPECT_EQ(box.attr(4, 15), 0x07);   // shadow right, one row down
-    EXPECT_EQ(box.attr(6, 11), 0x07);   // and below the last line
+    EXPECT_EQ(box.attr(4, 15), 0x07);  // shadow right, one row down
+    EXPECT_EQ(box.attr(6, 11), 0x07);  // and below the last line
     EXPECT_FALSE(box.cursor_visible);
 
-    const CellScreen& back = at_key(5);   // the list format is edited again
+    const CellScreen& back = at_key(h.term.read_of(f1 + 2));  // the list format is edited again
     EXPECT_EQ(text_on(back, 25, 1, 14), "The listformat");
-    EXPECT_EQ(text_on(back, 3, 10, 5), text_on(at_key(3), 3, 10, 5));
+    EXPECT_EQ(text_on(back, 3, 10, 5), text_on(at_key(h.term.read_of(f1)), 3, 10, 5));
     EXPECT_TRUE(back.cursor_visible);
     // F1 on the group text with no block 2: nothing shown, the field again.
-    EXPECT_EQ(text_on(at_key(10), 25, 1, 12), "Text to be i");
+    EXPECT_EQ(text_on(at_key(h.term.read_of(f1_again + 1)), 25, 1, 12), "Text to be i");
 }
 
 TEST_F(AreaListsTest, F1WithoutHelpFileSaysWhereItWasLookedFor) {
@@ -645,19 +672,20 @@ TEST_F(AreaListsTest, F1WithoutHelpFileSaysWhereItWasLookedFor) {
     put_record(f, 0, named("Help"));
     write_cfg(f);
     h.term.keep_snapshots = true;
-    h.keys({k::Enter, k::Enter, k::Enter});   // to the list format
-    h.keys({k::F1, k::ch('q')});              // the message; any key ends it
+    h.keys({k::Enter}).to("Listformat :");
+    const std::size_t f1 = h.term.entries();
+    h.keys({k::F1, k::ch('q')});  // the message; any key ends it
     h.keys({k::Esc});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
 
     const std::string where = "No MENDRIX.HLP found at " + (dir / "MENDRIX.HLP").string();
-    const CellScreen& told = at_key(4);
+    const CellScreen& told = at_key(h.term.read_of(f1 + 1));
     EXPECT_EQ(text_on(told, 25, 1, 80), where + std::string(80 - where.size(), ' '));
     EXPECT_EQ(told.attr(25, 1), attr_of(0, 7));
     EXPECT_FALSE(told.cursor_visible);
     // The key is taken by the message: the list format is edited again, empty.
-    const CellScreen& back = at_key(5);
+    const CellScreen& back = at_key(h.term.read_of(f1 + 2));
     EXPECT_EQ(text_on(back, 25, 1, 14), "The listformat");
     EXPECT_EQ(text_on(back, 10, 7, 2), "%a");
     EXPECT_TRUE(back.cursor_visible);
@@ -667,7 +695,10 @@ TEST_F(AreaListsTest, MissingHelpFileIsShownWithItsFullPath) {
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     const std::string deep = std::string("/").append(70, 'd');
-    const struct { std::string help; std::string shown; } cases[] = {
+    const struct {
+        std::string help;
+        std::string shown;
+    } cases[] = {
         {"./sub/../MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
         {"MENDRIX.HLP", "No MENDRIX.HLP found at " + dir.string() + "/MENDRIX.HLP"},
         // Too long for the row: its end, where the file name is.
@@ -701,10 +732,10 @@ struct Cell {
 };
 struct HelpCase {
     const char* name;
-    std::optional<std::string> file;   // nullopt: no file
+    std::optional<std::string> file;  // nullopt: no file
     int32_t block;
-    std::optional<bool> shown;         // nullopt: either way (random bytes)
-    std::vector<Cell> cells;           // expected while shown
+    std::optional<bool> shown;  // nullopt: either way (random bytes)
+    std::vector<Cell> cells;    // expected while shown
 };
 
 std::string random_bytes(std::size_t n) {
@@ -768,35 +799,46 @@ TEST_F(AreaListsTest, HelpFileThatIsNoRegularFileShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, HelpFile,
     ::testing::Values(
-        HelpCase{"empty_file", "", 1, false, {}},
-        HelpCase{"head_cut_short", "\x01\x02", 1, false, {}},
+        HelpCase{"empty_file", "", 1, false, {}}, HelpCase{"head_cut_short", "\x01\x02", 1, false, {}},
         HelpCase{"head_without_lines", head(1, 2, 2), 1, false, {}},
         HelpCase{"other_block_only", head(2, 2, 2) + "ab\n" + kBottom + "\n", 1, false, {}},
-        HelpCase{"negative_number", head(0xFF, 2, 2) + "ab\n" + kBottom + "\n", -1, true,
-                 {{2, 2, "ab."}, {3, 2, kBottom}}},
+        HelpCase{
+            "negative_number", head(0xFF, 2, 2) + "ab\n" + kBottom + "\n", -1, true, {{2, 2, "ab."}, {3, 2, kBottom}}},
         HelpCase{"negative_is_not_255", head(0xFF, 2, 2) + "ab\n" + kBottom + "\n", 255, false, {}},
-        HelpCase{"crlf_line_ends", head(1, 2, 2) + "ab\r\n" + kBottom + "\r\n", 1, true,
+        HelpCase{"crlf_line_ends",
+                 head(1, 2, 2) + "ab\r\n" + kBottom + "\r\n",
+                 1,
+                 true,
                  {{2, 1, ".ab."}, {3, 2, kBottom + "."}}},
-        HelpCase{"long_line_clipped_not_wrapped", head(1, 2, 1) + std::string(200, 'x') + "\n" +
-                                                       kBottom + "\n",
-                 1, true, {{2, 1, std::string(79, 'x') + "."}, {3, 1, kBottom + "."}}},
-        HelpCase{"placed_partly_off_screen", head(1, 24, 75) + "abcdefghij\nabcdefghij\nklm\n" +
-                                                  kBottom + "\n",
-                 1, true, {{24, 75, "abcdef"}, {25, 75, "abcdef"}}},
-        HelpCase{"row_and_column_zero", head(1, 0, 0) + "ab\ncd\n" + kBottom + "\n", 1, true,
-                 {{1, 1, "d."}}},
-        HelpCase{"last_block_without_bottom", head(1, 2, 2) + "ab\ncd", 1, true,
-                 {{2, 2, "ab."}, {3, 2, "cd."}}},
-        HelpCase{"open_block_swallows_the_next", head(2, 2, 2) + "ab\n" + head(1, 5, 5) + "cd\n" +
-                                                      kBottom + "\n",
-                 1, false, {}},
+        HelpCase{"long_line_clipped_not_wrapped",
+                 head(1, 2, 1) + std::string(200, 'x') + "\n" + kBottom + "\n",
+                 1,
+                 true,
+                 {{2, 1, std::string(79, 'x') + "."}, {3, 1, kBottom + "."}}},
+        HelpCase{"placed_partly_off_screen",
+                 head(1, 24, 75) + "abcdefghij\nabcdefghij\nklm\n" + kBottom + "\n",
+                 1,
+                 true,
+                 {{24, 75, "abcdef"}, {25, 75, "abcdef"}}},
+        HelpCase{"row_and_column_zero", head(1, 0, 0) + "ab\ncd\n" + kBottom + "\n", 1, true, {{1, 1, "d."}}},
+        HelpCase{"last_block_without_bottom", head(1, 2, 2) + "ab\ncd", 1, true, {{2, 2, "ab."}, {3, 2, "cd."}}},
+        HelpCase{"open_block_swallows_the_next",
+                 head(2, 2, 2) + "ab\n" + head(1, 5, 5) + "cd\n" + kBottom + "\n",
+                 1,
+                 false,
+                 {}},
         // Control bytes stay in the cells; the terminal shows their glyphs.
-        HelpCase{"control_bytes_as_glyphs", head(1, 2, 2) + std::string("a\tb\0c\x1B", 6) + "\n" +
-                                             kBottom + "\n",
-                 1, true, {{2, 2, std::string("a\tb\0c\x1B.", 7)}}},
-        HelpCase{"after_a_damaged_block", head(3, 2, 2) + std::string(3000, 'z') + "\n" + kBottom +
-                                              "\n" + head(1, 9, 9) + "ok\n" + kBottom + "\n",
-                 1, true, {{9, 9, "ok."}}},
+        HelpCase{"control_bytes_as_glyphs",
+                 head(1, 2, 2) + std::string("a\tb\0c\x1B", 6) + "\n" + kBottom + "\n",
+                 1,
+                 true,
+                 {{2, 2, std::string("a\tb\0c\x1B.", 7)}}},
+        HelpCase{
+            "after_a_damaged_block",
+            head(3, 2, 2) + std::string(3000, 'z') + "\n" + kBottom + "\n" + head(1, 9, 9) + "ok\n" + kBottom + "\n",
+            1,
+            true,
+            {{9, 9, "ok."}}},
         HelpCase{"random_bytes", random_bytes(20000), 1, std::nullopt, {}}),
     [](const ::testing::TestParamInfo<HelpCase>& p) { return std::string(p.param.name); });
 

@@ -10,6 +10,7 @@
 
 #include "board_sets_support.h"
 #include "boards/boards.h"
+#include "config/bytes.h"
 #include "ui/form.h"
 #include "ui/state.h"
 
@@ -21,18 +22,19 @@ using namespace test;
 struct BoardCase {
     const char* name;
     uint8_t (*edit)();
-    int name_row;                 // row of field 1
-    int group_col, area_col;      // its value column for each kind
-    bool upper_tag;               // an area tag is typed in upper case
+    int name_row;             // row of field 1
+    int group_col, area_col;  // its value column for each kind
+    bool upper_tag;           // an area tag is typed in upper case
+    const char* source;       // label of the description source field
 };
 
 std::ostream& operator<<(std::ostream& o, const BoardCase& c) { return o << c.name; }
 
 const BoardCase kBoards[] = {
-    {"Remote Access", edit_ra_sets, 3, 27, 14, true},
-    {"ProBoard", edit_pb_sets, 4, 21, 10, true},
-    {"WME", edit_wme_sets, 4, 17, 10, true},
-    {"SuperBBS", edit_sbbs_sets, 4, 22, 22, false},
+    {"Remote Access", edit_ra_sets, 3, 27, 14, true, "Description to use  :"},
+    {"ProBoard", edit_pb_sets, 4, 21, 10, true, "Description   :"},
+    {"WME", edit_wme_sets, 4, 17, 10, true, "Echo Tag  :"},
+    {"SuperBBS", edit_sbbs_sets, 4, 22, 22, false, "Name           :"},
 };
 enum : int { kRa, kPb, kWme, kSbbs };
 
@@ -53,7 +55,7 @@ protected:
     }
 };
 
-// Field 2 of every board is a list of three description sources.  Three
+// Every board has a list of three description sources.  Three
 // SPACEs bring it back to the code it was entered with; each step changed
 // the code, so leaving with ESC asks before anything is dropped.
 TEST_P(BoardSetsCommon, OptionSteppedRoundStillAsksToSave) {
@@ -64,10 +66,9 @@ TEST_P(BoardSetsCommon, OptionSteppedRoundStillAsksToSave) {
         store_slot1(kind, r);
         const Bytes before = read_cfg();
         ui::modified_flag = 0;
-        h.term.snapshots.clear();
-        queued = 0;
+        restart();
         key(k::Enter);          // slot 1
-        key(k::Tab);            // the name as it was
+        to(GetParam().source);  // the name as it was
         key(k::Space, 3);       // Areatag -> Areamixed -> Areacomment -> Areatag
         key(k::Esc);
         const std::size_t answer = key(k::ch('n'));
@@ -83,7 +84,7 @@ TEST_P(BoardSetsCommon, OptionLeftAsItWasLeavesWithoutQuestion) {
     r.str(0, "KEPT", 50);
     store_slot1(0, r);
     key(k::Enter);
-    key(k::Tab);
+    to(GetParam().source);
     key(k::Esc);
     EXPECT_EQ(GetParam().edit(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, BoardSetsCommon, ::testing::ValuesIn(kBoards));
 
 struct NameCase {
     const char* name;
-    std::string typed;   // code page 437
+    std::string typed;  // code page 437
     bool kept;
 };
 
@@ -103,7 +104,10 @@ std::ostream& operator<<(std::ostream& o, const NameCase& c) { return o << c.nam
 
 const NameCase kNames[] = {
     {"dash first", "-Local echoes", false},
-    {"umlaut first", "\x9A" "berregional", false},
+    {"umlaut first",
+     "\x9A"
+     "berregional",
+     false},
     {"asterisk first", "*Fido*", false},
     {"hash first", "#Local", false},
     {"Unused", "Unused", false},
@@ -123,7 +127,7 @@ struct SetNames : BoardSetsTest, ::testing::WithParamInterface<NameCase> {
         h.keys({k::Esc});
         EXPECT_EQ(sets::run_set_list(), 0);
         const Bytes slot = slot1();
-        return ui::field_text(slot.data(), kind == 0 ? 60 : 50);
+        return cfg::get_text(slot, 0, kind == 0 ? 60 : 50);
     }
 };
 
@@ -143,12 +147,11 @@ TEST_P(SetNames, KeptOnlyUnderANameTheListKeeps) {
                 store_slot1(kind, r);
                 const Bytes before = read_cfg();
                 ui::modified_flag = 0;
-                h.term.snapshots.clear();
-                queued = 0;
+                restart();
                 key(k::Enter);
                 type(c.typed);
                 if (by_question) {
-                    key(k::Tab);   // ESC in the name itself would take the typing back
+                    key(k::Tab);  // ESC in the name itself would take the typing back
                     key(k::Esc);
                     key(k::ch('y'));
                 } else {
@@ -187,14 +190,13 @@ TEST_P(BoardSetsCommon, DeletedSlotIsKeptOnlyUnderANewName) {
         Rec r(kind == 0 ? kGroupBytes : kAreaBytes);
         r.str(0, "GONE", 50);
         store_slot1(kind, r);
-        h.term.snapshots.clear();
-        queued = 0;
+        restart();
         key(k::Del);
         type("y");
-        key(k::Enter);                          // the delete question
+        key(k::Enter);  // the delete question
         const std::size_t opened = key(k::Enter);
         key(k::Tab);
-        key(k::F10);                            // refused: back to the name
+        key(k::F10);  // refused: back to the name
         const std::size_t back = type("MINE");
         key(k::F10);
         ASSERT_EQ(b.edit(), 1);
@@ -205,7 +207,7 @@ TEST_P(BoardSetsCommon, DeletedSlotIsKeptOnlyUnderANewName) {
 
         h.keys({k::Esc});
         EXPECT_EQ(sets::run_set_list(), 0);
-        EXPECT_EQ(ui::field_text(slot1().data(), 50), "MINE");
+        EXPECT_EQ(cfg::get_text(slot1(), 0, 50), "MINE");
     }
 }
 
@@ -215,13 +217,13 @@ struct StoredCase {
     const char* name;
     int board;
     uint8_t kind;
-    int tabs;             // from the name to the field
-    std::size_t at;       // the value in the record
-    int bytes;            // 1 or 2
+    const char* label;  // of the field
+    std::size_t at;     // the value in the record
+    int bytes;          // 1 or 2
     unsigned stored;
-    std::string typed;    // empty: passed with Tab
-    unsigned want;        // in the record afterwards
-    int row, col;         // the value on the screen
+    std::string typed;  // empty: passed with Tab
+    unsigned want;      // in the record afterwards
+    int row, col;       // the value on the screen
     std::string shown;
     const char* help;
 };
@@ -236,22 +238,27 @@ const char* const kDaysOld = "Days to keep messages";
 
 const StoredCase kStored[] = {
     // Wider than the field: shown as far as it fits, kept unless typed over.
-    {"WME sec read 12345 passed", kWme, 0, 6, grp::read_level, 2, 12345, "", 12345, 12, 18, "1234", kWmeRead},
-    {"WME sec read 12345 typed 1234", kWme, 0, 6, grp::read_level, 2, 12345, "1234", 1234, 12, 18, "1234", kWmeRead},
-    {"WME area sec read 12345 passed", kWme, 1, 6, area::read_level, 2, 12345, "", 12345, 12, 18, "1234", kWmeRead},
-    {"RA age 150 passed", kRa, 0, 28, grp::min_age, 1, 150, "", 150, 17, 41, "15", kRaAge},
-    {"RA age 150 typed 15", kRa, 0, 28, grp::min_age, 1, 150, "15", 15, 17, 41, "15", kRaAge},
-    {"RA area age 150 passed", kRa, 1, 28, area::min_age, 1, 150, "", 150, 17, 41, "15", kRaAge},
-    {"PB group 1000 passed", kPb, 0, 15, grp::groups, 2, 1000, "", 1000, 4, 63, "100", kPbGroup1},
-    {"PB group 1000 typed 100", kPb, 0, 15, grp::groups, 2, 1000, "100", 100, 4, 63, "100", kPbGroup1},
-    {"PB area group 1000 passed", kPb, 1, 15, area::groups, 2, 1000, "", 1000, 4, 63, "100", kPbGroup1},
-    {"SBBS age 150 passed", kSbbs, 0, 4, grp::min_age, 1, 150, "", 150, 8, 61, "15", kSbbsAge},
-    {"SBBS age 150 typed 15", kSbbs, 0, 4, grp::min_age, 1, 150, "15", 15, 8, 61, "15", kSbbsAge},
+    {"WME sec read 12345 passed", kWme, 0, "Sec Read   :", grp::read_level, 2, 12345, "", 12345, 12, 18, "1234",
+     kWmeRead},
+    {"WME sec read 12345 typed 1234", kWme, 0, "Sec Read   :", grp::read_level, 2, 12345, "1234", 1234, 12, 18, "1234",
+     kWmeRead},
+    {"WME area sec read 12345 passed", kWme, 1, "Sec Read   :", area::read_level, 2, 12345, "", 12345, 12, 18, "1234",
+     kWmeRead},
+    {"RA age 150 passed", kRa, 0, "Age      :", grp::min_age, 1, 150, "", 150, 17, 41, "15", kRaAge},
+    {"RA age 150 typed 15", kRa, 0, "Age      :", grp::min_age, 1, 150, "15", 15, 17, 41, "15", kRaAge},
+    {"RA area age 150 passed", kRa, 1, "Age      :", area::min_age, 1, 150, "", 150, 17, 41, "15", kRaAge},
+    {"PB group 1000 passed", kPb, 0, "Group #1 :", grp::groups, 2, 1000, "", 1000, 4, 63, "100", kPbGroup1},
+    {"PB group 1000 typed 100", kPb, 0, "Group #1 :", grp::groups, 2, 1000, "100", 100, 4, 63, "100", kPbGroup1},
+    {"PB area group 1000 passed", kPb, 1, "Group #1 :", area::groups, 2, 1000, "", 1000, 4, 63, "100", kPbGroup1},
+    {"SBBS age 150 passed", kSbbs, 0, "Minimum Age    :", grp::min_age, 1, 150, "", 150, 8, 61, "15", kSbbsAge},
+    {"SBBS age 150 typed 15", kSbbs, 0, "Minimum Age    :", grp::min_age, 1, 150, "15", 15, 8, 61, "15", kSbbsAge},
     // Shown whole, above what this board lets the operator type.
-    {"PB group 200 from RA passed", kPb, 0, 15, grp::groups, 2, 200, "", 200, 4, 63, "200", kPbGroup1},
-    {"PB area kill after 5000 passed", kPb, 1, 20, area::days_old, 2, 5000, "", 5000, 16, 63, "5000 ", kDaysOld},
-    {"RA area days old 300 from PB passed", kRa, 1, 20, area::days_old, 2, 300, "", 300, 9, 41, "300", kDaysOld},
-    {"RA read security 65000 passed", kRa, 0, 2, grp::read_level, 2, 65000, "", 65000, 6, 22, "65000",
+    {"PB group 200 from RA passed", kPb, 0, "Group #1 :", grp::groups, 2, 200, "", 200, 4, 63, "200", kPbGroup1},
+    {"PB area kill after 5000 passed", kPb, 1, "Kill after ", area::days_old, 2, 5000, "", 5000, 16, 63, "5000 ",
+     kDaysOld},
+    {"RA area days old 300 from PB passed", kRa, 1, "Days old :", area::days_old, 2, 300, "", 300, 9, 41, "300",
+     kDaysOld},
+    {"RA read security 65000 passed", kRa, 0, "Read Security  :", grp::read_level, 2, 65000, "", 65000, 6, 22, "65000",
      "Security level needed to read in an area"},
 };
 
@@ -260,20 +267,21 @@ class StoredValues : public BoardSetsTest, public ::testing::WithParamInterface<
 TEST_P(StoredValues, NeverTrapTheCursorAndStayUnlessTypedOver) {
     const StoredCase& c = GetParam();
     Rec r(c.kind == 0 ? kGroupBytes : kAreaBytes);
-    const std::size_t spare = c.kind == 0 ? 1200 : 400;   // a byte no board touches
+    const std::size_t spare = c.kind == 0 ? 1200 : 400;  // a byte no board touches
     r.str(0, "STORED", 50).u8(spare, 0x5A);
-    if (c.bytes == 1) r.u8(c.at, c.stored); else r.u16(c.at, c.stored);
+    if (c.bytes == 1) r.u8(c.at, c.stored);
+    else r.u16(c.at, c.stored);
     store_slot1(c.kind, r);
     key(k::Enter);
-    key(k::Tab, c.tabs);
+    to(c.label);
     const std::size_t arrive = c.typed.empty() ? key(k::Tab) : type(c.typed);
     if (!c.typed.empty()) key(k::Tab);
     const std::size_t after = key(k::F10);
-    if (c.board == kWme) key(k::F10);   // the first one moves on out of a flag field
+    if (c.board == kWme) key(k::F10);  // the first one moves on out of a flag field
     ASSERT_EQ(kBoards[c.board].edit(), 1);
     EXPECT_EQ(text_on(at_key(1), c.row, c.col, static_cast<int>(c.shown.size())), c.shown);
     EXPECT_EQ(help_at(arrive), c.help);
-    EXPECT_NE(help_at(after), c.help);   // moved on
+    EXPECT_NE(help_at(after), c.help);  // moved on
     // The board writes what it always writes; compare the value and a byte
     // no board touches.
     const Bytes got = slot1();
@@ -289,8 +297,8 @@ struct RefusedCase {
     const char* name;
     int board;
     uint8_t kind;
-    int tabs;
-    std::vector<Key> keys;   // typed into the field
+    const char* label;      // of the field
+    std::vector<Key> keys;  // typed into the field
     const char* help;
 };
 
@@ -304,22 +312,25 @@ std::vector<Key> typed(const std::string& s) {
 const std::vector<Key> kEmptied{k::Bksp, k::Bksp, k::Bksp, k::Bksp};
 
 const RefusedCase kRefused[] = {
-    {"RA comment emptied", kRa, 0, 0, kEmptied, "Your comment for this setting"},
-    {"RA tag emptied", kRa, 1, 0, kEmptied, "For which area shall this setting be used ? (Areatag)"},
-    {"RA read security 64001", kRa, 0, 2, typed("64001"), "Security level needed to read in an area"},
-    {"RA days old 999 in a byte", kRa, 0, 20, typed("999"), kDaysOld},
-    {"RA area days old 999", kRa, 1, 20, typed("999"), kDaysOld},
-    {"RA max msgs 99999", kRa, 0, 22, typed("99999"), "Maximum number of messages to keep"},
-    {"PB comment emptied", kPb, 0, 0, kEmptied, "Your comment for this setting"},
-    {"PB kill after 999 in a byte", kPb, 0, 20, typed("999"), kDaysOld},
-    {"PB group 128", kPb, 0, 15, typed("128"), kPbGroup1},
-    {"PB start at 99999", kPb, 1, 23, typed("99999"), "Boardnumber for this area"},
-    {"WME comment emptied", kWme, 0, 0, kEmptied, "Your comment for this setting"},
-    {"WME start at 99999", kWme, 0, 14, typed("99999"),
+    {"RA comment emptied", kRa, 0, "Comment for this set:", kEmptied, "Your comment for this setting"},
+    {"RA tag emptied", kRa, 1, "AreaTag:", kEmptied, "For which area shall this setting be used ? (Areatag)"},
+    {"RA read security 64001", kRa, 0, "Read Security  :", typed("64001"), "Security level needed to read in an area"},
+    {"RA days old 999 in a byte", kRa, 0, "Days old :", typed("999"), kDaysOld},
+    {"RA area days old 999", kRa, 1, "Days old :", typed("999"), kDaysOld},
+    {"RA max msgs 99999", kRa, 0, "Max msgs :", typed("99999"), "Maximum number of messages to keep"},
+    {"PB comment emptied", kPb, 0, "Comment       :", kEmptied, "Your comment for this setting"},
+    {"PB kill after 999 in a byte", kPb, 0, "Kill after ", typed("999"), kDaysOld},
+    {"PB group 128", kPb, 0, "Group #1 :", typed("128"), kPbGroup1},
+    {"PB start at 99999", kPb, 1, "Start at ", typed("99999"), "Boardnumber for this area"},
+    {"WME comment emptied", kWme, 0, "Comment   :", kEmptied, "Your comment for this setting"},
+    {"WME start at 99999", kWme, 0, "Start at :", typed("99999"),
      "Starting number in MSGAREAS.WME for areas this setting is valid"},
-    {"SBBS tag emptied", kSbbs, 1, 0, kEmptied, "For which area shall this setting be used ? (Areatag)"},
-    {"SBBS read security 99999", kSbbs, 0, 15, typed("99999"), "Security level required to read in an area"},
-    {"SBBS sysop security 65536", kSbbs, 1, 25, typed("65536"), "Security level needed for Sysop-Access"},
+    {"SBBS tag emptied", kSbbs, 1, "Description/Tag:", kEmptied,
+     "For which area shall this setting be used ? (Areatag)"},
+    {"SBBS read security 99999", kSbbs, 0, "Read Security  :", typed("99999"),
+     "Security level required to read in an area"},
+    {"SBBS sysop security 65536", kSbbs, 1, "Sysop Security :", typed("65536"),
+     "Security level needed for Sysop-Access"},
 };
 
 class RefusedOnSave : public BoardSetsTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -333,9 +344,9 @@ TEST_P(RefusedOnSave, YesGoesBackToTheField) {
     store_slot1(c.kind, r);
     const Bytes before = read_cfg();
     key(k::Enter);
-    key(k::Tab, c.tabs);
+    to(c.label);
     for (const Key& x : c.keys) key(x);
-    key(k::Tab);                        // held
+    key(k::Tab);  // held
     key(k::Esc);
     key(k::ch('y'));
     const std::size_t back = key(k::Esc);
@@ -352,20 +363,22 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusedOnSave, ::testing::ValuesIn(kRefused));
 // empty means "N", a defined value.
 TEST_F(BoardSetsTest, EmptiedYesNoIsSavedAsNoAfterEscAndYes) {
     struct Case {
-        int board, tabs;
+        int board;
+        const char* label;
         std::size_t at;
         uint8_t bit;
     };
-    for (const Case& c : {Case{kRa, 23, grp::option_bits, 0x01}, Case{kPb, 10, grp::common_bits, 0x02}}) {
+    for (const Case& c :
+         {Case{kRa, "Echoinfo :", grp::option_bits, 0x01}, Case{kPb, "Use Fe-Origin:", grp::common_bits, 0x02}}) {
         SCOPED_TRACE(kBoards[c.board].name);
         Rec r(kGroupBytes);
         r.str(0, "SET", 50).u8(c.at, c.bit);
         store_slot1(0, r);
         ui::modified_flag = 0;
         key(k::Enter);
-        key(k::Tab, c.tabs);
+        to(c.label);
         key(k::Del);
-        key(k::Tab);                    // held
+        key(k::Tab);  // held
         key(k::Esc);
         key(k::ch('y'));
         ASSERT_EQ(kBoards[c.board].edit(), 1);

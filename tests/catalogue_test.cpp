@@ -10,14 +10,15 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "area_list_bytes.h"
 #include "boards/boards.h"
 #include "boards/set_framework.h"
 #include "config/catalogue.h"
 #include "config/config.h"
 #include "config/settings_text.h"
-#include "editors/area_lists.h"
 #include "editors/editors.h"
 #include "editors/mailer.h"
 #include "fastecho/fastecho.h"
@@ -109,84 +110,115 @@ TEST(CatalogueTable, KeysAreUniqueLowerCaseAndDotted) {
         EXPECT_TRUE(keys.count(k)) << k;
 }
 
-// The place of every set field as the board editors' layout table has it.
+// The place of every set field in a group set and in an area set (offset
+// and width; -1: the kind has no such field), as the conversion tool reads
+// the records, written out here on their own.
 struct SetPlace {
     const char* prefix;
     const char* name;
-    sets::F field;
-    std::size_t element;   // index of a number or byte inside the field
+    int group_at, group_size, area_at, area_size;
 };
 const SetPlace kSetPlaces[] = {
-    {"ra", "days_rcvd", sets::F::days_rcvd, 0},       {"ra", "days_old", sets::F::days_old, 0},
-    {"ra", "max_msgs", sets::F::max_msgs, 0},         {"ra", "echoinfo", sets::F::option_bits, 0},
-    {"sbbs", "8bit_7bit", sets::F::option_bits, 0},   {"ra", "all_groups", sets::F::common_bits, 0},
-    {"ra", "read_security", sets::F::read_level, 0},  {"ra", "read_flags", sets::F::read_flags_on, 0},
-    {"ra", "write_security", sets::F::write_level, 0}, {"ra", "write_flags", sets::F::write_flags_on, 0},
-    {"wme", "sec_goto", sets::F::goto_level, 0},      {"wme", "flags_goto", sets::F::goto_flags_on, 0},
-    {"ra", "sysop_security", sets::F::sysop_level, 0}, {"ra", "sysop_flags", sets::F::sysop_flags_on, 0},
-    {"sbbs", "status", sets::F::sbbs_status, 0},      {"ra", "description_to_use", sets::F::description_source, 0},
-    {"ra", "group", sets::F::message_groups, 0},      {"ra", "altgroup1", sets::F::message_groups, 1},
-    {"ra", "altgroup2", sets::F::message_groups, 2},  {"ra", "altgroup3", sets::F::message_groups, 3},
-    {"wme", "alias_file", sets::F::alias_file, 0},    {"pb", "sysop", sets::F::area_sysop, 0},
-    {"ra", "net_reply", sets::F::reply_board, 0},     {"pb", "qwk_area_name", sets::F::name_option, 0},
-    {"pb", "echomail_tag", sets::F::echomail_tag_option, 0}, {"ra", "age", sets::F::min_age, 0},
-    {"ra", "status", sets::F::area_status, 0},        {"sbbs", "group", sets::F::sbbs_group, 0},
-    {"ra", "users", sets::F::user_names, 0},          {"ra", "valid_for_fe_groups", sets::F::fe_groups, 0},
-    {"ra", "start_at", sets::F::start_number, 0},     {"ra", "type", sets::F::ra_type, 0},
-    {"ra", "comment", sets::F::name, 0},              {"ra", "areatag", sets::F::name, 0},
+    {"ra", "comment", 0, 60, -1, 0},
+    {"ra", "areatag", -1, 0, 0, 50},
+    {"ra", "days_rcvd", 60, 1, 50, 2},
+    {"ra", "days_old", 61, 1, 52, 2},
+    {"ra", "max_msgs", 62, 2, 54, 2},
+    {"ra", "echoinfo", 64, 1, 56, 1},
+    {"ra", "combined", 64, 1, 56, 1},
+    {"ra", "attaches", 64, 1, 56, 1},
+    {"sbbs", "allow_taglines", 64, 1, 56, 1},
+    {"ra", "softcrs", 64, 1, 56, 1},
+    {"sbbs", "8bit_7bit", 64, 1, 56, 1},
+    {"ra", "deletes", 64, 1, 56, 1},
+    {"ra", "all_groups", 65, 1, 57, 1},
+    {"ra", "fe_origin", 65, 1, 57, 1},
+    {"ra", "read_security", 66, 2, 58, 2},
+    {"ra", "read_flags", 68, 4, 60, 4},
+    {"ra", "write_security", 76, 2, 68, 2},
+    {"ra", "write_flags", 78, 4, 70, 4},
+    {"wme", "sec_goto", 86, 2, -1, 0},
+    {"wme", "flags_goto", 88, 4, -1, 0},
+    {"ra", "sysop_security", 92, 2, 84, 2},
+    {"ra", "sysop_flags", 94, 4, 86, 4},
+    {"sbbs", "status", 112, 1, 104, 1},
+    {"ra", "description_to_use", 114, 1, 105, 1},
+    {"ra", "group", 116, 2, 106, 2},
+    {"ra", "altgroup1", 118, 2, 108, 2},
+    {"ra", "altgroup2", 120, 2, 110, 2},
+    {"ra", "altgroup3", 122, 2, 112, 2},
+    {"wme", "alias_file", 124, 59, -1, 0},
+    {"pb", "sysop", 183, 81, 116, 76},
+    {"ra", "net_reply", 264, 2, 192, 2},
+    {"pb", "qwk_area_name", 266, 1, 114, 1},
+    {"pb", "echomail_tag", 267, 1, 194, 1},
+    {"ra", "age", 268, 1, 254, 1},
+    {"ra", "status", 269, 1, 256, 1},
+    {"sbbs", "group", 271, 1, 255, 1},
+    {"ra", "reserved", 274, 1, 259, 1},
+    {"ra", "users", 275, 1, 260, 1},
+    {"ra", "valid_for_fe_groups", 276, 40, -1, 0},
+    {"ra", "start_at", 532, 2, 302, 2},
+    {"ra", "type", 534, 1, 304, 1},
 };
 
-TEST(CatalogueTable, SetFieldsSitWhereTheBoardEditorsKeepThem) {
+TEST(CatalogueTable, SetFieldsSitWhereTheConversionToolReadsThem) {
     for (const SetPlace& s : kSetPlaces) {
         const Entry& e = entry(s.prefix, s.name);
         for (bool area_set : {false, true}) {
-            const sets::Layout& l = area_set ? sets::kAreaLayout : sets::kGroupLayout;
-            const sets::Place& want = l[s.field];
+            const int want_at = area_set ? s.area_at : s.group_at;
+            const int want_size = area_set ? s.area_size : s.group_size;
             const Place& got = e.place_in(area_set);
-            const bool name_of_other_kind = (std::string_view(s.name) == "comment" && area_set) ||
-                                            (std::string_view(s.name) == "areatag" && !area_set);
-            if (name_of_other_kind || want.size == 0) {
+            if (want_at < 0) {
                 EXPECT_FALSE(got.held()) << s.name << (area_set ? " (area set)" : " (group set)");
                 continue;
             }
-            const std::size_t elem = want.elem ? want.elem : want.size;
-            const bool whole = e.kind == Kind::Text || e.kind == Kind::Groups || e.kind == Kind::Flags32 ||
-                               e.kind == Kind::FlagSets;
-            EXPECT_EQ(got.at, want.at + static_cast<int>(s.element * elem)) << s.name;
-            EXPECT_EQ(got.size, whole ? want.size : elem) << s.name;
+            EXPECT_EQ(got.at, want_at) << s.name;
+            EXPECT_EQ(got.size, want_size) << s.name;
         }
     }
     // The flags-off halves of the three A-D flag sets.
-    const std::pair<const char*, sets::F> off[] = {{"read_flags", sets::F::read_flags_off},
-                                                   {"write_flags", sets::F::write_flags_off},
-                                                   {"sysop_flags", sets::F::sysop_flags_off}};
-    for (const auto& [name, f] : off) {
-        EXPECT_EQ(entry("ra", name).place.off_at, sets::kGroupLayout[f].at) << name;
-        EXPECT_EQ(entry("ra", name).area.off_at, sets::kAreaLayout[f].at) << name;
+    const std::tuple<const char*, int, int> off[] = {
+        {"read_flags", 72, 64}, {"write_flags", 82, 74}, {"sysop_flags", 98, 90}};
+    for (const auto& [name, group_at, area_at] : off) {
+        EXPECT_EQ(entry("ra", name).place.off_at, group_at) << name;
+        EXPECT_EQ(entry("ra", name).area.off_at, area_at) << name;
     }
+    // Every set field of the catalogue is in the table above.
+    std::size_t set_fields = 0;
+    for (const Entry& e : catalogue()) set_fields += e.rec == Rec::Set;
+    EXPECT_EQ(set_fields, std::size(kSetPlaces));
 }
 
-TEST(CatalogueTable, AreaListFieldsSitWhereTheFormKeepsThem) {
-    using R = AreaListRecord;
-    const std::pair<const char*, R::Text> texts[] = {
-        {"comment", R::kComment},       {"path_name", R::kPath},       {"header_file", R::kHeaderFile},
-        {"footer_file", R::kFooterFile}, {"listformat", R::kListFormat}, {"group_file", R::kGroupFile},
-        {"group_text", R::kGroupText}};
+TEST(CatalogueTable, AreaListFieldsSitWhereTheConversionToolReadsThem) {
+    using R = test::ListBytes;
+    using namespace test;
+    const std::pair<const char*, R::Text> texts[] = {{"comment", R::kComment},        {"path_name", R::kPath},
+                                                     {"header_file", R::kHeaderFile}, {"footer_file", R::kFooterFile},
+                                                     {"listformat", R::kListFormat},  {"group_file", R::kGroupFile},
+                                                     {"group_text", R::kGroupText}};
     for (const auto& [name, t] : texts) {
         EXPECT_EQ(entry("arealist", name).place.at, static_cast<int>(t.at)) << name;
         EXPECT_EQ(entry("arealist", name).place.size, t.size) << name;
     }
-    const std::pair<const char*, uint16_t> flags[] = {
-        {"pt", list_flag::PassThrough}, {"passive", list_flag::Passive}, {"local", list_flag::Local},
-        {"squish", list_flag::Squish},  {"jam", list_flag::Jam},         {"sdm", list_flag::Sdm},
-        {"qbbs", list_flag::Qbbs},      {"zoneinfo", list_flag::ZoneInfo}, {"pointinfo", list_flag::PointInfo},
-        {"include_points", list_flag::IncludePoints}, {"creation", list_flag::Creation}};
+    const std::pair<const char*, uint16_t> flags[] = {{"pt", list_flag::PassThrough},
+                                                      {"passive", list_flag::Passive},
+                                                      {"local", list_flag::Local},
+                                                      {"squish", list_flag::Squish},
+                                                      {"jam", list_flag::Jam},
+                                                      {"sdm", list_flag::Sdm},
+                                                      {"qbbs", list_flag::Qbbs},
+                                                      {"zoneinfo", list_flag::ZoneInfo},
+                                                      {"pointinfo", list_flag::PointInfo},
+                                                      {"include_points", list_flag::IncludePoints},
+                                                      {"creation", list_flag::Creation}};
     for (const auto& [name, bit] : flags) {
         EXPECT_EQ(entry("arealist", name).place.at, static_cast<int>(R::kIncludeFlagsAt)) << name;
         EXPECT_EQ(entry("arealist", name).mask, bit) << name;
     }
     const char* security[] = {"min_rsec", "min_wsec", "max_rsec", "max_wsec"};
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(entry("arealist", security[s]).place.at, static_cast<int>(R::kSecurityAt) + 2 * s);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(entry("arealist", security[s]).place.at, static_cast<int>(R::kSecurityAt) + 2 * s);
     EXPECT_EQ(entry("arealist", "sort_by").place.at, static_cast<int>(R::kListSortAt));
     EXPECT_EQ(entry("arealist", "include_groups").place.at, static_cast<int>(R::kGroupsAt));
 }
@@ -200,7 +232,7 @@ struct RenderCase {
     const char* name;
     bool area_set;
     Bytes stored;
-    std::optional<std::string> shown;   // nothing: no value a load gives back
+    std::optional<std::string> shown;  // nothing: no value a load gives back
 };
 
 class Render : public ::testing::TestWithParam<RenderCase> {};
@@ -228,30 +260,29 @@ INSTANTIATE_TEST_SUITE_P(
     Catalogue, Render,
     ::testing::Values(
         RenderCase{"system", "loglevel", false, {4}, "4"}, RenderCase{"system", "loglevel", false, {5}, std::nullopt},
-        RenderCase{"system", "loglevel", false, {0xFF}, std::nullopt},
-        RenderCase{"system", "sound", false, {1}, "Y"}, RenderCase{"system", "sound", false, {5}, std::nullopt},
+        RenderCase{"system", "loglevel", false, {0xFF}, std::nullopt}, RenderCase{"system", "sound", false, {1}, "Y"},
+        RenderCase{"system", "sound", false, {5}, std::nullopt},
         RenderCase{"system", "name", false, text_bytes("J\x94rg Sysop"), "J\x94rg Sysop"},
-        RenderCase{"system", "name", false, text_bytes("Node 2"), std::nullopt},                    // digit
-        RenderCase{"system", "name", false, text_bytes(std::string(30, 'a')), std::nullopt},        // too long
-        RenderCase{"system", "name", false, {}, std::nullopt},                                      // required
+        RenderCase{"system", "name", false, text_bytes("Node 2"), std::nullopt},              // digit
+        RenderCase{"system", "name", false, text_bytes(std::string(30, 'a')), std::nullopt},  // too long
+        RenderCase{"system", "name", false, {}, std::nullopt},                                // required
         RenderCase{"netmail", "area", false, text_bytes("REPORTS"), "REPORTS"},
-        RenderCase{"netmail", "area", false, text_bytes("reports"), std::nullopt},                  // upper case field
-        RenderCase{"netmail", "area", false, {}, ""},                                               // netmail
+        RenderCase{"netmail", "area", false, text_bytes("reports"), std::nullopt},  // upper case field
+        RenderCase{"netmail", "area", false, {}, ""},                               // netmail
         RenderCase{"netmail", "aka", false, {99}, "99"}, RenderCase{"netmail", "aka", false, {100}, std::nullopt},
         RenderCase{"brisko", "days_before_notify", false, text_bytes(" 5"), " 5"},
         RenderCase{"mailer", "sort_by", false, {4}, "Boardnumber"},
         RenderCase{"mailer", "sort_by", false, {5}, std::nullopt},
         RenderCase{"ra", "users", false, {2}, "Pick an alias"},
-        RenderCase{"ra", "users", false, {3}, "3"},          // SuperBBS's fourth code, no text in this list
-        RenderCase{"ra", "users", true, {4}, std::nullopt},
-        RenderCase{"ra", "days_rcvd", false, {255}, "255"},
+        RenderCase{"ra", "users", false, {3}, "3"},  // SuperBBS's fourth code, no text in this list
+        RenderCase{"ra", "users", true, {4}, std::nullopt}, RenderCase{"ra", "days_rcvd", false, {255}, "255"},
         RenderCase{"ra", "days_rcvd", true, {0xE7, 0x03}, "999"},
         RenderCase{"ra", "days_rcvd", true, {0xE8, 0x03}, std::nullopt},
         RenderCase{"ra", "read_security", true, {0xFF, 0xFF}, "65535"},
-        RenderCase{"wme", "sec_goto", false, {0x10, 0x27}, std::nullopt},                          // 10000
-        RenderCase{"ra", "read_flags", false, {0x09, 0, 0, 0x80, 0x02, 0, 0x01, 0},
-                   "XO-X---- -------- O------- -------X"},
-        RenderCase{"ra", "read_flags", false, {0x01, 0, 0, 0, 0x01, 0, 0, 0}, std::nullopt},     // on and off
+        RenderCase{"wme", "sec_goto", false, {0x10, 0x27}, std::nullopt},  // 10000
+        RenderCase{
+            "ra", "read_flags", false, {0x09, 0, 0, 0x80, 0x02, 0, 0x01, 0}, "XO-X---- -------- O------- -------X"},
+        RenderCase{"ra", "read_flags", false, {0x01, 0, 0, 0, 0x01, 0, 0, 0}, std::nullopt},  // on and off
         RenderCase{"wme", "flags_goto", false, {0x05, 0, 0, 0x84}, "A-C-----------------------1----6"},
         RenderCase{"ra", "valid_for_fe_groups", false, {1, 0, 1}, "AC"},
         RenderCase{"ra", "valid_for_fe_groups", false, {2}, std::nullopt},
@@ -261,16 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"mailer.board", "name", false, text_bytes("LOCAL.SYSOP"), "LOCAL.SYSOP"},
         RenderCase{"file", "format_marker", false, {1, 20}, "Y"},
         RenderCase{"file", "format_marker", false, {1, 0}, std::nullopt},
-        RenderCase{"ra", "areatag", true, text_bytes("fido.sysop"), "fido.sysop"}));   // as SuperBBS types it
+        RenderCase{"ra", "areatag", true, text_bytes("fido.sysop"), "fido.sysop"}));  // as SuperBBS types it
 
 struct ApplyCase {
     const char* prefix;
     const char* name;
     bool area_set;
-    Bytes before;             // the field's bytes before (from its first byte)
+    Bytes before;  // the field's bytes before (from its first byte)
     std::string value;
-    std::optional<Bytes> after;   // nothing: refused
-    const char* why = "";         // part of the reason when refused
+    std::optional<Bytes> after;  // nothing: refused
+    const char* why = "";        // part of the reason when refused
 };
 
 class Apply : public ::testing::TestWithParam<ApplyCase> {};
@@ -318,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"netmail", "area", false, {}, "fido.local", padded("FIDO.LOCAL", 60)},
         ApplyCase{"brisko", "exclude_file", false, {}, "ex.lst", padded("EX.LST", 14)},
         ApplyCase{"brisko", "exclude_file", false, {}, "ex1.lst", std::nullopt, "\"1\""},
-        ApplyCase{"mailer.board", "name", false, {}, "", padded("Unused", 42)},   // a cleared name frees it
+        ApplyCase{"mailer.board", "name", false, {}, "", padded("Unused", 42)},  // a cleared name frees it
         ApplyCase{"mailer", "sort_by", false, {0}, "boardnumber", Bytes{4}},
         ApplyCase{"mailer", "sort_by", false, {0}, "3", Bytes{3}},
         ApplyCase{"mailer", "sort_by", false, {0}, "5", std::nullopt, "beyond the list"},
@@ -329,21 +360,25 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"arealist", "creation", false, {0, 0}, "Y", Bytes{0, 0x04}},
         ApplyCase{"ra", "days_old", false, {0}, "256", std::nullopt, "above 255"},
         ApplyCase{"ra", "days_old", true, {0, 0}, "999", Bytes{0xE7, 0x03}},
-        ApplyCase{"ra", "read_flags", true, {}, "xo-x---- -------- o------- -------x",
+        ApplyCase{"ra",
+                  "read_flags",
+                  true,
+                  {},
+                  "xo-x---- -------- o------- -------x",
                   Bytes{0x09, 0, 0, 0x80, 0x02, 0, 0x01, 0}},
         ApplyCase{"ra", "read_flags", false, {}, "XO-X----", std::nullopt, "four flag sets"},
         ApplyCase{"wme", "flags_goto", false, {}, "a-c-----------------------1----6", Bytes{0x05, 0, 0, 0x84}},
         ApplyCase{"wme", "flags_goto", false, {}, "B-------------------------------", std::nullopt, "in their places"},
         // The 14 carried bytes of a group field stay.
-        ApplyCase{"brisko", "exclude", false, Bytes(40, 7), "za", [] {
+        ApplyCase{"brisko", "exclude", false, Bytes(40, 7), "za",
+                  [] {
                       Bytes b(40, 7);
                       std::fill(b.begin(), b.begin() + 26, 0);
                       b[0] = b[25] = 1;
                       return b;
                   }()},
         ApplyCase{"brisko", "exclude", false, {}, "A1", std::nullopt, "letters"},
-        ApplyCase{"sbbs", "group", false, {0}, "c", Bytes{'C'}},
-        ApplyCase{"sbbs", "group", false, {'C'}, "", Bytes{0}},
+        ApplyCase{"sbbs", "group", false, {0}, "c", Bytes{'C'}}, ApplyCase{"sbbs", "group", false, {'C'}, "", Bytes{0}},
         // Users 11 to 32 are not the form's: their bits stay.
         ApplyCase{"mailer.board", "users", false, {0xFF, 0xFF, 0, 0}, "X-X-------", Bytes{0x05, 0xFC, 0, 0}},
         ApplyCase{"mailer.board", "users", false, {}, "X-X", std::nullopt, "ten"},
@@ -359,15 +394,27 @@ Bytes set_record(bool area_set, const std::string& name, uint8_t source = 0, uin
     return r;
 }
 
+// The set lists' rule, written out on its own: the name is "Unused" in any
+// case, longer than its field, or starts with something other than an ASCII
+// letter or digit, "(" or a blank; the description source is 3 or more, the
+// common bits 4 or more.
 bool list_clears(Bytes r, bool area_set) {
-    if (area_set) {
-        sets::AreaSetRecord a;
-        std::copy(r.begin(), r.end(), a.bytes.begin());
-        return sets::is_damaged(sets::SetView(a));
+    const std::size_t name_size = area_set ? 50 : 60;
+    std::size_t len = 0;
+    while (len <= name_size && r[len]) ++len;
+    if (len > name_size) return true;
+    std::string name(reinterpret_cast<const char*>(r.data()), len);
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (folded == "unused") return true;
+    if (!name.empty()) {
+        const auto c = static_cast<uint8_t>(name[0]);
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || c == '(';
+        if (!ok) return true;
     }
-    sets::GroupSetRecord g;
-    std::copy(r.begin(), r.end(), g.bytes.begin());
-    return sets::is_damaged(sets::SetView(g));
+    return r[area_set ? 105 : 114] > 2 || r[area_set ? 57 : 65] > 3;
 }
 
 TEST(RecordRules, SetRecordsAsTheSetListClearsThem) {
@@ -377,9 +424,12 @@ TEST(RecordRules, SetRecordsAsTheSetListClearsThem) {
         bool cleared;
     };
     const Case cases[] = {
-        {"Fidonet", 0, 0, false}, {"", 0, 0, false},       {" x", 0, 0, false},   {"(x)", 0, 0, false},
-        {"9", 2, 3, false},       {"Unused", 0, 0, true},  {"UNUSED", 0, 0, true}, {"uNuSeD", 0, 0, true},
-        {"-x", 0, 0, true},       {"*x", 0, 0, true},      {"\x84x", 0, 0, true},  {"x", 3, 0, true},
+        {"Fidonet", 0, 0, false}, {"", 0, 0, false},
+        {" x", 0, 0, false},      {"(x)", 0, 0, false},
+        {"9", 2, 3, false},       {"Unused", 0, 0, true},
+        {"UNUSED", 0, 0, true},   {"uNuSeD", 0, 0, true},
+        {"-x", 0, 0, true},       {"*x", 0, 0, true},
+        {"\x84x", 0, 0, true},    {"x", 3, 0, true},
         {"x", 0, 4, true},        {std::string(49, 'a'), 0, 0, false},
     };
     for (bool area_set : {false, true})
@@ -478,8 +528,14 @@ struct FormsWriteTheCatalogue : ::testing::Test {
 };
 
 TEST_F(FormsWriteTheCatalogue, SystemSettings) {
-    h.type("Ann Other").keys({test::k::Tab}).type("3").keys({test::k::Tab}).type("y").keys({test::k::Tab})
-        .type("C:\\LOG\\T.LOG").keys({test::k::F10});
+    h.type("Ann Other")
+        .keys({test::k::Tab})
+        .type("3")
+        .keys({test::k::Tab})
+        .type("y")
+        .keys({test::k::Tab})
+        .type("C:\\LOG\\T.LOG")
+        .keys({test::k::F10});
     edit_system_settings();
     expect_lines({"system.name = \"Ann Other\"", "system.loglevel = 3", "system.sound = Y",
                   "system.logname = \"C:\\\\LOG\\\\T.LOG\""});
@@ -488,7 +544,7 @@ TEST_F(FormsWriteTheCatalogue, SystemSettings) {
 TEST_F(FormsWriteTheCatalogue, DeadAreaTool) {
     using namespace test::k;
     h.type("Ann").keys({Tab}).type("12").keys({Tab}).type("34").keys({Tab});
-    h.keys({Space, Down, Down, Space, Tab});   // groups A and C
+    h.keys({Space, Down, Down, Space, Tab});  // groups A and C
     for (const char* t : {"ex", "as", "in", "ih", "vl", "vh", "ne", "nh"}) h.type(t).keys({Tab});
     h.type("y").keys({F10});
     EXPECT_EQ(edit_dead_area_settings(), 1);

@@ -27,7 +27,7 @@ TEST(CommandLine, OptionsOfTheTable) {
     const struct {
         std::vector<const char*> args;
         bool help, version;
-        const char* error;   // part of the error text, "" for none
+        const char* error;  // part of the error text, "" for none
     } cases[] = {
         {{}, false, false, ""},
         {{"--help"}, true, false, ""},
@@ -39,7 +39,7 @@ TEST(CommandLine, OptionsOfTheTable) {
         {{"-hv"}, false, false, "unknown option '-hv'"},
         {{"--"}, false, false, "unknown option '--'"},
         {{"-"}, false, false, "unknown option '-'"},
-        {{"--hel"}, false, false, "unknown option '--hel'"},   // no abbreviations
+        {{"--hel"}, false, false, "unknown option '--hel'"},  // no abbreviations
         {{"--HELP"}, false, false, "unknown option"},
         {{"FASTECHO.CFG"}, false, false, "unexpected argument 'FASTECHO.CFG'"},
         {{""}, false, false, "unexpected argument ''"},
@@ -64,8 +64,7 @@ TEST(CommandLine, OptionsOfTheTable) {
 TEST(CommandLine, ValueOptionsTakeTheNextArgumentOrTheirOwn) {
     static std::string loaded;
     const std::array<Option, 2> table = {
-        Option{"load", 'l', "FILE", "load FILE",
-               [](CommandLine&, const std::string& v) { loaded = v; }},
+        Option{"load", 'l', "FILE", "load FILE", [](CommandLine&, const std::string& v) { loaded = v; }},
         Option{"help", 'h', nullptr, "help", [](CommandLine& cl, const std::string&) { cl.help = true; }},
     };
     const struct {
@@ -77,7 +76,7 @@ TEST(CommandLine, ValueOptionsTakeTheNextArgumentOrTheirOwn) {
         {{"--load=b.cfg"}, "b.cfg", ""},
         {{"--load="}, "", ""},
         {{"-l", "c.cfg"}, "c.cfg", ""},
-        {{"--load", "--help"}, "--help", ""},   // a value may look like an option
+        {{"--load", "--help"}, "--help", ""},  // a value may look like an option
         {{"--load"}, "", "needs a value FILE"},
         {{"-l"}, "", "needs a value FILE"},
         {{"--help=1"}, "", "takes no value"},
@@ -99,13 +98,13 @@ TEST(CommandLine, ValueOptionsTakeTheNextArgumentOrTheirOwn) {
 
 TEST(CommandLine, UsageNamesWhatASysopNeeds) {
     const std::string usage = usage_text("/home/sysop/MENDRIX.CFG");
-    for (const char* part : {"Usage: mendrix", "-h, --help", "--version", "FE ", "FD, IM", "MENDRIX ",
-                             "MENDRIX.HLP", "F10", "Alt-0", "ESC", "MENDRIX.CFG: /home/sysop/MENDRIX.CFG\n"})
+    for (const char* part : {"Usage: mendrix", "-h, --help", "--version", "FE ", "FD, IM", "MENDRIX ", "MENDRIX.HLP",
+                             "F10", "Alt-0", "ESC", "MENDRIX.CFG: /home/sysop/MENDRIX.CFG\n"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
     for (std::size_t at = 0, end; at < usage.size(); at = end + 1) {
         end = usage.find('\n', at);
         ASSERT_NE(end, std::string::npos);
-        EXPECT_LE(end - at, 79u) << usage.substr(at, end - at);   // fits a terminal of 80
+        EXPECT_LE(end - at, 79u) << usage.substr(at, end - at);  // fits a terminal of 80
     }
     // A path with control bytes (from the environment) shows them as text.
     const std::string hostile = usage_text("/tmp/\x1b]2;owned\x07/MENDRIX.CFG");
@@ -134,7 +133,7 @@ std::string slurp(const std::string& path) {
 // Starts `program` with `args` in `dir` with FE, MENDRIX and the terminal
 // taken from `env` (nullptr: unset); stdin is /dev/null.
 Outcome run_program(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-                const std::vector<std::pair<const char*, const char*>>& env = {}) {
+                    const std::vector<std::pair<const char*, const char*>>& env = {}) {
     const std::string out = dir + "/out.txt", err = dir + "/err.txt";
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -183,7 +182,7 @@ TEST_F(ProgramOptions, HelpVersionAndWrongOptions) {
         std::vector<std::string> args;
         int status;
         bool usage_out, usage_err;
-        const char* out;   // exact standard output, or nullptr
+        const char* out;  // exact standard output, or nullptr
     } cases[] = {
         {{"--help"}, 0, true, false, nullptr},
         {{"-h"}, 0, true, false, nullptr},
@@ -224,10 +223,9 @@ TEST_F(ProgramOptions, HelpShowsTheDirectoryThatWouldBeUsed) {
         const char* mendrix;
         std::string cfg;
     } cases[] = {
-        {"bin/mendrix", nullptr, dir_ + "/bin/MENDRIX.CFG"},       // next to the link
-        {"./bin/mendrix", "", dir_ + "/bin/MENDRIX.CFG"},          // empty: as if unset
-        {"bin/mendrix", "/srv/fido/", "/srv/fido/MENDRIX.CFG"},
-        {"bin/mendrix", "/srv/fido", "/srv/fido/MENDRIX.CFG"},
+        {"bin/mendrix", nullptr, dir_ + "/bin/MENDRIX.CFG"},  // next to the link
+        {"./bin/mendrix", "", dir_ + "/bin/MENDRIX.CFG"},     // empty: as if unset
+        {"bin/mendrix", "/srv/fido/", "/srv/fido/MENDRIX.CFG"}, {"bin/mendrix", "/srv/fido", "/srv/fido/MENDRIX.CFG"},
         {"bin/mendrix", "own", dir_ + "/own/MENDRIX.CFG"},
     };
     for (const auto& c : cases) {

@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "config/config.h"
+#include "config/list_sections.h"
 #include "platform/hostfs.h"
 #include "test_support.h"
 
@@ -31,8 +32,7 @@ std::vector<std::string> g_reports;
 void record_report(const std::string& text) { g_reports.push_back(text); }
 
 uint32_t u32(const Bytes& b, std::size_t at) {
-    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) |
-           static_cast<uint32_t>(b[at + 3]) << 24;
+    return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 void set_u32(Bytes& b, std::size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -41,9 +41,8 @@ void set_u32(Bytes& b, std::size_t at, uint32_t v) {
 // The file a creation writes, built independently from the layout table.
 Bytes complete_file() {
     Bytes f(777052, 0);
-    const uint32_t heads[9][2] = {{0, 362},         {362, 404},       {404, 690},
-                                  {690, 735},       {735, 808},       {808, 14584},
-                                  {14584, 271120},  {271120, 667396}, {667396, 777052}};
+    const uint32_t heads[9][2] = {{0, 362},     {362, 404},      {404, 690},       {690, 735},      {735, 808},
+                                  {808, 14584}, {14584, 271120}, {271120, 667396}, {667396, 777052}};
     for (uint8_t n = 1; n <= 9; ++n) {
         f[heads[n - 1][0]] = n;
         set_u32(f, heads[n - 1][0] + 2, heads[n - 1][1]);
@@ -63,8 +62,8 @@ std::size_t name_at(std::size_t record) { return 814 + record * 54 + 12; }
 class ConfigStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_cfg_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_cfg_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         cfg::config_path = dir_ + "/MENDRIX.CFG";
         g_reports.clear();
@@ -110,11 +109,18 @@ TEST_F(ConfigStore, PromptIgnoresOtherKeysAndEscCreatesNothing) {
     EXPECT_FALSE(present());
     ASSERT_FALSE(h.term.snapshots.empty());
     const std::string prompt = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort";
+    // Row 24 names the file, whole row in the prompt's colours.
+    const std::string where = path() + std::string(80 - path().size(), ' ');
     for (const CellScreen& shot : h.term.snapshots) {
         for (std::size_t i = 0; i < prompt.size(); ++i) {
             const int col = static_cast<int>(i) + 1;
             ASSERT_EQ(shot.ch(25, col), static_cast<uint8_t>(prompt[i])) << "column " << col;
             ASSERT_EQ(shot.attr(25, col), test::attr_of(0, 7));
+        }
+        for (std::size_t i = 0; i < where.size(); ++i) {
+            const int col = static_cast<int>(i) + 1;
+            ASSERT_EQ(shot.ch(24, col), static_cast<uint8_t>(where[i])) << "row 24, column " << col;
+            ASSERT_EQ(shot.attr(24, col), test::attr_of(0, 7));
         }
     }
 }
@@ -133,8 +139,10 @@ TEST_F(ConfigStore, SpaceCreatesTheCompleteFileOfZeros) {
 
 TEST_F(ConfigStore, HeaderWalkFindsEachArraySection) {
     put(complete_file());
-    const struct { uint8_t number; uint32_t records; } cases[] = {
-        {6, 814}, {7, 14590}, {8, 271126}, {9, 667402}};
+    const struct {
+        uint8_t number;
+        uint32_t records;
+    } cases[] = {{6, 814}, {7, 14590}, {8, 271126}, {9, 667402}};
     for (const auto& c : cases) {
         uint32_t start = 0;
         EXPECT_EQ(cfg::find_section(c.number, start), cfg::Walk::Found) << int(c.number);
@@ -147,11 +155,11 @@ TEST_F(ConfigStore, HeaderWalkFindsEachArraySection) {
 
 TEST_F(ConfigStore, FirstSaveWritesMarkerAndNamesAndLeavesTheRestAlone) {
     Bytes before = complete_file();
-    before[6 + 80] = 0xA5;           // reserved byte of section 1
-    before[404 + 6 + 246] = 0x5A;    // reserved bytes of section 3
-    before[741 + 66] = 0x42;         // last byte of section 5
+    before[6 + 80] = 0xA5;         // reserved byte of section 1
+    before[404 + 6 + 246] = 0x5A;  // reserved bytes of section 3
+    before[741 + 66] = 0x42;       // last byte of section 5
     std::strcpy(reinterpret_cast<char*>(&before[name_at(3)]), "ECHO.TAG");
-    before[14590 + 5] = 1;           // sections 7 to 9
+    before[14590 + 5] = 1;  // sections 7 to 9
     before[271126 + 100] = 2;
     before[667402 + 429] = 3;
     before[777051] = 4;
@@ -188,7 +196,7 @@ TEST_F(ConfigStore, SaveWritesTheFixedHeadersWhateverTheFileHeld) {
     Bytes expected(full.begin(), full.begin() + 14584);
     expected[6] = 1;
     expected[7] = 20;
-    EXPECT_EQ(after, expected);   // the array was all zero: no "Unused" names
+    EXPECT_EQ(after, expected);  // the array was all zero: no "Unused" names
 }
 
 // ---- Loading sections 1 to 5 and the section-6 rules -----------------------
@@ -212,9 +220,9 @@ TEST_F(ConfigStore, SectionsOneToFiveFollowTheChain) {
 
 TEST_F(ConfigStore, ShortFileLeavesTheRestZero) {
     Bytes f = complete_file();
-    f[6 + 355] = 9;       // last byte of section 1
-    f[368 + 1] = 8;       // section 2
-    f.resize(404 + 3);    // cut inside the header of section 3
+    f[6 + 355] = 9;     // last byte of section 1
+    f[368 + 1] = 8;     // section 2
+    f.resize(404 + 3);  // cut inside the header of section 3
     put(f);
     load();
     EXPECT_EQ(cfg::section1[355], 9);
@@ -226,7 +234,7 @@ TEST_F(ConfigStore, ShortFileLeavesTheRestZero) {
 struct Section6Case {
     const char* what;
     std::function<void(Bytes&)> shape;
-    std::size_t taken;   // records named "Unused" (all empty in the file)
+    std::size_t taken;  // records named "Unused" (all empty in the file)
 };
 
 class Section6Load : public ConfigStore, public ::testing::WithParamInterface<Section6Case> {};
@@ -248,10 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
     ConfigStore, Section6Load,
     ::testing::Values(
         Section6Case{"file ends after section 5", [](Bytes& f) { f.resize(808); }, 0},
-        Section6Case{"record ends exactly at next_header",
-                     [](Bytes& f) { set_u32(f, 810, 814 + 3 * 54); }, 3},
-        Section6Case{"record would end past next_header",
-                     [](Bytes& f) { set_u32(f, 810, 814 + 3 * 54 + 53); }, 3},
+        Section6Case{"record ends exactly at next_header", [](Bytes& f) { set_u32(f, 810, 814 + 3 * 54); }, 3},
+        Section6Case{"record would end past next_header", [](Bytes& f) { set_u32(f, 810, 814 + 3 * 54 + 53); }, 3},
         Section6Case{"file ends inside a record", [](Bytes& f) { f.resize(814 + 2 * 54 + 10); }, 2},
         Section6Case{"at most 255 records", [](Bytes& f) { set_u32(f, 810, 777052); }, 255},
         Section6Case{"chain cut before section 6", [](Bytes& f) { f.resize(740); }, 0}),
@@ -260,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigStore, Section6KeepsNamesAndReloadReplacesTheArray) {
     Bytes f = complete_file();
     std::strcpy(reinterpret_cast<char*>(&f[name_at(0)]), "FIDO.SYSOP");
-    f[814 + 8] = 0x03;   // user mask
+    f[814 + 8] = 0x03;  // user mask
     put(f);
     load();
     EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[12]), "FIDO.SYSOP");
@@ -293,14 +299,14 @@ TEST_P(DamagedChain, WalkEndsAndNothingIsWritten) {
     put(f);
     {
         Headless h;
-        cfg::load_config();   // must not hang whatever the chain holds
+        cfg::load_config();  // must not hang whatever the chain holds
     }
     g_reports.clear();
     for (uint8_t n = 7; n <= 9; ++n) {
         uint32_t start = 0, at = 0;
         EXPECT_EQ(cfg::find_section(n, start, &at), cfg::Walk::Damaged) << int(n);
     }
-    EXPECT_TRUE(g_reports.empty());   // the walk only tells its caller
+    EXPECT_TRUE(g_reports.empty());  // the walk only tells its caller
 
     const uint8_t rec[4] = {1, 2, 3, 4};
     EXPECT_FALSE(cfg::write_bytes(0, rec, sizeof rec));
@@ -319,7 +325,7 @@ TEST_P(DamagedChain, WalkEndsAndNothingIsWritten) {
         const Bytes after = get();
         ASSERT_EQ(after.size(), f.size());
         EXPECT_TRUE(std::equal(after.begin() + 14584, after.end(), f.begin() + 14584));
-        EXPECT_EQ(after[6], 1);   // the format marker: sections 1 to 6 were written
+        EXPECT_EQ(after[6], 1);  // the format marker: sections 1 to 6 were written
     } else {
         EXPECT_EQ(get(), f);
         ASSERT_EQ(g_reports.size(), 1u);
@@ -330,20 +336,21 @@ TEST_P(DamagedChain, WalkEndsAndNothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     ConfigStore, DamagedChain,
     ::testing::Values(
-        DamageCase{"next_header points at its own header", [](Bytes& f) { set_u32(f, 404 + 2, 404); }, SaveOutcome::Refused},
+        DamageCase{"next_header points at its own header", [](Bytes& f) { set_u32(f, 404 + 2, 404); },
+                   SaveOutcome::Refused},
         DamageCase{"next_header points backwards", [](Bytes& f) { set_u32(f, 690 + 2, 0); }, SaveOutcome::Refused},
         DamageCase{"next_header inside its own header", [](Bytes& f) { set_u32(f, 14584 + 2, 14587); },
                    SaveOutcome::Refused},
         DamageCase{"next_header past the end", [](Bytes& f) { set_u32(f, 808 + 2, 900000); }, SaveOutcome::Refused},
         DamageCase{"header cut by the end of the file", [](Bytes& f) { f.resize(14584 + 4); },
                    SaveOutcome::KeepsTheRest},
-        DamageCase{"short file, section 6 header past the end",
-                   [](Bytes& f) { f.resize(10000); }, SaveOutcome::Repairs}),
+        DamageCase{"short file, section 6 header past the end", [](Bytes& f) { f.resize(10000); },
+                   SaveOutcome::Repairs}),
     [](const auto& p) { return case_name(p.param.what); });
 
 TEST_F(ConfigStore, SectionTooShortForItsRecordsIsDamage) {
     Bytes f = complete_file();
-    set_u32(f, 14584 + 2, 14590 + 1006 * 10);   // section 7 of ten records
+    set_u32(f, 14584 + 2, 14590 + 1006 * 10);  // section 7 of ten records
     f[14590 + 1006 * 10] = 8;
     set_u32(f, 14590 + 1006 * 10 + 2, 777052);
     put(f);
@@ -351,13 +358,40 @@ TEST_F(ConfigStore, SectionTooShortForItsRecordsIsDamage) {
     EXPECT_EQ(cfg::find_section(7, start), cfg::Walk::Damaged);
 }
 
+// A list that cannot use the file says why, and names the file from the root.
+TEST_F(ConfigStore, ListSectionRefusalNamesTheFullPath) {
+    fs::create_directory(dir_ + "/sub");
+    cfg::config_path = dir_ + "/sub/../MENDRIX.CFG";
+    Bytes damaged = complete_file();
+    set_u32(damaged, 404 + 2, 404);  // section 2 points at itself
+    const struct {
+        uint8_t number;
+        bool file;
+        const char* why;
+    } cases[] = {
+        {7, true, "MENDRIX.CFG is damaged: no area lists"},
+        {8, true, "MENDRIX.CFG is damaged: no group sets"},
+        {9, true, "MENDRIX.CFG is damaged: no area sets"},
+        {8, false, "MENDRIX.CFG cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path());
+        if (c.file) put(damaged);
+        const cfg::ListSection s = cfg::open_list_section(c.number);
+        EXPECT_EQ(s.status, cfg::ListSection::Refused) << c.why;
+        EXPECT_EQ(s.why, std::string(c.why) + "\n" + path());
+    }
+}
+
 // ---- Appending sections 7 to 9 ---------------------------------------------
 
 TEST_F(ConfigStore, AppendsMissingSectionsOneByOne) {
     const Bytes full = complete_file();
     put(Bytes(full.begin(), full.begin() + 14584));
-    const struct { uint8_t number; uint32_t at, records, size; } steps[] = {
-        {7, 14584, 14590, 271120}, {8, 271120, 271126, 667396}, {9, 667396, 667402, 777052}};
+    const struct {
+        uint8_t number;
+        uint32_t at, records, size;
+    } steps[] = {{7, 14584, 14590, 271120}, {8, 271120, 271126, 667396}, {9, 667396, 667402, 777052}};
     for (const auto& s : steps) {
         uint32_t start = 0, at = 0;
         ASSERT_EQ(cfg::find_section(s.number, start, &at), cfg::Walk::Missing);
@@ -383,7 +417,7 @@ TEST_F(ConfigStore, AppendingALaterSectionFirstKeepsTheFixedLayout) {
 TEST_F(ConfigStore, AppendAfterAnUnusualChainPointsAtTheNewEnd) {
     const Bytes full = complete_file();
     Bytes f(full.begin(), full.begin() + 14584);
-    f.resize(14584 + 6 + 100, 0);       // a short section 7 ending the file
+    f.resize(14584 + 6 + 100, 0);  // a short section 7 ending the file
     f[14584] = 7;
     set_u32(f, 14584 + 2, static_cast<uint32_t>(f.size()));
     put(f);
@@ -423,11 +457,11 @@ TEST_F(ConfigStore, RecordWritesChangeOnlyTheirBytes) {
     uint8_t back[5];
     ASSERT_TRUE(cfg::read_bytes(777052 - 2, back, sizeof back));
     const uint8_t tail[5] = {0, 0, 0, 0, 0};
-    EXPECT_EQ(std::memcmp(back, tail, 5), 0);   // past the end reads as zero
+    EXPECT_EQ(std::memcmp(back, tail, 5), 0);  // past the end reads as zero
     ASSERT_TRUE(cfg::read_bytes(271126 + 1554, back, 3));
     EXPECT_EQ(std::memcmp(back, rec, 3), 0);
 
-    EXPECT_FALSE(cfg::write_bytes(777050, rec, 3));   // would run past the end
+    EXPECT_FALSE(cfg::write_bytes(777050, rec, 3));  // would run past the end
     EXPECT_EQ(get(), expected);
 }
 

@@ -1,7 +1,7 @@
 // Reader of FASTECHO.CFG: commands, result codes, the extension scan and
 // the revision check.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ struct FeFile {
     uint16_t nodes = 2, areas = 3;
     uint16_t node_len = 40, area_len = 70;
     std::vector<std::pair<uint16_t, Bytes>> blocks;
-    long extension_length = -1;   // -1: the blocks' real size
+    long extension_length = -1;  // -1: the blocks' real size
     Bytes groups_block(const char* first, const char* last) const {
         Bytes g(936, 0);
         std::strcpy(reinterpret_cast<char*>(g.data()), first);
@@ -62,8 +62,9 @@ struct FeFile {
             put32(f, at + 2, static_cast<uint32_t>(data.size()));
             std::memcpy(f.data() + at + 6, data.data(), data.size());
         }
-        put32(f, 4640, extension_length < 0 ? static_cast<uint32_t>(f.size() - kHeaderSize)
-                                            : static_cast<uint32_t>(extension_length));
+        put32(f, 4640,
+              extension_length < 0 ? static_cast<uint32_t>(f.size() - kHeaderSize)
+                                   : static_cast<uint32_t>(extension_length));
         for (uint16_t n = 0; n < nodes; ++n) f.insert(f.end(), node_len, static_cast<uint8_t>(n + 1));
         for (uint16_t n = 0; n < areas; ++n) f.insert(f.end(), area_len, static_cast<uint8_t>(0x80 + n));
         return f;
@@ -73,8 +74,8 @@ struct FeFile {
 class FeReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_fe_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_fe_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         path_ = dir_ + "/FASTECHO.CFG";
         fastecho_path = dir_ + "\\FASTECHO.CFG";
@@ -129,7 +130,7 @@ struct ScanCase {
     FeFile file;
     uint16_t wanted;
     uint8_t result;
-    const char* group_a;   // expected name of group A after the scan
+    const char* group_a;  // expected name of group A after the scan
 };
 
 FeFile with_blocks(std::vector<std::pair<uint16_t, Bytes>> blocks, long ext = -1) {
@@ -153,20 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
     FeReader, FeScan,
     ::testing::Values(
         ScanCase{"no_extension_area", with_blocks({}), 12, FE_NOT_FOUND, ""},
-        ScanCase{"blocks_but_extension_length_zero",
-                 with_blocks({{12, kBase.groups_block("MAIN", "Z")}}, 0), 12, FE_NOT_FOUND, ""},
+        ScanCase{"blocks_but_extension_length_zero", with_blocks({{12, kBase.groups_block("MAIN", "Z")}}, 0), 12,
+                 FE_NOT_FOUND, ""},
         ScanCase{"groups_after_other_blocks",
-                 with_blocks({{3, decoy(2000)}, {7, filled(1344, 1)}, {12, kBase.groups_block("FIDO", "LAST")}}),
-                 12, FE_OK, "FIDO"},
+                 with_blocks({{3, decoy(2000)}, {7, filled(1344, 1)}, {12, kBase.groups_block("FIDO", "LAST")}}), 12,
+                 FE_OK, "FIDO"},
         ScanCase{"later_block_of_same_type_wins",
-                 with_blocks({{12, kBase.groups_block("FIRST", "Z")}, {12, kBase.groups_block("SECOND", "Z")}}),
-                 12, FE_OK, "SECOND"},
+                 with_blocks({{12, kBase.groups_block("FIRST", "Z")}, {12, kBase.groups_block("SECOND", "Z")}}), 12,
+                 FE_OK, "SECOND"},
         ScanCase{"other_type_found_without_table",
                  with_blocks({{5, filled(10, 0)}, {12, kBase.groups_block("G", "Z")}}), 5, FE_OK, ""},
-        ScanCase{"type_missing", with_blocks({{7, filled(1344, 0)}, {8, filled(1240, 0)}}), 12,
-                 FE_NOT_FOUND, ""},
-        ScanCase{"claimed_longer_than_file",
-                 with_blocks({{12, kBase.groups_block("CUT", "Z")}}, 100000), 12, FE_OK, "CUT"}),
+        ScanCase{"type_missing", with_blocks({{7, filled(1344, 0)}, {8, filled(1240, 0)}}), 12, FE_NOT_FOUND, ""},
+        ScanCase{"claimed_longer_than_file", with_blocks({{12, kBase.groups_block("CUT", "Z")}}, 100000), 12, FE_OK,
+                 "CUT"}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(FeReader, ScanStopsAtTheEndOfTheExtensionArea) {
@@ -184,7 +184,7 @@ TEST_F(FeReader, ScanStopsAtTheEndOfTheExtensionArea) {
 TEST_F(FeReader, WrappingBlockLengthEndsTheScan) {
     FeFile f = with_blocks({{3, filled(4, 0)}});
     Bytes b = f.build();
-    put32(b, kHeaderSize + 2, 0xFFFFFFFAu);   // 6 + length = 2^32
+    put32(b, kHeaderSize + 2, 0xFFFFFFFAu);  // 6 + length = 2^32
     put32(b, 4640, 0xFFFFFFFFu);
     write(b);
     EXPECT_EQ(scan(12), FE_NOT_FOUND);
@@ -216,8 +216,8 @@ Bytes fastecho_layout() {
     Bytes f(kHeaderSize, 0);
     put16(f, 0, 6);
     f[3816] = 3;
-    put16(f, 6, 2);      // nodes
-    put16(f, 8, 2);      // areas
+    put16(f, 6, 2);  // nodes
+    put16(f, 8, 2);  // areas
     put16(f, 3818, 1);
     put16(f, 4630, 120);
     put16(f, 4638, 90);
@@ -321,8 +321,8 @@ TEST_F(FeReader, OversizedExtensionLengthEndsWithTheFile) {
     };
     struct Case {
         const char* what;
-        uint64_t size;         // file size (sparse beyond what is written)
-        uint64_t block_at;     // where the type-12 block lies (0: none)
+        uint64_t size;      // file size (sparse beyond what is written)
+        uint64_t block_at;  // where the type-12 block lies (0: none)
         uint8_t result;
         const char* group_a;
     };
@@ -346,9 +346,11 @@ TEST_F(FeReader, OversizedExtensionLengthEndsWithTheFile) {
                 const Bytes b = block12();
                 if (!c.size) {
                     const Bytes zeros(c.block_at - kHeaderSize, 0);
-                    ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), kHeaderSize), static_cast<ssize_t>(zeros.size()));
+                    ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), kHeaderSize),
+                              static_cast<ssize_t>(zeros.size()));
                 }
-                ASSERT_EQ(::pwrite(fd, b.data(), b.size(), static_cast<off_t>(c.block_at)), static_cast<ssize_t>(b.size()));
+                ASSERT_EQ(::pwrite(fd, b.data(), b.size(), static_cast<off_t>(c.block_at)),
+                          static_cast<ssize_t>(b.size()));
             }
             ::close(fd);
         }
@@ -362,7 +364,7 @@ TEST_F(FeReader, OversizedExtensionLengthEndsWithTheFile) {
 
 TEST_F(FeReader, RecordsAreReadAtTheirPositions) {
     FeFile f = with_blocks({{12, kBase.groups_block("A", "Z")}});
-    f.area_len = 5000;   // longer than any fixed buffer would be
+    f.area_len = 5000;  // longer than any fixed buffer would be
     write(f);
     ASSERT_EQ(run(FE_READ_NODE, 1), FE_OK);
     EXPECT_EQ(fe_node_record, Bytes(40, 2));
@@ -386,11 +388,11 @@ TEST_F(FeReader, RecordPastTheEndOfAShortFileReadsAsZero) {
     FeFile f;
     f.areas = 3;
     Bytes b = f.build();
-    put32(b, 4640, 0xFFFFFFF0u);   // positions beyond 4 GiB, never wrapped
+    put32(b, 4640, 0xFFFFFFF0u);  // positions beyond 4 GiB, never wrapped
     write(b);
     EXPECT_EQ(run(FE_READ_AREA, 2), FE_OK);
     EXPECT_EQ(fe_area_record, Bytes(70, 0));
-    b.resize(kHeaderSize);         // the header alone, claiming records
+    b.resize(kHeaderSize);  // the header alone, claiming records
     put32(b, 4640, 0);
     write(b);
     run(FE_CLOSE);
@@ -425,8 +427,7 @@ TEST_F(FeReader, CloseOnAClosedFileReadsTheHeader) {
 }
 
 TEST_F(FeReader, MissingFileFailsEveryCommand) {
-    for (int c : {1, 2, 9, 98, 99, 77})
-        EXPECT_EQ(run(static_cast<uint8_t>(c)), FE_FAILED) << c;
+    for (int c : {1, 2, 9, 98, 99, 77}) EXPECT_EQ(run(static_cast<uint8_t>(c)), FE_FAILED) << c;
     EXPECT_EQ(revision(), 0);
 }
 
@@ -477,17 +478,15 @@ TEST_P(FeRevision, ChecksAndReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     FeReader, FeRevision,
-    ::testing::Values(
-        RevisionCase{6, true, ""},
-        RevisionCase{5, false, "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not 5\n\n"},
-        RevisionCase{0xFFFF, false, "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not -1\n\n"}));
+    ::testing::Values(RevisionCase{6, true, ""},
+                      RevisionCase{5, false, "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not 5\n\n"},
+                      RevisionCase{0xFFFF, false, "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not -1\n\n"}));
 
 TEST_F(FeReader, UnopenableFileReportsRevisionZero) {
     fastecho_path = dir_ + "\\NOPE.CFG";
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(check_fe_revision());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not 0\n\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n\n\a Wrong revision of FASTECHO.CFG, must be 6, not 0\n\n");
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ protected:
     fs::path dir;
     fs::path cfg;
     void SetUp() override {
-        char t[] = "/tmp/mx-fault-XXXXXX";
-        ASSERT_NE(::mkdtemp(t), nullptr);
+        std::string t = test::temp_template("mx-fault-");
+        ASSERT_NE(::mkdtemp(t.data()), nullptr);
         dir = t;
         cfg = dir / "MENDRIX.CFG";
         cfg::config_path = cfg.string();
@@ -82,7 +82,7 @@ TEST_F(ReadOnlyConfig, EveryWriteIsRefusedAndTheFileKept) {
     struct stat st;
     ASSERT_EQ(::stat(cfg.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
-    EXPECT_EQ(entries(), 1u);   // no temporary file left
+    EXPECT_EQ(entries(), 1u);  // no temporary file left
 
     // A file cut after section 6 cannot grow either.
     fs::permissions(cfg, fs::perms::owner_write, fs::perm_options::add);

@@ -27,22 +27,21 @@ struct GeneralForm : ::testing::Test {
         for (int c = col; c < col + n; ++c) t.push_back(static_cast<char>(s.ch(row, c)));
         return t;
     }
-    // Keys that move from field 1 to field n (1-based) with Tab.
-    void go_to(int n) {
-        for (int i = 1; i < n; ++i) h.term.push(k::Tab);
-    }
 };
 
-// Field number (1-based) and where it is stored.
+// A field and where it is stored, in the order Tab visits the fields.
 struct Place {
-    int field;
+    const char* label;
     std::size_t byte;
-    uint16_t word_bit;   // bit of the word at offset 9, 0 for a byte
+    uint16_t word_bit;  // bit of the word at offset 9, 0 for a byte
 };
+
+std::ostream& operator<<(std::ostream& o, const Place& p) { return o << p.label; }
 
 const Place kPlaces[] = {
-    {1, 1, 0}, {2, 2, 0}, {3, 9, 0x0001}, {4, 9, 0x0002}, {5, 4, 0},
-    {6, 6, 0}, {7, 3, 0}, {8, 8, 0}, {9, 7, 0},
+    {"Import Dupeboard:", 1, 0},   {"Badmail-Board:", 2, 0},   {"Create Messages-File:", 9, 0x0001},
+    {"Use QWK-Mode :", 9, 0x0002}, {"Security   Read:", 4, 0}, {"Write:", 6, 0},
+    {"Purging   #Msgs:", 3, 0},    {" #Days:", 8, 0},          {" #Rcvd Days:", 7, 0},
 };
 
 class GeneralFormPlace : public GeneralForm, public ::testing::WithParamInterface<Place> {};
@@ -62,8 +61,7 @@ TEST_P(GeneralFormPlace, TypingYStoresOnlyItsOwnFlag) {
         expected[p.byte] = 1;
     }
 
-    go_to(p.field);
-    h.type("y").keys({k::F10});
+    h.to(p.label).type("y").keys({k::F10});
     EXPECT_EQ(edit_general_settings(), 1);
     EXPECT_EQ(cfg::section4, expected);
 }
@@ -75,9 +73,8 @@ TEST_F(GeneralForm, ShowsStoredFlagsAndClearsThemWithN) {
         if (!p.word_bit) cfg::section4[p.byte] = 1;
     cfg::section4[9] = 0x03;
     cfg::section4[10] = 0x80;
-    // Field 4 (qwk_mode) to N, the rest kept.
-    go_to(4);
-    h.type("n").keys({k::F10});
+    // QWK mode to N, the rest kept.
+    h.to("Use QWK-Mode :").type("n").keys({k::F10});
     EXPECT_EQ(edit_general_settings(), 1);
     const CellScreen& s = at(0);
     EXPECT_EQ(s.ch(12, 33), 'Y');
@@ -86,6 +83,15 @@ TEST_F(GeneralForm, ShowsStoredFlagsAndClearsThemWithN) {
     EXPECT_EQ(cfg::section4[9], 0x01);
     EXPECT_EQ(cfg::section4[10], 0x80);
     EXPECT_EQ(cfg::section4[1], 1);
+}
+
+TEST_F(GeneralForm, TabVisitsTheFieldsInOrder) {
+    std::vector<FieldName> order;
+    for (const Place& p : kPlaces) order.push_back({p.label});
+    for (std::size_t i = 0; i < order.size(); ++i) h.keys({k::Tab});
+    h.keys({k::Esc});
+    EXPECT_EQ(edit_general_settings(), 2);
+    EXPECT_EQ(order_error(h.term, 0, order), "");
 }
 
 TEST_F(GeneralForm, EscWithoutChangeLeavesAtOnce) {
@@ -111,9 +117,9 @@ TEST_F(GeneralForm, EmptyValueHoldsTheCursorAndSavesAsNo) {
 TEST_F(GeneralForm, MovesWrapBothWays) {
     h.keys({k::Up, k::Tab, k::Esc});
     EXPECT_EQ(edit_general_settings(), 2);
-    EXPECT_EQ(at(1).cur_row, 18);   // Up on field 1: " #Rcvd Days:"
+    EXPECT_EQ(at(1).cur_row, 18);  // Up on field 1: " #Rcvd Days:"
     EXPECT_EQ(at(1).cur_col, 59);
-    EXPECT_EQ(at(2).cur_row, 12);   // Tab from there: "Import Dupeboard:"
+    EXPECT_EQ(at(2).cur_row, 12);  // Tab from there: "Import Dupeboard:"
     EXPECT_EQ(at(2).cur_col, 33);
 }
 
@@ -129,7 +135,7 @@ TEST_F(GeneralForm, DrawsTheWindowLabelsAndHelp) {
     EXPECT_EQ(row_of(s, 18, 46, 12), " #Rcvd Days:");
     EXPECT_EQ(s.attr(12, 15), attr_of(0, 7));
     EXPECT_EQ(s.attr(18, 59), attr_of(11, 1));
-    EXPECT_EQ(s.attr(12, 33), attr_of(15, 1));   // field 1 being edited
+    EXPECT_EQ(s.attr(12, 33), attr_of(15, 1));  // field 1 being edited
     EXPECT_EQ(row_of(s, 25, 1, 61), "Shall Fastecho's DUPEBOARD(s) be imported into the BBS-Setup?");
     EXPECT_EQ(screen().mem, before.mem);
 }

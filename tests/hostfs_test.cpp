@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hostfs.h"
+#include "temp_dir.h"
 #include "watchdog.h"
 
 namespace fs = std::filesystem;
@@ -25,8 +26,8 @@ namespace {
 class HostFsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_hostfs_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_hostfs_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         old_cwd = fs::current_path();
         fs::current_path(root);
@@ -47,7 +48,8 @@ protected:
     // DOS spelling of an absolute host path: drive letter, '\' separators.
     std::string dos(const std::string& rel) const {
         std::string p = "C:" + root + "/" + rel;
-        for (char& c : p) if (c == '/') c = '\\';
+        for (char& c : p)
+            if (c == '/') c = '\\';
         return p;
     }
     std::vector<std::string> leftovers() const {
@@ -59,23 +61,42 @@ protected:
     fs::path old_cwd;
 };
 
+// Messages name a file from the root, as the host spells it, without "."
+// and ".." steps.
+TEST_F(HostFsTest, FullPathIsTheResolvedHostPathFromTheRoot) {
+    put("Fe/FASTECHO.CFG", "x");
+    const struct {
+        std::string in, out;
+    } t[] = {
+        {"fe\\fastecho.cfg", root + "/Fe/FASTECHO.CFG"},
+        {".\\MENDRIX.CFG", root + "/MENDRIX.CFG"},
+        {"fe/../Fe/./NEW.CFG", root + "/Fe/NEW.CFG"},
+        {dos("FE\\FASTECHO.CFG"), root + "/Fe/FASTECHO.CFG"},
+        {"/", "/"},
+    };
+    for (const auto& c : t) EXPECT_EQ(hostfs::full_path(c.in), c.out) << c.in;
+}
+
 TEST_F(HostFsTest, ResolvesComponentsWithoutRegardToCase) {
     put("Fe/Sub/FASTECHO.CFG", "x");
     put("exact/setup.fd", "y");
     put("mixed.Cfg", "z");
     fs::create_directories("noon/MIXED");
-    struct { const char* in; const char* out; } t[] = {
-        {"Fe\\Sub\\FASTECHO.CFG", "Fe/Sub/FASTECHO.CFG"},   // exact, with '\'
+    struct {
+        const char* in;
+        const char* out;
+    } t[] = {
+        {"Fe\\Sub\\FASTECHO.CFG", "Fe/Sub/FASTECHO.CFG"},  // exact, with '\'
         {"FE\\SUB\\fastecho.cfg", "Fe/Sub/FASTECHO.CFG"},
         {"fe/sub/FastEcho.Cfg", "Fe/Sub/FASTECHO.CFG"},
         {".\\fe\\SUB\\\\FASTECHO.CFG", "./Fe/Sub/FASTECHO.CFG"},  // doubled separator
         {"EXACT\\SETUP.FD", "exact/setup.fd"},
         {"MIXED.CFG", "mixed.Cfg"},
-        {"fe\\NEW.CFG", "Fe/NEW.CFG"},                        // missing file keeps its spelling
-        {"fe\\Gone\\Sub\\X.CFG", "Fe/Gone/Sub/X.CFG"},         // rest after a miss kept as built
-        {"C:fe\\sub", "Fe/Sub"},                              // drive-relative
-        {"Noon\\mixed\\", "noon/MIXED"},                      // trailing separator
-        {"..\\" , ".."},
+        {"fe\\NEW.CFG", "Fe/NEW.CFG"},                  // missing file keeps its spelling
+        {"fe\\Gone\\Sub\\X.CFG", "Fe/Gone/Sub/X.CFG"},  // rest after a miss kept as built
+        {"C:fe\\sub", "Fe/Sub"},                        // drive-relative
+        {"Noon\\mixed\\", "noon/MIXED"},                // trailing separator
+        {"..\\", ".."},
     };
     for (auto& c : t) EXPECT_EQ(hostfs::resolve(c.in), c.out) << c.in;
 }
@@ -90,7 +111,9 @@ TEST_F(HostFsTest, DriveLetterWithBackslashIsFromTheRoot) {
 
 TEST_F(HostFsTest, CodePageNamesMatchUtf8Names) {
     put("Grüße.txt", "u");
-    EXPECT_EQ(hostfs::resolve("GR\x81\xe1" "E.TXT"), "Grüße.txt");   // ü and ß in code page 437
+    EXPECT_EQ(hostfs::resolve("GR\x81\xe1"
+                              "E.TXT"),
+              "Grüße.txt");  // ü and ß in code page 437
 }
 
 // Directories named by the host (FE, the program's own path) arrive in the
@@ -98,12 +121,17 @@ TEST_F(HostFsTest, CodePageNamesMatchUtf8Names) {
 TEST_F(HostFsTest, HostUtf8NamesAreFoundAsTheyStand) {
     put("Prüfung/fe/FASTECHO.CFG", "x");
     put("Grüße.txt", "u");
-    struct { const char* in; const char* out; } t[] = {
+    struct {
+        const char* in;
+        const char* out;
+    } t[] = {
         {"Prüfung\\fe\\FASTECHO.CFG", "Prüfung/fe/FASTECHO.CFG"},
         {"PRüFUNG\\FE\\fastecho.cfg", "Prüfung/fe/FASTECHO.CFG"},
-        {"Prüfung\\MENDRIX.CFG", "Prüfung/MENDRIX.CFG"},          // new file in that directory
-        {"Gr\x81\xe1" "e.txt", "Grüße.txt"},                        // code page 437 spelling still found
-        {"Neu\x81.txt", "Neu\xc3\xbc.txt"},                          // a new code page name is made as UTF-8
+        {"Prüfung\\MENDRIX.CFG", "Prüfung/MENDRIX.CFG"},  // new file in that directory
+        {"Gr\x81\xe1"
+         "e.txt",
+         "Grüße.txt"},                       // code page 437 spelling still found
+        {"Neu\x81.txt", "Neu\xc3\xbc.txt"},  // a new code page name is made as UTF-8
     };
     for (auto& c : t) EXPECT_EQ(hostfs::resolve(c.in), c.out) << c.in;
     EXPECT_TRUE(hostfs::exists(dos("Prüfung/fe/FASTECHO.CFG")));
@@ -132,10 +160,12 @@ TEST_F(HostFsTest, OnlyRegularFilesAreRead) {
     fs::create_symlink("fifo", "link-to-fifo");
     fs::create_symlink("real.bin", "link-to-real");
     fs::create_symlink("gone.bin", "dangling");
-    struct { const char* name; bool exists, regular; } t[] = {
-        {"FIFO", true, false},         {"DIR", true, false},
-        {"ZERO", true, false},         {"LINK-TO-FIFO", true, false},
-        {"DANGLING", false, false},    {"LINK-TO-REAL", true, true},
+    struct {
+        const char* name;
+        bool exists, regular;
+    } t[] = {
+        {"FIFO", true, false},         {"DIR", true, false},       {"ZERO", true, false},
+        {"LINK-TO-FIFO", true, false}, {"DANGLING", false, false}, {"LINK-TO-REAL", true, true},
         {"REAL.BIN", true, true},
     };
     for (const auto& c : t) {
@@ -183,7 +213,7 @@ TEST_F(HostFsTest, ReplaceCreatesAndReplacesKeepingModeAndLeavingNoTemp) {
     struct stat st;
     ASSERT_EQ(::stat("Keep.Cfg", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(leftovers().size(), 2u);   // NEW.CFG and Keep.Cfg, no temporary file
+    EXPECT_EQ(leftovers().size(), 2u);  // NEW.CFG and Keep.Cfg, no temporary file
 }
 
 TEST_F(HostFsTest, ReplaceFailingMidWriteLeavesOldFileAndNoTemp) {
@@ -239,7 +269,7 @@ TEST_F(HostFsTest, ReplaceRewritesInPlaceWhereDirectoryIsReadOnly) {
     EXPECT_EQ(get("ro/CFG.BIN"), "new");
     struct stat after;
     ASSERT_EQ(::stat("ro/CFG.BIN", &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);   // same file, rewritten
+    EXPECT_EQ(after.st_ino, before.st_ino);  // same file, rewritten
 }
 
 }  // namespace

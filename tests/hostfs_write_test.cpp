@@ -2,8 +2,8 @@
 // in-place update that is killed half-way is undone at the next start.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -104,7 +104,7 @@ TEST_F(ReplaceKeeps, EveryNameOfAHardLinkedFile) {
     EXPECT_EQ(get(other), kNew);
     EXPECT_EQ(info(p).st_ino, ino);
     EXPECT_EQ(info(p).st_nlink, 2u);
-    EXPECT_TRUE(hidden().empty());   // the journal is gone
+    EXPECT_TRUE(hidden().empty());  // the journal is gone
 }
 
 TEST_F(ReplaceKeeps, TheLinkThroughWhichTheFileIsNamed) {
@@ -198,9 +198,8 @@ TEST_F(ReplaceKeeps, KilledInPlaceUpdateIsUndoneAtTheNextStart) {
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(kill_after(-1), 0);
     const long took = std::max<long>(
-        200, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now() - t0)
-                                   .count()));
+        200, static_cast<long>(
+                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count()));
     ASSERT_EQ(get(p), new_bytes);
 
     std::mt19937 rng(12);
@@ -217,8 +216,8 @@ TEST_F(ReplaceKeeps, KilledInPlaceUpdateIsUndoneAtTheNextStart) {
         EXPECT_TRUE(hidden().empty()) << i;
         (now == old_bytes ? saw_old : saw_new)++;
     }
-    std::fprintf(stderr, "in-place update: %d kill points (update %ld us), old %d / new %d, %d undone\n",
-                 rounds, took, saw_old, saw_new, undone);
+    std::fprintf(stderr, "in-place update: %d kill points (update %ld us), old %d / new %d, %d undone\n", rounds, took,
+                 saw_old, saw_new, undone);
     EXPECT_GT(saw_old, 0);
     EXPECT_GT(saw_new, 0);
 }

@@ -58,7 +58,12 @@ const std::vector<Case>& cases() {
         {"F1 F2 linux console", "\x1b[[A\x1b[[B", {X(59), X(60)}},
         {"F10", "\x1b[21~", {X(68)}},
         {"shift-F1 CSI 1;2P", "\x1b[1;2P", {X(59)}},
-        {"Alt-0 Alt-1 Alt-2", "\x1b" "0\x1b" "1\x1b" "2", {X(68), X(59), X(60)}},
+        {"Alt-0 Alt-1 Alt-2",
+         "\x1b"
+         "0\x1b"
+         "1\x1b"
+         "2",
+         {X(68), X(59), X(60)}},
         // unknown sequences are swallowed whole
         {"F5 swallowed", "\x1b[15~x", {P('x')}},
         {"F3 SS3 swallowed", "\x1bORy", {P('y')}},
@@ -69,12 +74,22 @@ const std::vector<Case>& cases() {
         {"CSI 2A is not Up", "\x1b[2A", {}},
         // Alt keys: ESC and a printable character in one read
         {"alt letters", "\x1bx\x1bG\x1bnq", {X(45), X(34), X(49), P('q')}},
-        {"alt digits 3 and 9", "\x1b" "3\x1b" "9", {X(122), X(128)}},
+        {"alt digits 3 and 9",
+         "\x1b"
+         "3\x1b"
+         "9",
+         {X(122), X(128)}},
         {"alt with other characters", "\x1b-\x1b \x1b!\x1b]", {X(0), X(0), X(0), X(0)}},
         {"alt-umlaut", "\x1b\xc3\xa4q", {X(0), P('q')}},
         {"esc then control key", "\x1b\t\x1b\r\x1b\x7f", {P(27), P(9), P(27), P(13), P(27), P(8)}},
-        {"esc then broken utf-8", "\x1b\xff" "a", {P(27), P('a')}},
-        {"alt with a cut character", "\x1b\xc3" "b", {P('b')}},
+        {"esc then broken utf-8",
+         "\x1b\xff"
+         "a",
+         {P(27), P('a')}},
+        {"alt with a cut character",
+         "\x1b\xc3"
+         "b",
+         {P('b')}},
         {"long garbage params", "\x1b[" + std::string(200, '9') + "~k", {P('k')}},
         {"overflowed letter form", "\x1b[1;" + std::string(40, '5') + "A", {}},
         {"sequence cut by ESC", "\x1b[1\x1b[A", {X(72)}},
@@ -82,17 +97,39 @@ const std::vector<Case>& cases() {
         {"unfinished CSI on flush", "\x1b[1;5", {}},
         {"unfinished SS3 on flush", "\x1bO", {}},
         // typed UTF-8 characters
-        {"german umlauts", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f",
+        {"german umlauts",
+         "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\x84\xc3\x96\xc3\x9c\xc3\x9f",
          {P(132), P(148), P(129), P(142), P(153), P(154), P(225)}},
         {"three-byte glyph", "\xe2\x96\x91", {P(176)}},
-        {"euro sign not in code page", "\xe2\x82\xac" "a", {P('a')}},
-        {"emoji dropped", "\xf0\x9f\x98\x80" "b", {P('b')}},
-        {"glyph of a control code is not that key", "\xe2\x99\xaa", {}},   // ♪ is code 13
-        {"stray continuation", "\x80\xbf" "c", {P('c')}},
-        {"invalid lead bytes", "\xc0\xc1\xf5\xff" "d", {P('d')}},
-        {"overlong form", "\xe0\x80\x80" "e", {P('e')}},
-        {"surrogate", "\xed\xa0\x80" "f", {P('f')}},
-        {"truncated by ASCII", "\xc3" "g", {P('g')}},
+        {"euro sign not in code page",
+         "\xe2\x82\xac"
+         "a",
+         {P('a')}},
+        {"emoji dropped",
+         "\xf0\x9f\x98\x80"
+         "b",
+         {P('b')}},
+        {"glyph of a control code is not that key", "\xe2\x99\xaa", {}},  // ♪ is code 13
+        {"stray continuation",
+         "\x80\xbf"
+         "c",
+         {P('c')}},
+        {"invalid lead bytes",
+         "\xc0\xc1\xf5\xff"
+         "d",
+         {P('d')}},
+        {"overlong form",
+         "\xe0\x80\x80"
+         "e",
+         {P('e')}},
+        {"surrogate",
+         "\xed\xa0\x80"
+         "f",
+         {P('f')}},
+        {"truncated by ASCII",
+         "\xc3"
+         "g",
+         {P('g')}},
         {"truncated at end", "\xc3", {}},
         {"latin-1 byte alone", "\xe4", {}},
     };
@@ -100,15 +137,18 @@ const std::vector<Case>& cases() {
 }
 
 TEST(KeyDecodeTable, EachByteStringGivesItsKeys) {
-    for (const Case& c : cases())
-        EXPECT_EQ(show(decode_keys(c.bytes)), show(c.keys)) << c.what;
+    for (const Case& c : cases()) EXPECT_EQ(show(decode_keys(c.bytes)), show(c.keys)) << c.what;
 }
 
 // Where one read ends matters only after an ESC: ESC alone in a read and a
 // character in the next is ESC and that character (typed quickly one after
 // the other); sequences and Alt-0/1/2 still join across reads.
 TEST(KeyDecodeTable, ReadsSplitAfterAnEsc) {
-    const struct { const char* what; std::vector<std::string> reads; std::vector<Key> keys; } t[] = {
+    const struct {
+        const char* what;
+        std::vector<std::string> reads;
+        std::vector<Key> keys;
+    } t[] = {
         {"esc then letter", {"\x1b", "x"}, {P(27), P('x')}},
         {"esc then umlaut", {"\x1b", "\xc3\xa4"}, {P(27), P(0x84)}},
         {"esc then alt letter", {"\x1b", "\x1bn"}, {P(27), X(49)}},
@@ -215,7 +255,7 @@ TEST(Cp437Table, EveryCodeRoundTripsThroughUnicode) {
         ASSERT_TRUE(back.has_value()) << c;
         EXPECT_EQ(*back, c);
     }
-    EXPECT_EQ(cp437::from_unicode(U' '), 32);   // not code 0, which is also drawn blank
+    EXPECT_EQ(cp437::from_unicode(U' '), 32);  // not code 0, which is also drawn blank
 }
 
 TEST(Cp437Table, CharactersOutsideTheCodePageAreAbsent) {

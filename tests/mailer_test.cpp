@@ -56,8 +56,8 @@ std::vector<uint8_t> mailer_file(const std::string& prefix, std::size_t size = 1
 struct TempDir {
     std::string path;
     TempDir() {
-        char tmpl[] = "/tmp/mx_mailer_XXXXXX";
-        path = ::mkdtemp(tmpl);
+        std::string tmpl = temp_template("mx_mailer_");
+        path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() { fs::remove_all(path); }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -84,7 +84,7 @@ struct MailerUsers : ::testing::Test {
 
 TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
     dir.write("FD.SYS", mailer_file("Intermail "));
-    dir.write("setup.fd", mailer_file("Frontdoor "));   // names match without regard to case
+    dir.write("setup.fd", mailer_file("Frontdoor "));  // names match without regard to case
     fs::create_directories(dir.path + "/sub/FD.SYS");
     struct Case {
         const char* what;
@@ -93,7 +93,7 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         std::string value;
         uint8_t result;
         const char* user0;
-        std::string problem;   // what row 25 of the user window tells
+        std::string problem;  // what row 25 of the user window tells
     };
     dir.write("preFD.SYS", mailer_file("Glued "));
     const std::string none = dir.path + "\\none\\FD.SYS", sub = dir.path + "\\sub\\FD.SYS";
@@ -106,12 +106,10 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         {"prefix glued to the name", 2, "IM", dir.path + "/pre", 0, "Glued 0", ""},
         {"both bits: InterMail wins", 3, "IM", dir.path + "\\", 0, "Intermail 0", ""},
         {"FrontDoor", 1, "FD", dir.path + "\\", 0, "Frontdoor 0", ""},
-        {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD",
-         "Mailer file not found: .\\SETUP.FD"},
+        {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD", "Mailer file not found: .\\SETUP.FD"},
         {"no mailer named: nothing read", 0, "FD", dir.path + "\\", 1, "OLD",
          "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names"},
-        {"directory without the file", 2, "IM", dir.path + "\\none\\", 1, "OLD",
-         "Mailer file not found: " + none},
+        {"directory without the file", 2, "IM", dir.path + "\\none\\", 1, "OLD", "Mailer file not found: " + none},
         {"a directory in place of the file", 2, "IM", dir.path + "\\sub\\", 1, "OLD",
          "Mailer file cannot be read: " + sub},
     };
@@ -154,7 +152,7 @@ TEST_F(MailerUsers, FifoInPlaceOfTheFileIsNotWaitedOn) {
 
 TEST_F(MailerUsers, ShortFileLeavesNoOlderNamesBehind) {
     std::memcpy(&mailer_setup_image[10069 + 45 * 9], "OLD9", 5);
-    dir.write("FD.SYS", mailer_file("New ", 10069 + 45 * 2));   // names 0 and 1 only
+    dir.write("FD.SYS", mailer_file("New ", 10069 + 45 * 2));  // names 0 and 1 only
     set_fe(10, 2);
     ::setenv("IM", (dir.path + "/").c_str(), 1);
     EXPECT_EQ(read_mailer_users(), 0);
@@ -171,7 +169,7 @@ struct SpecialBoards : ::testing::Test {
         for (std::size_t i = 0; i < 255; ++i) {
             const std::string n = std::string("B").append(std::to_string(i + 1));
             std::memcpy(record(i) + 12, n.c_str(), n.size() + 1);
-            record(i)[0] = static_cast<uint8_t>(i);   // carried bytes
+            record(i)[0] = static_cast<uint8_t>(i);  // carried bytes
         }
         mailer_setup_image.fill(0);
         for (std::size_t i = 0; i < 10; ++i) {
@@ -197,7 +195,7 @@ TEST_F(SpecialBoards, ScrollingStopsAtTheLastAllowedRecord) {
     EXPECT_EQ(attr_at(21, 11), attr_of(11, 1));
     EXPECT_EQ(row_text(7, 8, 1), "\xDA");
     EXPECT_EQ(row_text(23, 52, 1), "\xD9");
-    EXPECT_EQ(board_list_top, 1);   // every visit starts at the top
+    EXPECT_EQ(board_list_top, 1);  // every visit starts at the top
     EXPECT_EQ(board_list_row, 0);
 }
 
@@ -206,7 +204,7 @@ TEST_F(SpecialBoards, FewAreasDoNotScrollButAllRowsEdit) {
     for (int i = 0; i < 20; ++i) h.keys({k::Down});
     h.keys({k::Enter}).type("new.echo").keys({k::Enter, k::F10, k::Tab});
     edit_special_boards();
-    EXPECT_EQ(board_name(14), "NEW.ECHO");   // row 15 is record 15: no scrolling
+    EXPECT_EQ(board_name(14), "NEW.ECHO");  // row 15 is record 15: no scrolling
     EXPECT_EQ(board_name(15), "B16");
     EXPECT_EQ(record(14)[0], 14);
 }
@@ -230,9 +228,9 @@ TEST_F(SpecialBoards, ClearedNameBecomesUnusedWithoutTheUserWindow) {
 }
 
 TEST_F(SpecialBoards, UserWindowTogglesBitsAndOnlyF10ClosesIt) {
-    std::memcpy(record(2) + 8, "\x04\x00\x0F\xF0", 4);   // user 2 and high bits set
+    std::memcpy(record(2) + 8, "\x04\x00\x0F\xF0", 4);  // user 2 and high bits set
     h.term.keep_snapshots = true;
-    h.keys({k::Down, k::Down, k::Enter, k::Enter});   // keep the name, open the window
+    h.keys({k::Down, k::Down, k::Enter, k::Enter});  // keep the name, open the window
     h.keys({k::Space, k::Down, k::Down, k::Space, k::Esc, k::Tab, k::Enter}).type("PH ");
     // The last SPACE above toggled user 2 back on; Down to user 9 and past it.
     for (int i = 0; i < 9; ++i) h.keys({k::Down});
@@ -263,10 +261,10 @@ TEST_F(SpecialBoards, UserWindowTellsWhyThereAreNoNames) {
     h.term.keep_snapshots = true;
     h.keys({k::Enter, k::Enter, k::F10, k::Tab});
     edit_special_boards();
-    screen() = h.term.snapshots.at(2);   // in the user window
+    screen() = h.term.snapshots.at(2);  // in the user window
     const std::string told = "Mailer file not found: " + dir.path + "/fdSETUP.FD";
     EXPECT_EQ(row_text(25, 1, 80), told + std::string(80 - told.size(), ' '));
-    screen() = h.term.snapshots.at(3);   // back in the list
+    screen() = h.term.snapshots.at(3);  // back in the list
     EXPECT_EQ(row_text(25, 1, 66), "Allow only single Users access to special boards, use F10 to save ");
 }
 
@@ -294,11 +292,11 @@ struct MailerForm : ::testing::Test {
         saved_config_path = cfg::config_path;
         cfg::config_path = dir.path + "/MENDRIX.CFG";
         write_config_file(cfg::config_path);
-        cfg::section6.assign(255 * 54, 0xAB);   // replaced by the reload
+        cfg::section6.assign(255 * 54, 0xAB);  // replaced by the reload
         cfg::section2.fill(0);
-        cfg::section2[0] = 4;   // Boardnumber
-        cfg::section2[1] = 0;   // Areacomment
-        cfg::section2[2] = 3;   // Delete
+        cfg::section2[0] = 4;  // Boardnumber
+        cfg::section2[1] = 0;  // Areacomment
+        cfg::section2[2] = 3;  // Delete
         cfg::section2[3] = 0x77;
         cfg::section2[4] = 1;
         cfg::section2[5] = 0;
@@ -318,50 +316,61 @@ TEST_F(MailerForm, DrawsPaddedOptionTexts) {
     screen() = h.term.snapshots.at(0);
     EXPECT_EQ(row_text(10, 20, 40), "\xDA" + std::string(38, '\xC4') + "\xBF");
     EXPECT_EQ(row_text(12, 23, 28), "Description    : Areacomment");
-    EXPECT_EQ(attr_at(12, 40), attr_of(15, 1));   // the option being edited
+    EXPECT_EQ(attr_at(12, 40), attr_of(15, 1));  // the option being edited
     EXPECT_EQ(row_text(13, 23, 23), "*.MSG-Handling : Delete");
     EXPECT_EQ(row_text(14, 23, 34), "Sort by        : Boardnumber      ");
     EXPECT_EQ(row_text(15, 23, 18), "Aka-Matching   : N");
     EXPECT_EQ(row_text(15, 45, 9), "Backup: Y");
     EXPECT_EQ(row_text(16, 23, 11), "User-Access");
-    EXPECT_EQ(row_text(25, 1, 66),
-              "What to use as Area-Name in the Folder-File, use SPACE to toggle  ");
+    EXPECT_EQ(row_text(25, 1, 66), "What to use as Area-Name in the Folder-File, use SPACE to toggle  ");
 }
 
 TEST_F(MailerForm, ScriptsAndTheBytesTheyWrite) {
     struct Case {
         const char* what;
-        std::vector<Key> keys;
-        std::array<uint8_t, 6> bytes;   // section 2 bytes 0..5
+        std::vector<Step> keys;
+        std::array<uint8_t, 6> bytes;  // section 2 bytes 0..5
     };
+    const Step to_handling = to_field("*.MSG-Handling :"), to_sort = to_field("Sort by        :"),
+               to_aka = to_field("Aka-Matching   :"), to_backup = to_field("Backup:");
     const std::vector<Case> cases = {
         {"f10 at once", {k::F10}, {4, 0, 3, 0x77, 1, 0}},
-        {"sort wraps to Group", {k::Tab, k::Tab, k::Space, k::F10}, {0, 0, 3, 0x77, 1, 0}},
-        {"handling wraps to First", {k::Enter, k::Space, k::F10}, {4, 0, 0, 0x77, 1, 0}},
+        {"sort wraps to Group", {to_sort, k::Space, k::F10}, {0, 0, 3, 0x77, 1, 0}},
+        {"handling wraps to First", {to_handling, k::Space, k::F10}, {4, 0, 0, 0x77, 1, 0}},
         {"description steps", {k::Space, k::Space, k::Down, k::F10}, {4, 2, 3, 0x77, 1, 0}},
-        {"letter D on sort does nothing", {k::Tab, k::Tab, k::ch('D'), k::ch('P'), k::F10},
-         {4, 0, 3, 0x77, 1, 0}},
-        {"y/n fields", {k::Tab, k::Tab, k::Tab, k::ch('y'), k::Tab, k::ch('n'), k::F10},
-         {4, 0, 3, 0x77, 0, 1}},
+        {"letter D on sort does nothing", {to_sort, k::ch('D'), k::ch('P'), k::F10}, {4, 0, 3, 0x77, 1, 0}},
+        {"y/n fields", {to_aka, k::ch('y'), to_backup, k::ch('n'), k::F10}, {4, 0, 3, 0x77, 0, 1}},
         // Up on Description opens the list; leaving it comes back to Description.
         {"list returns to first field", {k::Up, k::Tab, k::Space, k::F10}, {4, 1, 3, 0x77, 1, 0}},
         // Backup -> list -> Description.
-        {"forward through the list",
-         {k::Tab, k::Tab, k::Tab, k::Tab, k::Tab, k::F10, k::Space, k::F10},
-         {4, 1, 3, 0x77, 1, 0}},
+        {"forward through the list", {to_backup, k::Tab, k::F10, k::Space, k::F10}, {4, 1, 3, 0x77, 1, 0}},
         // An emptied Y/N field holds against Down and F10.
-        {"empty y/n holds", {k::Tab, k::Tab, k::Tab, k::Del, k::Down, k::F10, k::ch('y'), k::F10},
-         {4, 0, 3, 0x77, 1, 1}},
+        {"empty y/n holds", {to_aka, k::Del, k::Down, k::F10, k::ch('y'), k::F10}, {4, 0, 3, 0x77, 1, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        for (const Key& key : c.keys) h.term.push(key);
+        for (const Step& step : c.keys) h.term.push(step);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
         for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(cfg::section2[i], c.bytes[i]) << "byte " << i;
         for (std::size_t i = 6; i < 36; ++i) EXPECT_EQ(cfg::section2[i], i);
     }
+}
+
+TEST_F(MailerForm, TabVisitsTheFieldsInOrderThenTheList) {
+    h.term.keep_snapshots = true;
+    h.keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab, k::Tab, k::Esc});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(order_error(
+                  h.term, 0,
+                  {{"Description    :"}, {"*.MSG-Handling :"}, {"Sort by        :"}, {"Aka-Matching   :"}, {"Backup:"}},
+                  false),
+              "");
+    // The sixth Tab was read by the special-board list, which Tab leaves.
+    screen() = h.term.snapshots.at(5);
+    EXPECT_EQ(row_text(25, 1, 30), "Allow only single Users access");
+    EXPECT_EQ(row_text(8, 11, 9), "FROMFILE ");
 }
 
 TEST_F(MailerForm, SpecialBoardsAreReloadedFromTheFile) {
@@ -370,10 +379,9 @@ TEST_F(MailerForm, SpecialBoardsAreReloadedFromTheFile) {
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(board_name(0), "FROMFILE");
     EXPECT_EQ(board_name(1), "Unused");
-    screen() = h.term.snapshots.at(1);   // in the list
+    screen() = h.term.snapshots.at(1);  // in the list
     EXPECT_EQ(row_text(8, 11, 9), "FROMFILE ");
-    EXPECT_EQ(row_text(25, 1, 66),
-              "Allow only single Users access to special boards, use F10 to save ");
+    EXPECT_EQ(row_text(25, 1, 66), "Allow only single Users access to special boards, use F10 to save ");
 }
 
 TEST_F(MailerForm, EscAnswers) {

@@ -34,8 +34,8 @@ std::string text_at(const std::vector<uint8_t>& b, std::size_t at, std::size_t w
 class MakeDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_demo_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = mx::test::temp_template("mx_demo_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         std::string cmd = std::string(MAKE_DEMO_BIN) + " " + root + "/a/fe >/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -49,10 +49,10 @@ protected:
 
 TEST_F(MakeDemoTest, FastEchoHeaderAndRecordLayout) {
     ASSERT_GE(cfg.size(), 4644u);
-    EXPECT_EQ(le(cfg, 0, 2), 6u);              // revision
-    EXPECT_EQ(le(cfg, 3818, 2) & 3, 1u);       // FrontDoor
+    EXPECT_EQ(le(cfg, 0, 2), 6u);         // revision
+    EXPECT_EQ(le(cfg, 3818, 2) & 3, 1u);  // FrontDoor
     const uint32_t nodes = le(cfg, 6, 2), areas = le(cfg, 8, 2);
-    EXPECT_GT(areas, 15u);                     // more than one list page
+    EXPECT_GT(areas, 15u);  // more than one list page
     const uint32_t size = 4644 + le(cfg, 4640, 4) + nodes * le(cfg, 4638, 2) + areas * le(cfg, 4630, 2);
     EXPECT_EQ(cfg.size(), size);
 }
@@ -67,9 +67,9 @@ TEST_F(MakeDemoTest, ExtensionBlocksChainToTheGroupNames) {
         if (types.back() == 12) groups_at = pos + 6;
         pos += 6 + le(cfg, pos + 2, 4);
     }
-    EXPECT_EQ(pos, end);                       // blocks fill the extension area exactly
+    EXPECT_EQ(pos, end);  // blocks fill the extension area exactly
     ASSERT_NE(groups_at, 0u);
-    EXPECT_GE(types.size(), 2u);               // another block precedes the names
+    EXPECT_GE(types.size(), 2u);  // another block precedes the names
     EXPECT_EQ(text_at(cfg, groups_at + 0 * 36, 36), "Fidonet backbone");
     EXPECT_EQ(text_at(cfg, groups_at + 1 * 36, 36), "Local areas");
     int named = 0;
@@ -79,7 +79,7 @@ TEST_F(MakeDemoTest, ExtensionBlocksChainToTheGroupNames) {
         named += !n.empty();
     }
     EXPECT_GT(named, 3);
-    EXPECT_LT(named, 26);                      // some groups are empty
+    EXPECT_LT(named, 26);  // some groups are empty
 }
 
 TEST_F(MakeDemoTest, MailerFileHoldsTenUsers) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "config/bytes.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "test_support.h"
@@ -14,33 +15,34 @@ namespace {
 
 using namespace test;
 
-std::vector<Key> operator+(std::vector<Key> a, const std::string& text) {
+std::vector<Step> operator+(std::vector<Step> a, const std::string& text) {
     for (unsigned char c : text) a.push_back(Key::plain(c));
     return a;
 }
-std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
+using Steps = std::vector<Step>;
 
 struct NetmailForm : ::testing::Test {
     Headless h;
     std::array<uint8_t, 67> before{};
     void SetUp() override {
         cfg::section5.fill(0);
-        cfg::section5[0] = 1;      // passive lists: Areas
-        cfg::section5[1] = 1;      // areas w/o description
-        cfg::section5[2] = 0xFA;   // JAM and SDM, high bits from another program
-        cfg::section5[3] = 2;      // Empty only
+        cfg::section5[0] = 1;     // passive lists: Areas
+        cfg::section5[1] = 1;     // areas w/o description
+        cfg::section5[2] = 0xFA;  // JAM and SDM, high bits from another program
+        cfg::section5[3] = 2;     // Empty only
         cfg::section5[4] = 0;
-        cfg::section5[5] = 3;      // link warning: Both
+        cfg::section5[5] = 3;  // link warning: Both
         cfg::section5[6] = 3;
         std::memcpy(&cfg::section5[7], "NETREP", 7);
         ui::modified_flag = 0;
         before = cfg::section5;
     }
     uint8_t run() { return edit_netmail_reports(); }
-    std::string area() { return reinterpret_cast<const char*>(&cfg::section5[7]); }
+    std::string area() { return cfg::get_text(cfg::section5, 7, 60); }
 };
 
 TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
@@ -48,7 +50,9 @@ TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     screen() = h.term.snapshots.at(0);
-    EXPECT_EQ(row_text(8, 12, 50), "\xDA" + std::string(48, '\xC4') + "\xBF");
+    std::string top = "\xDA";  // appended: GCC 12 misreads a literal plus a temporary (-Wrestrict)
+    top.append(48, '\xC4').append("\xBF");
+    EXPECT_EQ(row_text(8, 12, 50), top);
     EXPECT_EQ(row_text(11, 15, 16), "Aka to use   : 3");
     EXPECT_EQ(row_text(13, 15, 32), "Create lists of passive : Areas ");
     EXPECT_EQ(row_text(15, 15, 9), "Squish: N");
@@ -58,59 +62,89 @@ TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
     EXPECT_EQ(row_text(17, 35, 14), "      Empty: Y");
     EXPECT_EQ(row_text(18, 15, 19), "Link Warning: Both ");
     EXPECT_EQ(attr_at(18, 29), attr_of(11, 1));
-    EXPECT_EQ(row_text(25, 1, 66),
-              "Name of area, the reports shall be written to, blank for Netmail  ");
+    EXPECT_EQ(row_text(25, 1, 66), "Name of area, the reports shall be written to, blank for Netmail  ");
 }
 
 struct Case {
     const char* what;
-    std::vector<Key> keys;
+    Steps keys;
     // Expected section 5 bytes 0..6 and the area tag.
     std::array<uint8_t, 7> bytes;
     const char* area;
 };
 
 TEST_F(NetmailForm, ScriptsAndTheBytesTheyWrite) {
-    const std::vector<Key> none;
+    const Steps none;
+    const Step to_aka = to_field("Aka to use   :"), to_passive = to_field("Create lists of passive :");
+    // Up from the area goes round backwards.
+    const Step up_to_error_log = to_field("Error Log   :", "", k::Up),
+               up_to_link_warning = to_field("Link Warning:", "", k::Up);
     const std::vector<Case> cases = {
         // Keeping without a change: bits 4-7 of byte 2 go, the rest stays.
         {"f10 at once", {k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
-        {"area upper case", none + "echo.rep" + std::vector<Key>{k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "ECHO.REP"},
+        {"area upper case", none + "echo.rep" + Steps{k::F10}, {1, 1, 0x0A, 2, 0, 3, 3}, "ECHO.REP"},
         {"area emptied means netmail",
-         std::vector<Key>{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
-         {1, 1, 0x0A, 2, 0, 3, 3}, ""},
-        {"aka 45 not range checked", std::vector<Key>{k::Tab} + "45" + std::vector<Key>{k::F10},
-         {1, 1, 0x0A, 2, 0, 3, 45}, "NETREP"},
-        {"passive steps and wraps", std::vector<Key>{k::Tab, k::Tab, k::Space, k::Space, k::Space, k::F10},
-         {0, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
+         Steps{k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::F10},
+         {1, 1, 0x0A, 2, 0, 3, 3},
+         ""},
+        {"aka 45 not range checked", Steps{to_aka} + "45" + Steps{k::F10}, {1, 1, 0x0A, 2, 0, 3, 45}, "NETREP"},
+        {"passive steps and wraps",
+         Steps{to_passive, k::Space, k::Space, k::Space, k::F10},
+         {0, 1, 0x0A, 2, 0, 3, 3},
+         "NETREP"},
         {"letters in option field do nothing",
-         std::vector<Key>{k::Tab, k::Tab} + "PHD" + std::vector<Key>{k::Space, k::F10},
-         {2, 1, 0x0A, 2, 0, 3, 3}, "NETREP"},
-        {"squish and passthrough", std::vector<Key>{k::Tab, k::Tab, k::Tab, k::Tab} + "y" +
-                                       std::vector<Key>{k::Tab, k::Tab} + "y" + std::vector<Key>{k::F10},
-         {1, 1, 0x0F, 2, 0, 3, 3}, "NETREP"},
-        {"error log bits", std::vector<Key>{k::Up, k::Up, k::Up, k::Up} + "y" +
-                               std::vector<Key>{k::Tab} + "n" + std::vector<Key>{k::F10},
-         {1, 1, 0x0A, 1, 0, 3, 3}, "NETREP"},
+         Steps{to_passive} + "PHD" + Steps{k::Space, k::F10},
+         {2, 1, 0x0A, 2, 0, 3, 3},
+         "NETREP"},
+        {"squish and passthrough",
+         Steps{to_field("Squish:")} + "y" + Steps{to_field("Passthrough:")} + "y" + Steps{k::F10},
+         {1, 1, 0x0F, 2, 0, 3, 3},
+         "NETREP"},
+        {"error log bits",
+         Steps{up_to_error_log} + "y" + Steps{to_field("      Empty:")} + "n" + Steps{k::F10},
+         {1, 1, 0x0A, 1, 0, 3, 3},
+         "NETREP"},
         // Up on Area wraps to Local, Down on Local back to Area.
-        {"wrap", std::vector<Key>{k::Up} + "y" + std::vector<Key>{k::Down} + "q" + std::vector<Key>{k::F10},
-         {1, 1, 0x0A, 2, 1, 3, 3}, "Q"},
-        {"link warning both wraps to none", std::vector<Key>{k::Up, k::Up, k::Space, k::F10},
-         {1, 1, 0x0A, 2, 0, 0, 3}, "NETREP"},
+        {"wrap", Steps{k::Up} + "y" + Steps{k::Down} + "q" + Steps{k::F10}, {1, 1, 0x0A, 2, 1, 3, 3}, "Q"},
+        {"link warning both wraps to none",
+         Steps{up_to_link_warning, k::Space, k::F10},
+         {1, 1, 0x0A, 2, 0, 0, 3},
+         "NETREP"},
         // An emptied Y/N field holds against Down and F10.
-        {"empty y/n holds", std::vector<Key>{k::Tab, k::Tab, k::Tab, k::Del, k::Down, k::F10} + "n" +
-                                std::vector<Key>{k::F10},
-         {1, 0, 0x0A, 2, 0, 3, 3}, "NETREP"},
+        {"empty y/n holds",
+         Steps{to_field("Areas w/o description   :"), k::Del, k::Down, k::F10} + "n" + Steps{k::F10},
+         {1, 0, 0x0A, 2, 0, 3, 3},
+         "NETREP"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        for (const Key& key : c.keys) h.term.push(key);
+        for (const Step& step : c.keys) h.term.push(step);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
         for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(cfg::section5[i], c.bytes[i]) << "byte " << i;
         EXPECT_EQ(area(), c.area);
     }
+}
+
+TEST_F(NetmailForm, TabVisitsTheFieldsInOrder) {
+    const std::vector<FieldName> order = {{"Area         :"},
+                                          {"Aka to use   :"},
+                                          {"Create lists of passive :"},
+                                          {"Areas w/o description   :"},
+                                          {"Squish:"},
+                                          {"JAM:"},
+                                          {"Passthrough:"},
+                                          {"SDM:"},
+                                          {"Error Log   :"},
+                                          {"      Empty:"},
+                                          {"Link Warning:"},
+                                          {"      Local:"}};
+    h.term.keep_snapshots = true;
+    for (std::size_t i = 0; i < order.size(); ++i) h.keys({k::Tab});
+    h.keys({k::Esc});
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(order_error(h.term, 0, order), "");
 }
 
 TEST_F(NetmailForm, PlainCopyOfTheAreaKeepsBytesAfterTheTerminator) {
@@ -120,7 +154,7 @@ TEST_F(NetmailForm, PlainCopyOfTheAreaKeepsBytesAfterTheTerminator) {
 }
 
 TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
-    cfg::section5[6] = 0xFF;   // shown as -1
+    cfg::section5[6] = 0xFF;  // shown as -1
     h.term.keep_snapshots = true;
     h.keys({k::F10});
     run();
@@ -135,17 +169,17 @@ TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
 TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
     struct AkaCase {
         uint8_t stored;
-        std::vector<Key> keys;   // in the AKA field
+        Steps keys;  // in the AKA field
         const char* shown;
         uint8_t want;
     };
     const std::vector<AkaCase> cases = {
-        {200, {k::Enter}, "-5", 200},               // -56
-        {128, {k::Tab}, "-1", 128},                 // -128
+        {200, {k::Enter}, "-5", 200},  // -56
+        {128, {k::Tab}, "-1", 128},    // -128
         {100, {k::Down}, "10", 100},
-        {200, std::vector<Key>{} + "45" + std::vector<Key>{k::Enter}, "-5", 45},
-        {200, std::vector<Key>{} + "07" + std::vector<Key>{k::Enter}, "-5", 7},
-        {200, {k::Home, k::Right, k::Enter}, "-5", 200},   // cursor keys only
+        {200, Steps{} + "45" + Steps{k::Enter}, "-5", 45},
+        {200, Steps{} + "07" + Steps{k::Enter}, "-5", 7},
+        {200, {k::Home, k::Right, k::Enter}, "-5", 200},  // cursor keys only
     };
     for (const AkaCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " shown as " + c.shown);
@@ -153,8 +187,8 @@ TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
         cfg::section5[6] = c.stored;
         h.term.keep_snapshots = true;
         h.term.snapshots.clear();
-        h.keys({k::Tab});
-        for (const Key& key : c.keys) h.term.push(key);
+        h.to("Aka to use   :");
+        for (const Step& step : c.keys) h.term.push(step);
         h.keys({k::F10});
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
@@ -178,32 +212,41 @@ TEST_F(NetmailForm, EscAnswers) {
 
     // Only a SPACE in an option field: the question is asked; N drops it.
     SetUp();
-    h.keys({k::Up, k::Up, k::Space, k::Esc, k::ch('n')});
+    h.term.push(to_field("Link Warning:", "", k::Up));
+    h.keys({k::Space, k::Esc, k::ch('n')});
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
     EXPECT_EQ(cfg::section5, before);
 
     SetUp();
-    h.keys({k::Tab, k::Tab, k::Space, k::Esc, k::ch('y')});
+    h.to("Create lists of passive :").keys({k::Space, k::Esc, k::ch('y')});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(cfg::section5[0], 2);
 }
 
-TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSection) {
-    std::memset(&cfg::section5[7], 'A', 60);   // to the last byte of the section
+TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSectionAndIsKeptUnlessTypedOver) {
+    std::memset(&cfg::section5[7], 'A', 60);  // to the last byte of the section
     h.term.keep_snapshots = true;
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     screen() = h.term.snapshots.at(0);
-    EXPECT_EQ(row_text(10, 30, 31), std::string(30, 'A') + " ");   // shown cut to 30
+    EXPECT_EQ(row_text(10, 30, 31), std::string(30, 'A') + " ");  // shown cut to 30
 
-    // Left with a move key, the field editor cuts it to 30.
+    // Kept, it stays byte for byte: 60 bytes and no terminator.
     SetUp();
     std::memset(&cfg::section5[7], 'A', 60);
-    h.keys({k::F10});
+    h.keys({k::Enter, k::F10});
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(area(), std::string(30, 'A'));
+    EXPECT_EQ(area(), std::string(60, 'A'));
     EXPECT_EQ(cfg::section5[66], 'A');
+
+    // Typed over, the new tag goes back with its NUL, the rest of the field as it was.
+    SetUp();
+    std::memset(&cfg::section5[7], 'A', 60);
+    h.type("NETREP").keys({k::F10});
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(area(), "NETREP");
+    EXPECT_EQ(cfg::section5[14], 'A');
 }
 
 }  // namespace

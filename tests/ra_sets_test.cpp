@@ -3,8 +3,9 @@
 // that hold the cursor; moves; codes beyond the list and long texts.
 #include <gtest/gtest.h>
 
+#include "board_sets_support.h"
 #include "boards/boards.h"
-#include "sets_fixture.h"
+#include "config/bytes.h"
 
 namespace mx {
 namespace {
@@ -17,22 +18,17 @@ struct RaSets : SetsTest {
         SetsTest::SetUp();
         file = layout_file(9);
     }
-    void put_group(int slot, const Bytes& rec) {
-        std::copy(rec.begin(), rec.end(), file.begin() + group_at(slot));
-    }
-    void put_area(int slot, const Bytes& rec) {
-        std::copy(rec.begin(), rec.end(), file.begin() + area_at(slot));
-    }
+    void put_group(int slot, const Bytes& rec) { std::copy(rec.begin(), rec.end(), file.begin() + group_at(slot)); }
+    void put_area(int slot, const Bytes& rec) { std::copy(rec.begin(), rec.end(), file.begin() + area_at(slot)); }
     Bytes group_in_file(int slot) const { return slice(read_cfg(), group_at(slot), kGroupBytes); }
     Bytes area_in_file(int slot) const { return slice(read_cfg(), area_at(slot), kAreaBytes); }
-    // Index of the first snapshot whose help line starts with `help`.
+    // The screen at read number i (from 0).
+    const CellScreen& read_at(std::size_t i) const { return h.term.snapshots.at(i); }
+    // Index of the read whose help line first starts with `help`.
     long first_help(const std::string& help) const {
         for (std::size_t i = 0; i < h.term.snapshots.size(); ++i)
             if (help_on(h.term.snapshots[i], help.size()) == help) return static_cast<long>(i);
         return -1;
-    }
-    void tab(int n) {
-        for (int i = 0; i < n; ++i) h.term.push(k::Tab);
     }
 };
 
@@ -44,32 +40,32 @@ void fill(Bytes& r, std::size_t at, std::initializer_list<uint8_t> bytes) {
 Bytes stored_group() {
     Bytes r(kGroupBytes, 0);
     put_str(r, 0, "Old");
-    r[60] = 9;                 // days_rcvd
-    r[61] = 8;                 // days_old
-    put_le(r, 62, 1000, 2);    // max_msgs
-    r[64] = 0x29;              // option_bits: Echoinfo and the SuperBBS bits 0x08, 0x20
-    r[65] = 0x01;              // common_bits
+    r[60] = 9;               // days_rcvd
+    r[61] = 8;               // days_old
+    put_le(r, 62, 1000, 2);  // max_msgs
+    r[64] = 0x29;            // option_bits: Echoinfo and the SuperBBS bits 0x08, 0x20
+    r[65] = 0x01;            // common_bits
     put_le(r, 66, 10, 2);
-    fill(r, 68, {0x00, 0x01, 0x40, 0x00});   // read_flags_on
-    fill(r, 72, {0x00, 0x02, 0x00, 0x10});   // read_flags_off
-    put_le(r, 86, 0x1234, 2);                // goto_level
-    fill(r, 88, {1, 2, 3, 4});               // goto_flags_on
-    r[105] = 0x77;                           // unnamed bytes between the fields
-    r[112] = 3;                              // sbbs_status
+    fill(r, 68, {0x00, 0x01, 0x40, 0x00});  // read_flags_on
+    fill(r, 72, {0x00, 0x02, 0x00, 0x10});  // read_flags_off
+    put_le(r, 86, 0x1234, 2);               // goto_level
+    fill(r, 88, {1, 2, 3, 4});              // goto_flags_on
+    r[105] = 0x77;                          // unnamed bytes between the fields
+    r[112] = 3;                             // sbbs_status
     for (int g = 0; g < 4; ++g) put_le(r, 116 + 2 * static_cast<std::size_t>(g), static_cast<uint32_t>(g + 1), 2);
     put_str(r, 124, "ALIAS.TXT");
     put_str(r, 183, "Sysop Name");
     put_le(r, 264, 9, 2);
-    r[266] = 2;                // name_option
-    r[267] = 1;                // echomail_tag_option
-    r[268] = 21;               // min_age
+    r[266] = 2;   // name_option
+    r[267] = 1;   // echomail_tag_option
+    r[268] = 21;  // min_age
     r[270] = r[272] = r[273] = 0x5A;
-    r[271] = 'C';              // sbbs_group
-    r[274] = 5;                // reserved byte of the ProBoard view
-    r[276 + 1] = 1;            // FastEcho group B
-    r[276 + 30] = 1;           // a byte past the 26 groups
+    r[271] = 'C';     // sbbs_group
+    r[274] = 5;       // reserved byte of the ProBoard view
+    r[276 + 1] = 1;   // FastEcho group B
+    r[276 + 30] = 1;  // a byte past the 26 groups
     put_le(r, 532, 1, 2);
-    r[1000] = 0xAA;            // reserved tail
+    r[1000] = 0xAA;  // reserved tail
     return r;
 }
 
@@ -78,41 +74,38 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     put_group(0, before);
     write_cfg(file);
 
-    h.keys({k::Enter});                                    // slot 1
-    h.type("My Group Set").keys({k::Tab});                 // 1
-    h.keys({k::Space, k::Tab});                            // 2 Areatag
-    h.type("100").keys({k::Tab});                          // 3
-    h.type("xo-x").keys({k::Tab});                         // 4 read A
-    h.keys({k::Tab});                                      // 5 read B kept
-    h.type("oooooooo").keys({k::Tab});                     // 6 read C
-    h.type("xxxxxxxx").keys({k::Tab});                     // 7 read D
-    h.type("64000").keys({k::Tab});                        // 8
-    h.type("x").keys({k::Tab, k::Tab, k::Tab});            // 9-11
-    h.type("-------o").keys({k::Tab});                     // 12 write D
-    h.type("300").keys({k::Tab, k::Tab, k::Tab, k::Tab});  // 13-16
-    h.type("o").keys({k::Tab});                            // 17 sysop D
-    h.keys({k::Space, k::Space, k::Tab});                  // 18 Newsgroup
-    h.keys({k::Space, k::Space, k::Space, k::Tab});        // 19 Read-Only
-    h.keys({k::Space, k::Tab});                            // 20 Aliases only
-    h.type("255").keys({k::Tab});                          // 21 days old
-    h.type("30").keys({k::Tab});                           // 22 days rcvd
-    h.type("65535").keys({k::Tab});                        // 23
-    h.type("n").keys({k::Tab});                            // 24 Echoinfo
-    h.type("y").keys({k::Tab});                            // 25 Combined
-    h.type("y").keys({k::Tab});                            // 26 Attaches
-    h.keys({k::Tab});                                      // 27 SoftCRs N
-    h.type("y").keys({k::Tab});                            // 28 Deletes
-    h.type("18").keys({k::Tab});                           // 29 Age
-    h.type("7").keys({k::Tab});                            // 30 Group
-    h.type("65535").keys({k::Tab});                        // 31
-    h.type("2").keys({k::Tab});                            // 32
-    h.type("0").keys({k::Tab});                            // 33
-    h.keys({k::Tab});                                      // 34 AllGroups Y
-    h.type("y").keys({k::Tab});                            // 35 FE-Origin
-    h.type("1000").keys({k::Tab});                         // 36
-    h.type("5").keys({k::Tab});                            // 37
-    h.keys({k::Space, k::Down, k::Down, k::Space, k::Tab}); // 38: A and C
-    h.keys({k::F10});                                      // back on field 1
+    h.keys({k::Enter});  // slot 1
+    h.type("My Group Set");
+    h.to("Description to use  :").keys({k::Space});  // Areatag
+    h.to("Read Security  :").type("100");
+    h.to("A-Flag :", "Read Security  :").type("xo-x");  // read B kept
+    h.to("C-Flag :", "Read Security  :").type("oooooooo");
+    h.to("D-Flag :", "Read Security  :").type("xxxxxxxx");
+    h.to("Write Security :").type("64000");
+    h.to("A-Flag :", "Write Security :").type("x");
+    h.to("D-Flag :", "Write Security :").type("-------o");
+    h.to("Sysop Security :").type("300");
+    h.to("D-Flag :", "Sysop Security :").type("o");
+    h.to("Type     :").keys({k::Space, k::Space});            // Newsgroup
+    h.to("Status   :").keys({k::Space, k::Space, k::Space});  // Read-Only
+    h.to("Users    :").keys({k::Space});                      // Aliases only
+    h.to("Days old :").type("255");
+    h.to("Days rcvd:").type("30");
+    h.to("Max msgs :").type("65535");
+    h.to("Echoinfo :").type("n");
+    h.to("Combined :").type("y");
+    h.to("Attaches :").type("y");  // SoftCRs kept N
+    h.to("Deletes  :").type("y");
+    h.to("Age      :").type("18");
+    h.to("Group    :").type("7");
+    h.to("AltGroup1:").type("65535");
+    h.to("AltGroup2:").type("2");
+    h.to("AltGroup3:").type("0");  // AllGroups kept Y
+    h.to("FE-Origin:").type("y");
+    h.to("Start at#:").type("1000");
+    h.to("Net-Reply:").type("5");
+    h.to_group_picker().keys({k::Space, k::Down, k::Down, k::Space, k::Tab});  // A and C
+    h.keys({k::F10});                                                          // back on field 1
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
 
@@ -122,7 +115,7 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     want[60] = 30;
     want[61] = 255;
     put_le(want, 62, 65535, 2);
-    want[64] = 0x02 | 0x04 | 0x40;       // 0x08 and 0x20 cleared with Echoinfo
+    want[64] = 0x02 | 0x04 | 0x40;  // 0x08 and 0x20 cleared with Echoinfo
     want[65] = 0x03;
     put_le(want, 66, 100, 2);
     fill(want, 68, {0x09, 0x01, 0x00, 0xFF});
@@ -147,25 +140,24 @@ TEST_F(RaSets, GroupSetEditedAndSavedByteForByte) {
     put_le(want, 532, 1000, 2);
     want[534] = 2;
     const Bytes got = group_in_file(0);
-    for (std::size_t i = 0; i < kGroupBytes; ++i)
-        EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+    for (std::size_t i = 0; i < kGroupBytes; ++i) EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
     EXPECT_EQ(read_cfg().size(), cfg::kFileSize);
 }
 
 Bytes stored_area() {
     Bytes r(kAreaBytes, 0);
     put_str(r, 0, "OLD.TAG");
-    put_le(r, 50, 20, 2);       // days_rcvd
-    r[56] = 0x20;               // option_bits: a SuperBBS bit only
-    r[57] = 0x02;               // common_bits: FE-Origin
-    fill(r, 78, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11});   // reserved
-    r[104] = 2;                 // sbbs_status
-    r[114] = 1;                 // name_option
+    put_le(r, 50, 20, 2);                               // days_rcvd
+    r[56] = 0x20;                                       // option_bits: a SuperBBS bit only
+    r[57] = 0x02;                                       // common_bits: FE-Origin
+    fill(r, 78, {0x11, 0x11, 0x11, 0x11, 0x11, 0x11});  // reserved
+    r[104] = 2;                                         // sbbs_status
+    r[114] = 1;                                         // name_option
     put_str(r, 116, "Moderator");
-    r[194] = 2;                 // echomail_tag_option
-    r[255] = 'Z';               // sbbs_group
-    r[256] = 7;                 // area_status beyond the list
-    r[259] = 3;                 // reserved byte
+    r[194] = 2;    // echomail_tag_option
+    r[255] = 'Z';  // sbbs_group
+    r[256] = 7;    // area_status beyond the list
+    r[259] = 3;    // reserved byte
     r[400] = 0xBB;
     return r;
 }
@@ -176,18 +168,16 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     put_area(1, before);
     write_cfg(file);
 
-    h.keys({k::Down, k::Enter});                           // slot 2
-    h.type("comp.lang.c").keys({k::Tab});                  // 1 upper case
-    h.keys({k::Tab});                                      // 2
-    h.type("5").keys({k::Tab});                            // 3
-    h.type("x").keys({k::Tab, k::Tab, k::Tab, k::Tab});    // 4-7
-    h.type("6").keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab});   // 8-12
-    h.type("7").keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Tab});   // 13-17
-    h.keys({k::Tab});                                      // 18
-    h.keys({k::Space, k::Tab});                            // 19: "#7" -> Pvt/Pub
-    h.keys({k::Space, k::Space, k::Tab});                  // 20 Pick an alias
-    h.type("300").keys({k::Tab});                          // 21: held
-    h.keys({k::Esc, k::ch('y')});                          // not stored: back to 21
+    h.keys({k::Down, k::Enter});  // slot 2
+    h.type("comp.lang.c");        // upper case
+    h.to("Read Security  :").type("5");
+    h.to("A-Flag :", "Read Security  :").type("x");
+    h.to("Write Security :").type("6");
+    h.to("Sysop Security :").type("7");
+    h.to("Status   :").keys({k::Space});            // "#7" -> Pvt/Pub
+    h.to("Users    :").keys({k::Space, k::Space});  // Pick an alias
+    h.to("Days old :").type("300").keys({k::Tab});  // held
+    h.keys({k::Esc, k::ch('y')});                   // not stored: back to the days
     h.type("30").keys({k::F10});
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_EQ(h.term.remaining(), 0u);
@@ -195,17 +185,16 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     // The status field showed the stored code as a number.
     const long at_status = first_help("Status of area");
     ASSERT_GE(at_status, 0);
-    EXPECT_EQ(text_on(at_key(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
+    EXPECT_EQ(text_on(read_at(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
     // "300" held the cursor on "Days old :", and "y" brought it back there.
-    const long at_esc = static_cast<long>(h.term.snapshots.size()) - 5;
-    EXPECT_EQ(help_on(at_key(static_cast<std::size_t>(at_esc)), 21), "Days to keep messages");
-    EXPECT_EQ(help_on(at_key(h.term.snapshots.size() - 3), 21), "Days to keep messages");
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 5), 21), "Days to keep messages");
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 3), 21), "Days to keep messages");
 
     Bytes want = before;
     std::fill(want.begin(), want.begin() + 50, 0);
     put_str(want, 0, "COMP.LANG.C");
     put_le(want, 52, 30, 2);
-    want[56] = 0x00;                   // written whole: 0x20 cleared
+    want[56] = 0x00;  // written whole: 0x20 cleared
     want[57] = 0x02;
     put_le(want, 58, 5, 2);
     fill(want, 60, {0x01, 0, 0, 0});
@@ -214,18 +203,51 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     want[256] = 0;
     want[260] = 2;
     const Bytes got = area_in_file(1);
-    for (std::size_t i = 0; i < kAreaBytes; ++i)
-        EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+    for (std::size_t i = 0; i < kAreaBytes; ++i) EXPECT_EQ(int(got[i]), int(want[i])) << "offset " << i;
+}
+
+// ---- Field order -----------------------------------------------------------
+
+// Fields of both kinds after the name, in the order Tab visits them.
+std::vector<FieldName> ra_fields() {
+    std::vector<FieldName> f = {{"Description to use  :"}};
+    for (const char* level : {"Read Security  :", "Write Security :", "Sysop Security :"}) {
+        f.push_back({level});
+        for (const char* flags : {"A-Flag :", "B-Flag :", "C-Flag :", "D-Flag :"}) f.push_back({flags, level});
+    }
+    for (const char* label :
+         {"Type     :", "Status   :", "Users    :", "Days old :", "Days rcvd:", "Max msgs :", "Echoinfo :",
+          "Combined :", "Attaches :", "SoftCRs  :", "Deletes  :", "Age      :", "Group    :", "AltGroup1:",
+          "AltGroup2:", "AltGroup3:", "AllGroups:", "FE-Origin:", "Start at#:", "Net-Reply:"})
+        f.push_back({label});
+    return f;
+}
+
+struct RaOrder : BoardSetsTest {};
+
+TEST_F(RaOrder, TabVisitsTheGroupSetFieldsInOrder) {
+    store_slot1(0, Rec(kGroupBytes).str(grp::comment, "Set", 60));
+    std::vector<FieldName> order = {{"Comment for this set:"}};
+    for (const FieldName& f : ra_fields()) order.push_back(f);
+    order.push_back({""});  // the FastEcho groups, last
+    EXPECT_TRUE(visits_in_order(*this, edit_ra_sets, order));
+}
+
+TEST_F(RaOrder, TabVisitsTheAreaSetFieldsInOrder) {
+    store_slot1(1, Rec(kAreaBytes).str(area::tag, "ECHO", 50));
+    std::vector<FieldName> order = {{"AreaTag:"}};
+    for (const FieldName& f : ra_fields()) order.push_back(f);
+    EXPECT_TRUE(visits_in_order(*this, edit_ra_sets, order));
 }
 
 // ---- Checks that hold the cursor -----------------------------------------
 
 struct HoldCase {
     const char* name;
-    int field;           // 1-based
+    const char* label;  // of the field
     std::vector<Key> keys;
     bool held;
-    const char* help;    // help line of the field
+    const char* help;  // help line of the field
 };
 
 std::ostream& operator<<(std::ostream& o, const HoldCase& c) { return o << c.name; }
@@ -241,22 +263,22 @@ const char* kDaysOldHelp = "Days to keep messages";
 const char* kMaxHelp = "Maximum number of messages to keep";
 
 const HoldCase kHolds[] = {
-    {"empty comment", 1, {}, true, "Your comment for this setting"},
-    {"read security 64001", 3, typed("64001"), true, kReadHelp},
-    {"read security 64000", 3, typed("64000"), false, kReadHelp},
-    {"write security 64001", 8, typed("64001"), true, "Security level needed to write into an area"},
-    {"sysop security 99999", 13, typed("99999"), true, "Security level needed for Sysop-Access"},
-    {"days old 256", 21, typed("256"), true, kDaysOldHelp},
-    {"days old 255", 21, typed("255"), false, kDaysOldHelp},
-    {"days rcvd 256", 22, typed("256"), true, "Days to keep received messages"},
-    {"max msgs 65536", 23, typed("65536"), true, kMaxHelp},
-    {"max msgs 65535", 23, typed("65535"), false, kMaxHelp},
-    {"empty yes/no", 24, {k::Del}, true, "Append Echomail-Info to messages (Origin etc...) ?"},
-    {"age 99", 29, typed("99"), false, "How old must users be to get access to this area(s) ?"},
-    {"group 65536", 30, typed("65536"), true, "To which primary group do these areas belong ?"},
-    {"alt group 3 65536", 33, typed("65536"), true, "To which alternate group 3 do these areas belong ?"},
-    {"start at 65536", 36, typed("65536"), true, "Startingnumber for Messages.RA"},
-    {"net reply 65536", 37, typed("65536"), true, "Boardnumber for Netmail-Replies"},
+    {"empty comment", "Comment for this set:", {k::Bksp, k::Bksp, k::Bksp}, true, "Your comment for this setting"},
+    {"read security 64001", "Read Security  :", typed("64001"), true, kReadHelp},
+    {"read security 64000", "Read Security  :", typed("64000"), false, kReadHelp},
+    {"write security 64001", "Write Security :", typed("64001"), true, "Security level needed to write into an area"},
+    {"sysop security 99999", "Sysop Security :", typed("99999"), true, "Security level needed for Sysop-Access"},
+    {"days old 256", "Days old :", typed("256"), true, kDaysOldHelp},
+    {"days old 255", "Days old :", typed("255"), false, kDaysOldHelp},
+    {"days rcvd 256", "Days rcvd:", typed("256"), true, "Days to keep received messages"},
+    {"max msgs 65536", "Max msgs :", typed("65536"), true, kMaxHelp},
+    {"max msgs 65535", "Max msgs :", typed("65535"), false, kMaxHelp},
+    {"empty yes/no", "Echoinfo :", {k::Del}, true, "Append Echomail-Info to messages (Origin etc...) ?"},
+    {"age 99", "Age      :", typed("99"), false, "How old must users be to get access to this area(s) ?"},
+    {"group 65536", "Group    :", typed("65536"), true, "To which primary group do these areas belong ?"},
+    {"alt group 3 65536", "AltGroup3:", typed("65536"), true, "To which alternate group 3 do these areas belong ?"},
+    {"start at 65536", "Start at#:", typed("65536"), true, "Startingnumber for Messages.RA"},
+    {"net reply 65536", "Net-Reply:", typed("65536"), true, "Boardnumber for Netmail-Replies"},
 };
 
 class RaHold : public RaSets, public ::testing::WithParamInterface<HoldCase> {};
@@ -265,20 +287,17 @@ TEST_P(RaHold, FailingValuesKeepTheCursor) {
     const HoldCase& c = GetParam();
     Bytes r(kGroupBytes, 0);
     put_str(r, 0, "Set");
-    r[64] = 0x01;   // Echoinfo Y, so that deleting it empties the field
+    r[64] = 0x01;  // Echoinfo Y, so that deleting it empties the field
     put_group(0, r);
     write_cfg(file);
-    h.keys({k::Enter});
-    if (c.field == 1) h.keys({k::Bksp, k::Bksp, k::Bksp});
-    tab(c.field - 1);
+    h.keys({k::Enter}).to(c.label);
     for (const Key& key : c.keys) h.term.push(key);
     h.keys({k::Tab});
-    if (c.held) h.keys({k::F10});   // does not end the form on a failing value
+    if (c.held) h.keys({k::F10});  // does not end the form on a failing value
     h.keys({k::Esc, k::ch('n')});
     EXPECT_EQ(edit_ra_sets(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    const std::size_t at_esc = h.term.snapshots.size() - 2;
-    const std::string help = help_on(at_key(at_esc), std::strlen(c.help));
+    const std::string help = help_on(read_at(h.term.snapshots.size() - 2), std::strlen(c.help));
     if (c.held) {
         EXPECT_EQ(help, c.help);
     } else {
@@ -293,15 +312,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RaHold, ::testing::ValuesIn(kHolds));
 
 TEST_F(RaSets, NewGroupSetWalksAllFieldsAndWraps) {
     write_cfg(file);
-    h.keys({k::Enter, k::Tab});   // empty comment: held
-    h.type("New").keys({k::Tab});
-    tab(36);                      // fields 2 .. 37
-    h.keys({k::Tab});             // leaves the picker: field 1 again
+    h.keys({k::Enter, k::Tab});  // empty comment: held
+    h.type("New");
+    h.to_group_picker();  // no empty field holds the cursor on the way
+    h.keys({k::Tab});     // leaves the picker: field 1 again
     h.keys({k::Esc, k::ch('y')});
     EXPECT_EQ(edit_ra_sets(), 1);
     EXPECT_GE(first_help("This setting is valid for the these FE-groups"), 0);
-    EXPECT_EQ(help_on(at_key(h.term.snapshots.size() - 2), 29), "Your comment for this setting");
-    EXPECT_EQ(sets::current_set().text(sets::F::name), "New");
+    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 2), 29), "Your comment for this setting");
+    EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 60), "New");
 }
 
 TEST_F(RaSets, AreaSetWrapsBetweenNetReplyAndTag) {
@@ -346,7 +365,7 @@ TEST_F(RaSets, PickerShiftTabGoesToNetReply) {
 
 TEST_F(RaSets, ScreenShowsStoredValues) {
     Bytes r = stored_group();
-    r[269] = 4;   // No reply
+    r[269] = 4;  // No reply
     put_group(0, r);
     write_cfg(file);
     h.keys({k::Enter, k::Esc});
@@ -386,7 +405,7 @@ TEST_F(RaSets, LongCommentKeptUnlessChanged) {
     const Bytes got = group_in_file(0);
     std::string cut = long_comment.substr(1, 49);
     while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-    EXPECT_EQ(ui::field_text(got.data(), 60), cut);
+    EXPECT_EQ(cfg::get_text(got, 0, 60), cut);
 }
 
 }  // namespace

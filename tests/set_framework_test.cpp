@@ -10,17 +10,16 @@ namespace mx {
 namespace {
 
 using namespace test;
-using sets::F;
 
 // ---- Tidying -------------------------------------------------------------
 
 struct TidyCase {
     const char* name;
-    uint8_t kind;          // set_kind
+    uint8_t kind;            // set_kind
     std::string name_bytes;  // written from offset 0
     uint8_t description;
     uint8_t common;
-    uint8_t after_name;    // the byte right after the name field
+    uint8_t after_name;  // the byte right after the name field
     bool cleared;
 };
 
@@ -63,7 +62,7 @@ TEST_P(SetTidy, ZeroesDamagedRecordsOnLoad) {
     f[at + (group ? 114 : 105)] = c.description;
     f[at + (group ? 65 : 57)] = c.common;
     f[at + (group ? 60 : 50)] = c.after_name;
-    f[at + (group ? 66 : 58)] = 0x42;   // read_level, so that a kept record is not all zero
+    f[at + (group ? 66 : 58)] = 0x42;  // read_level, so that a kept record is not all zero
     write_cfg(f);
     const Bytes before = slice(f, at, size);
 
@@ -89,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SetTidy, ::testing::ValuesIn(kTidy));
 
 struct AppendCase {
     const char* name;
-    int last_section;   // the file holds sections 1..last
+    int last_section;  // the file holds sections 1..last
     uint8_t kind;
     uint32_t size_after;
     uint32_t position;  // set_position of slot 1
@@ -110,13 +109,13 @@ TEST_P(SetAppend, AppendsAtTheFixedPlacesAndOpensSlotOne) {
     const AppendCase& c = GetParam();
     set_kind = c.kind;
     write_cfg(layout_file(c.last_section));
-    sets::current_set().set_text(F::name, "left over");
+    cfg::put_text(sets::current_set(), 0, 50, "left over");
 
-    EXPECT_EQ(sets::run_set_list(), 1);   // no list, no key read
+    EXPECT_EQ(sets::run_set_list(), 1);  // no list, no key read
     EXPECT_EQ(h.term.reads(), 0);
     EXPECT_EQ(sets::set_position, c.position);
     EXPECT_EQ(sets::set_records_start, c.position);
-    EXPECT_EQ(sets::current_set().text(F::name), "");
+    EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "");
 
     const Bytes f = read_cfg();
     ASSERT_EQ(f.size(), c.size_after);
@@ -148,21 +147,28 @@ INSTANTIATE_TEST_SUITE_P(Table, SetAppend, ::testing::ValuesIn(kAppend));
 
 TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
     Bytes f = layout_file(9);
-    put_le(f, 808 + 2, 700, 4);   // section 6 points back before itself
+    put_le(f, 808 + 2, 700, 4);  // section 6 points back before itself
     write_cfg(f);
-    h.keys({k::Enter});          // the message waits for a key
+    h.keys({k::Enter});  // the message waits for a key
     EXPECT_EQ(sets::run_set_list(), 0);
     EXPECT_EQ(read_cfg(), f);
-    bool shown = false;
-    for (int r = 1; r <= 25; ++r)
+    bool shown = false, named = false;
+    for (int r = 1; r <= 25; ++r) {
         if (text_on(at_key(0), r, 1, 80).find("damaged") != std::string::npos) shown = true;
+        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+    }
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(named);  // the full path of the file (the fixture's is one)
 }
 
 TEST_F(SetsTest, RefusesAMissingFile) {
     h.keys({k::Enter});
     EXPECT_EQ(sets::run_set_list(), 0);
     EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
+    bool named = false;
+    for (int r = 1; r <= 25; ++r)
+        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+    EXPECT_TRUE(named);
 }
 
 // ---- The list --------------------------------------------------------------
@@ -185,18 +191,18 @@ TEST_F(SetListTest, DrawsFifteenRowsInTheWindow) {
     EXPECT_EQ(s.ch(23, 8), 0xC0);
     EXPECT_EQ(text_on(s, 8, 11, 6), "Set 1 ");
     EXPECT_EQ(text_on(s, 22, 11, 6), "Set 15");
-    EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));     // cursor row
-    EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));     // cleared over 59 cells
+    EXPECT_EQ(s.attr(8, 11), attr_of(15, 0));  // cursor row
+    EXPECT_EQ(s.attr(8, 69), attr_of(15, 0));  // cleared over 59 cells
     EXPECT_EQ(s.attr(9, 11), attr_of(11, 1));
-    EXPECT_EQ(s.attr(24, 9), 0x07);               // shadow below
+    EXPECT_EQ(s.attr(24, 9), 0x07);  // shadow below
 }
 
 TEST_F(SetsTest, ListRowsNeverKeepPartsOfALongerName) {
     Bytes f = layout_file(9);
-    put_str(f, group_at(0), std::string(60, 'g'));   // a full comment field
+    put_str(f, group_at(0), std::string(60, 'g'));  // a full comment field
     put_str(f, group_at(1), "Short");
     write_cfg(f);
-    for (int i = 0; i < 15; ++i) h.term.push(k::Down);   // the 15th scrolls slot 1 away
+    for (int i = 0; i < 15; ++i) h.term.push(k::Down);  // the 15th scrolls slot 1 away
     h.keys({k::Esc});
     sets::run_set_list();
     EXPECT_EQ(text_on(at_key(0), 8, 11, 59), std::string(59, 'g'));
@@ -206,7 +212,7 @@ TEST_F(SetsTest, ListRowsNeverKeepPartsOfALongerName) {
 
 struct ScrollCase {
     const char* name;
-    std::vector<Key> keys;   // before Enter
+    std::vector<Key> keys;  // before Enter
     uint16_t top, row;
 };
 
@@ -242,7 +248,7 @@ TEST_P(SetListScroll, KeepsTopAndRowInBounds) {
     const int slot = c.top - 1 + c.row;
     EXPECT_EQ(sets::set_position, group_at(slot));
     EXPECT_EQ(sets::current_group.bytes[0], 'S');
-    EXPECT_EQ(sets::current_set().text(F::name), "Set " + std::to_string(slot + 1));
+    EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "Set " + std::to_string(slot + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetListScroll, ::testing::ValuesIn(kScroll));
@@ -262,7 +268,7 @@ TEST_F(SetListTest, PositionIsKeptAfterEnterAndResetByEsc) {
     ASSERT_EQ(sets::run_set_list(), 1);
     h.keys({k::Esc});
     EXPECT_EQ(sets::run_set_list(), 0);
-    EXPECT_EQ(text_on(at_key(3), 22, 11, 6), "Set 16");   // reopened on the same slot
+    EXPECT_EQ(text_on(at_key(3), 22, 11, 6), "Set 16");  // reopened on the same slot
     EXPECT_EQ(at_key(3).attr(22, 11), attr_of(15, 0));
     EXPECT_EQ(sets::list_top, 1);
     EXPECT_EQ(sets::list_row, 0);
@@ -279,8 +285,8 @@ TEST_F(SetListTest, DeleteWritesAnUnusedRecordThatTheNextLoadEmpties) {
     put_str(expected, 0, "Unused");
     EXPECT_EQ(slice(read_cfg(), group_at(2), kGroupBytes), expected);
     // Enter on it at once opens a set named "Unused".
-    EXPECT_EQ(sets::current_set().text(F::name), "Unused");
-    EXPECT_EQ(sets::current_set().number(F::read_level), 0u);
+    EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "Unused");
+    EXPECT_EQ(cfg::get_u16(sets::current_set(), 66), 0u);  // read security
 
     h.keys({k::Esc});
     sets::run_set_list();
@@ -304,8 +310,8 @@ TEST_F(SetsTest, AreaListUsesAreaRecords) {
     h.keys({k::Down, k::Enter});
     ASSERT_EQ(sets::run_set_list(), 1);
     EXPECT_EQ(sets::set_position, area_at(1));
-    EXPECT_EQ(sets::current_set().text(F::name), "COMP.LANG");
-    EXPECT_EQ(sets::current_set().number(F::start_number), 77u);
+    EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "COMP.LANG");
+    EXPECT_EQ(cfg::get_u16(sets::current_set(), 302), 77u);
 }
 
 // ---- Chooser ---------------------------------------------------------------
@@ -333,7 +339,7 @@ TEST_P(SetChooser, ReturnsTheChosenItem) {
     for (const Key& key : GetParam().keys) h.term.push(key);
     const CellScreen before = screen();
     EXPECT_EQ(choose_set_kind(), GetParam().result);
-    EXPECT_EQ(screen().mem, before.mem);   // restored
+    EXPECT_EQ(screen().mem, before.mem);  // restored
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetChooser, ::testing::ValuesIn(kChooser));
@@ -366,69 +372,75 @@ TEST_P(ReadFlagKey, MapsKeys) {
         << "code " << int(GetParam().key.code) << (GetParam().key.extended ? " extended" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReadFlagKey,
-    ::testing::Values(FlagKeyCase{k::ch('a'), 1}, FlagKeyCase{k::ch('A'), 1}, FlagKeyCase{k::ch('b'), 2},
-                      FlagKeyCase{k::ch('Z'), 26}, FlagKeyCase{k::ch('z'), 26}, FlagKeyCase{k::ch('1'), 27},
-                      FlagKeyCase{k::ch('6'), 32}, FlagKeyCase{k::ch('7'), 0}, FlagKeyCase{k::ch('0'), 0},
-                      FlagKeyCase{k::ch('-'), 0}, FlagKeyCase{k::ShiftTab, 100}, FlagKeyCase{k::Up, 100},
-                      FlagKeyCase{k::Enter, 0}, FlagKeyCase{k::Tab, 0}, FlagKeyCase{k::Esc, 0},
-                      FlagKeyCase{k::Down, 0}, FlagKeyCase{k::F10, 0},
-                      // A typed character with an extended key's code is a character...
-                      FlagKeyCase{k::ch('H'), 8}, FlagKeyCase{Key::plain(15), 0},
-                      // ...and an extended key with a letter's code is no flag.
-                      FlagKeyCase{Key::ext('A'), 0}, FlagKeyCase{Key::ext('1'), 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ReadFlagKey,
+                         ::testing::Values(FlagKeyCase{k::ch('a'), 1}, FlagKeyCase{k::ch('A'), 1},
+                                           FlagKeyCase{k::ch('b'), 2}, FlagKeyCase{k::ch('Z'), 26},
+                                           FlagKeyCase{k::ch('z'), 26}, FlagKeyCase{k::ch('1'), 27},
+                                           FlagKeyCase{k::ch('6'), 32}, FlagKeyCase{k::ch('7'), 0},
+                                           FlagKeyCase{k::ch('0'), 0}, FlagKeyCase{k::ch('-'), 0},
+                                           FlagKeyCase{k::ShiftTab, 100}, FlagKeyCase{k::Up, 100},
+                                           FlagKeyCase{k::Enter, 0}, FlagKeyCase{k::Tab, 0}, FlagKeyCase{k::Esc, 0},
+                                           FlagKeyCase{k::Down, 0}, FlagKeyCase{k::F10, 0},
+                                           // A typed character with an extended key's code is a character...
+                                           FlagKeyCase{k::ch('H'), 8}, FlagKeyCase{Key::plain(15), 0},
+                                           // ...and an extended key with a letter's code is no flag.
+                                           FlagKeyCase{Key::ext('A'), 0}, FlagKeyCase{Key::ext('1'), 0}));
 
 // ---- Record access -----------------------------------------------------------
 
-TEST(SetRecordAccess, NamedFieldsAtTheirPlacesLittleEndian) {
+// A form of one field bound to `key`, its buffer set to `value` and stored
+// into `rec` (as a group set or an area set).
+void store_one(const char* key, ui::Kind kind, const std::string& value, cfg::MutBytes rec, bool area_set) {
+    forms::Bound b;
+    b.add(ui::Field{.label = "X:", .row = 1, .col = 1, .width = 5, .kind = kind}, key);
+    b.load_record(rec, area_set);
+    b.form.values[0] = value;
+    b.store_record(rec, area_set);
+}
+
+TEST(SetRecordAccess, BoundFieldsAtTheirPlacesLittleEndian) {
     sets::GroupSetRecord g;
     sets::AreaSetRecord a;
-    sets::SetView gv(g), av(a);
-    gv.set_number(F::start_number, 0x1234);
-    av.set_number(F::start_number, 0x1234);
+    store_one("ra.start_at", ui::Kind::Number, "4660", g.bytes, false);
+    store_one("ra.start_at", ui::Kind::Number, "4660", a.bytes, true);
     EXPECT_EQ(g.bytes[532], 0x34);
     EXPECT_EQ(g.bytes[533], 0x12);
     EXPECT_EQ(a.bytes[302], 0x34);
     EXPECT_EQ(a.bytes[303], 0x12);
     // Purge days: a byte in a group set, a word in an area set.
-    gv.set_number(F::days_old, 300);
-    av.set_number(F::days_old, 300);
+    store_one("ra.days_old", ui::Kind::Number, "300", g.bytes, false);
+    store_one("ra.days_old", ui::Kind::Number, "300", a.bytes, true);
     EXPECT_EQ(g.bytes[61], 300 % 256);
     EXPECT_EQ(g.bytes[62], 0);
     EXPECT_EQ(a.bytes[52], 300 % 256);
     EXPECT_EQ(a.bytes[53], 1);
-    gv.set_number(F::message_groups, 70000, 3);
+    store_one("ra.altgroup3", ui::Kind::Number, "70000", g.bytes, false);
     EXPECT_EQ(get_le(Bytes(g.bytes.begin(), g.bytes.end()), 122, 2), 70000u % 65536);
 }
 
 TEST(SetRecordAccess, NeverLeavesAFieldOrTheRecord) {
     sets::AreaSetRecord a;
-    sets::SetView av(a);
-    // Fields an area set lacks read as nothing and ignore writes.
-    av.set_number(F::goto_level, 5);
-    av.set_text(F::alias_file, "X");
-    av.set_byte(F::fe_groups, 1, 0);
-    EXPECT_EQ(a.bytes, sets::AreaSetRecord{}.bytes);
-    EXPECT_FALSE(av.has(F::fe_groups));
-    // Elements past a field's end are ignored.
-    av.set_number(F::message_groups, 9, 4);
-    av.set_byte(F::read_flags_on, 1, 4);
+    // Fields an area set lacks show their empty value and are not stored.
+    store_one("wme.sec_goto", ui::Kind::Number, "5", a.bytes, true);
+    store_one("wme.alias_file", ui::Kind::Text, "X", a.bytes, true);
     EXPECT_EQ(a.bytes, sets::AreaSetRecord{}.bytes);
     // A text is cut to the field with its terminator inside.
-    av.set_text(F::name, std::string(80, 'T'));
+    store_one("ra.areatag", ui::Kind::Text, std::string(80, 'T'), a.bytes, true);
     EXPECT_EQ(a.bytes[48], 'T');
     EXPECT_EQ(a.bytes[49], 0);
     EXPECT_EQ(a.bytes[50], 0);
-    EXPECT_EQ(av.text(F::name), std::string(49, 'T'));
     // An unterminated text reads no further than its field.
     std::fill(a.bytes.begin(), a.bytes.end(), 'Q');
-    EXPECT_EQ(av.text(F::name).size(), 50u);
-    EXPECT_EQ(av.text(F::area_sysop).size(), 76u);
-    // Raw access outside a buffer.
-    EXPECT_EQ(sets::get_u16(a.bytes.data(), a.bytes.size(), 429), 'Q');
-    sets::put_u16(a.bytes.data(), a.bytes.size(), 429, 0xFFFF);
-    EXPECT_EQ(a.bytes[429], 0xFF);
+    forms::Bound b;
+    b.add(ui::Field{.label = "T:", .row = 1, .col = 1, .width = 5, .kind = ui::Kind::Text}, "ra.areatag");
+    b.add(ui::Field{.label = "S:", .row = 2, .col = 1, .width = 5, .kind = ui::Kind::Text}, "pb.sysop");
+    b.load_record(a.bytes, true);
+    EXPECT_EQ(b.form.values[0].size(), 50u);
+    EXPECT_EQ(b.form.values[1].size(), 76u);
+    // A record shorter than a field's place: the field is not touched.
+    uint8_t tail[4] = {'Q', 'Q', 'Q', 'Q'};
+    store_one("ra.start_at", ui::Kind::Number, "0", cfg::MutBytes(tail), true);
+    EXPECT_EQ(tail[0], 'Q');
 }
 
 // ---- Flag conversions ----------------------------------------------------------
@@ -442,9 +454,9 @@ class FlagSetText : public ::testing::TestWithParam<FlagSetCase> {};
 
 TEST_P(FlagSetText, RoundTrips) {
     const FlagSetCase& c = GetParam();
-    EXPECT_EQ(sets::flag_set_text(c.on, c.off), c.text);
+    EXPECT_EQ(forms::flag_set_text(c.on, c.off), c.text);
     uint8_t on = 0xAA, off = 0x55;
-    sets::flag_set_bits(c.text, on, off);
+    forms::flag_set_bits(c.text, on, off);
     EXPECT_EQ(on, c.on);
     EXPECT_EQ(off, c.off & ~c.on);
 }
@@ -458,30 +470,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FlagSetText,
 
 TEST(SetFlagStates, ThirtyTwoFlagsFromAndToTheBytes) {
     sets::GroupSetRecord g;
-    sets::SetView gv(g);
-    g.bytes[68] = 0x01;        // A on
-    g.bytes[71] = 0x80;        // "6" on
-    g.bytes[72] = 0x02;        // B off
-    g.bytes[75] = 0x80;        // "6" off as well: state 2 wins
-    sets::FlagStates s = sets::flag_states(gv, F::read_flags_on, F::read_flags_off);
-    EXPECT_EQ(s[0], 1);
-    EXPECT_EQ(s[1], 2);
-    EXPECT_EQ(s[31], 2);
-    EXPECT_EQ(sets::flag_states(gv, F::read_flags_on)[1], 0);   // without the off field
+    g.bytes[68] = 0x01;  // A on
+    g.bytes[71] = 0x80;  // "6" on
+    g.bytes[72] = 0x02;  // B off
+    g.bytes[75] = 0x80;  // "6" off as well: state 2 wins
+    const std::string s = forms::flag_states(g.bytes, 68, 72);
+    EXPECT_EQ(s[0], '1');
+    EXPECT_EQ(s[1], '2');
+    EXPECT_EQ(s[31], '2');
+    EXPECT_EQ(forms::flag_states(g.bytes, 68, -1)[1], '0');  // without the off field
     EXPECT_EQ(sets::flag_char(0, 1), 'A');
     EXPECT_EQ(sets::flag_char(25, 2), 'Z');
     EXPECT_EQ(sets::flag_char(26, 1), '1');
     EXPECT_EQ(sets::flag_char(31, 1), '6');
     EXPECT_EQ(sets::flag_char(31, 0), '-');
 
-    s = {};
-    s[2] = 1;    // C on: byte 0 bit 2
-    s[26] = 2;   // "1" off: byte 3 bit 2
-    sets::store_flag_states(s, gv, F::read_flags_on, F::read_flags_off);
+    std::string states(32, '0');
+    states[2] = '1';   // C on: byte 0 bit 2
+    states[26] = '2';  // "1" off: byte 3 bit 2
+    forms::put_flag_states(g.bytes, 68, 72, states);
     EXPECT_EQ(Bytes(g.bytes.begin() + 68, g.bytes.begin() + 76), (Bytes{0x04, 0, 0, 0, 0, 0, 0, 0x04}));
     // Without an off field, state 2 is dropped and the off bytes stay.
     g.bytes[75] = 0x11;
-    sets::store_flag_states(s, gv, F::read_flags_on);
+    forms::put_flag_states(g.bytes, 68, -1, states);
     EXPECT_EQ(g.bytes[75], 0x11);
 }
 

@@ -28,8 +28,8 @@ namespace mx::test {
 using Bytes = std::vector<uint8_t>;
 
 // Places of a file of the fixed layout.
-inline constexpr uint32_t kGroupStart = 271126;   // record 0 of section 8
-inline constexpr uint32_t kAreaStart = 667402;    // record 0 of section 9
+inline constexpr uint32_t kGroupStart = 271126;  // record 0 of section 8
+inline constexpr uint32_t kAreaStart = 667402;   // record 0 of section 9
 inline constexpr uint32_t kGroupBytes = 1554;
 inline constexpr uint32_t kAreaBytes = 430;
 
@@ -65,8 +65,8 @@ struct SetsTest : ::testing::Test {
     void (*saved_report)(const std::string&) = nullptr;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/mendrix_sets_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = temp_template("mendrix_sets_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         cfg::config_path = (dir / "MENDRIX.CFG").string();
         ui::modified_flag = 0;
@@ -95,11 +95,9 @@ struct SetsTest : ::testing::Test {
         std::ifstream in(cfg::config_path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) {
-        return Bytes(f.begin() + at, f.begin() + at + n);
-    }
-    // The screen as it was when key number i (from 0) was read.
-    const CellScreen& at_key(std::size_t i) const { return h.term.snapshots.at(i); }
+    static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) { return Bytes(f.begin() + at, f.begin() + at + n); }
+    // The screen as it was when script entry number i (from 0) was read.
+    const CellScreen& at_key(std::size_t i) const { return h.term.snapshots.at(h.term.read_of(i)); }
     static std::string text_on(const CellScreen& s, int row, int col, int n) {
         std::string t;
         for (int c = col; c < col + n; ++c) t.push_back(static_cast<char>(s.ch(row, c)));

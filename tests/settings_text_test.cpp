@@ -52,8 +52,8 @@ TEST_P(RoundTrip, DumpLoadedOntoANewFileGivesTheSameBytes) {
     ASSERT_EQ(text.substr(0, kTextFormatLine.size() + 1), std::string(kTextFormatLine) + "\n");
     Bytes image = new_config_image();
     std::vector<TextError> errors;
-    ASSERT_TRUE(load_settings(text, image, errors)) << errors.at(0).line << " " << errors.at(0).key << ": "
-                                                    << errors.at(0).message;
+    ASSERT_TRUE(load_settings(text, image, errors))
+        << errors.at(0).line << " " << errors.at(0).key << ": " << errors.at(0).message;
     ASSERT_EQ(image.size(), f.size());
     for (std::size_t i = 0; i < f.size(); ++i) ASSERT_EQ(image[i], f[i]) << "byte " << i;
 }
@@ -81,44 +81,44 @@ INSTANTIATE_TEST_SUITE_P(
                           poke(f, area_set_at(4) + 57, "\x04");
                           poke(f, list_at(5), std::string("Unused\0", 7));
                           poke(f, list_at(6) + 450, "\x06");
-                          poke(f, group_set_at(7), std::string(61, 'x'));   // longer than its field
+                          poke(f, group_set_at(7), std::string(61, 'x'));  // longer than its field
                           return f;
                       }},
         RoundTripCase{"values_out_of_range",
                       [] {
                           Bytes f = every_record_file();
-                          poke(f, kS3 + 1, "\x09");                        // loglevel 9
-                          poke(f, kS3 + 0, "\x05");                        // sound 5 (yes)
-                          poke(f, group_set_at(1) + 86, "\x10\x27");       // WME goto level 10000
-                          poke(f, group_set_at(2) + 269, "\x09");          // status code 9
-                          poke(f, group_set_at(3) + 68, "\x01");           // read flag A1 ...
-                          poke(f, group_set_at(3) + 72, "\x01");           // ... required and refused
-                          poke(f, group_set_at(4) + 276, "\x02");          // group byte 2
-                          poke(f, area_set_at(5) + 255, "c");              // SuperBBS group not a capital
-                          poke(f, kS5 + 7, "lower");                       // netmail area in lower case
-                          poke(f, kS1 + 81, std::string(34, 'a'));         // name longer than the forms take
-                          poke(f, kS1 + 0, "\x01\x15");                    // odd format marker
+                          poke(f, kS3 + 1, "\x09");                   // loglevel 9
+                          poke(f, kS3 + 0, "\x05");                   // sound 5 (yes)
+                          poke(f, group_set_at(1) + 86, "\x10\x27");  // WME goto level 10000
+                          poke(f, group_set_at(2) + 269, "\x09");     // status code 9
+                          poke(f, group_set_at(3) + 68, "\x01");      // read flag A1 ...
+                          poke(f, group_set_at(3) + 72, "\x01");      // ... required and refused
+                          poke(f, group_set_at(4) + 276, "\x02");     // group byte 2
+                          poke(f, area_set_at(5) + 255, "c");         // SuperBBS group not a capital
+                          poke(f, kS5 + 7, "lower");                  // netmail area in lower case
+                          poke(f, kS1 + 81, std::string(34, 'a'));    // name longer than the forms take
+                          poke(f, kS1 + 0, "\x01\x15");               // odd format marker
                           return f;
                       }},
         RoundTripCase{"bytes_after_terminators_and_reserved",
                       [] {
                           Bytes f = every_record_file();
-                          poke(f, kS3 + 3 + 20, "junk");                   // after the log name
-                          poke(f, group_set_at(9) + 40, "tail");           // after a comment
-                          poke(f, kS3 + 246, "\x0a\x00\x01");              // reserved
-                          poke(f, kS4 + 10, "\x80");                       // carried bits of the word at 9
-                          poke(f, group_set_at(9) + 64, "\xff");           // option bit 0x80
-                          poke(f, group_set_at(9) + 300, "\x01");          // carried group bytes
-                          poke(f, board_at(3) + 9, "\xf0");                // users 13 to 16
-                          poke(f, board_at(3) + 0, "12345678");            // unused bytes of a board
-                          poke(f, 362 + 1, "\x07");                        // reserved header byte
+                          poke(f, kS3 + 3 + 20, "junk");           // after the log name
+                          poke(f, group_set_at(9) + 40, "tail");   // after a comment
+                          poke(f, kS3 + 246, "\x0a\x00\x01");      // reserved
+                          poke(f, kS4 + 10, "\x80");               // carried bits of the word at 9
+                          poke(f, group_set_at(9) + 64, "\xff");   // option bit 0x80
+                          poke(f, group_set_at(9) + 300, "\x01");  // carried group bytes
+                          poke(f, board_at(3) + 9, "\xf0");        // users 13 to 16
+                          poke(f, board_at(3) + 0, "12345678");    // unused bytes of a board
+                          poke(f, 362 + 1, "\x07");                // reserved header byte
                           return f;
                       }},
         RoundTripCase{"free_boards_mixed",
                       [] {
                           Bytes f = every_record_file();
                           poke(f, board_at(1) + 12, std::string("Unused\0\0\0", 9));
-                          poke(f, board_at(1) + 8, "\x03");                // free, with users left
+                          poke(f, board_at(1) + 8, "\x03");  // free, with users left
                           poke(f, board_at(2) + 12, std::string(42, '\0'));
                           return f;
                       }},
@@ -186,18 +186,17 @@ TEST(Text, FreeAndDamagedRecordsAreLeftOut) {
 
 TEST(Text, ValuesAreWrittenInTheirForms) {
     const std::string text = dump_settings(every_record_file());
-    for (const char* line : {"system.name = \"Ann Sysop\"", "system.logname = \"C:\\\\LOG\\\\T.LOG\"",
-                             "system.sound = N", "system.loglevel = 2", "brisko.exclude = \"CZ\"",
-                             "mailer.sort_by = \"Group\"", "mailer.board[1].users = \"X-X-------\"",
-                             "arealist[3].listformat = \"%t %d \\\"3\\\"\"", "arealist[3].sort_by = \"Boardnumber\"",
-                             "ra.group[1].status = \"Private\"",
-                             "ra.group[1].read_flags = \"XO------ -------- -------- -------X\"",
-                             "wme.group[1].flags_goto = \"A-C-----------------------1----6\"",
-                             "file.format_marker = Y"})
+    for (const char* line :
+         {"system.name = \"Ann Sysop\"", "system.logname = \"C:\\\\LOG\\\\T.LOG\"", "system.sound = N",
+          "system.loglevel = 2", "brisko.exclude = \"CZ\"", "mailer.sort_by = \"Group\"",
+          "mailer.board[1].users = \"X-X-------\"", "arealist[3].listformat = \"%t %d \\\"3\\\"\"",
+          "arealist[3].sort_by = \"Boardnumber\"", "ra.group[1].status = \"Private\"",
+          "ra.group[1].read_flags = \"XO------ -------- -------- -------X\"",
+          "wme.group[1].flags_goto = \"A-C-----------------------1----6\"", "file.format_marker = Y"})
         EXPECT_TRUE(has_line(text, line)) << line;
-    EXPECT_TRUE(has_line(text, "ra.group[3].users = 3"));   // SuperBBS's code 3: no text in this list
-    EXPECT_EQ(text.find("file.size"), std::string::npos);   // a complete file
-    EXPECT_EQ(text.find("raw["), std::string::npos);        // every byte is a value
+    EXPECT_TRUE(has_line(text, "ra.group[3].users = 3"));  // SuperBBS's code 3: no text in this list
+    EXPECT_EQ(text.find("file.size"), std::string::npos);  // a complete file
+    EXPECT_EQ(text.find("raw["), std::string::npos);       // every byte is a value
     Bytes f = every_record_file();
     poke(f, list_at(1), std::string("A\x1b\x84\x7f\xff\"\\\0", 8));
     EXPECT_TRUE(has_line(dump_settings(f), "arealist[1].comment = \"A\\x1b\xC3\xA4\\x7f\\xff\\\"\\\\\""));
@@ -247,9 +246,9 @@ TEST_F(Edited, ARemovedLineLeavesItsValueAsTheFileHasIt) {
 
 struct RefusedCase {
     const char* lines;
-    int line;           // the line an error names
+    int line;  // the line an error names
     const char* key;
-    const char* why;    // part of its message
+    const char* why;  // part of its message
 };
 
 class Refused : public Edited, public ::testing::WithParamInterface<RefusedCase> {};
@@ -272,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"system.nmae = \"Ann\"\n", 3, "system.nmae", "unknown key"},
         RefusedCase{"ra.group[0].comment = \"x\"\n", 3, "ra.group[0].comment", "1 to 255"},
         RefusedCase{"ra.group[256].comment = \"x\"\n", 3, "ra.group[256].comment", "1 to 255"},
-        RefusedCase{"ra.area[1].comment = \"x\"\n", 3, "ra.area[1].comment", "unknown key"},   // group sets only
+        RefusedCase{"ra.area[1].comment = \"x\"\n", 3, "ra.area[1].comment", "unknown key"},  // group sets only
         RefusedCase{"wme.area[1].alias_file = \"x\"\n", 3, "wme.area[1].alias_file", "unknown key"},
         RefusedCase{"system.name[1] = \"x\"\n", 3, "system.name[1]", "unknown key"},
         RefusedCase{"ra.group[2].read_security = 70000\n", 3, "ra.group[2].read_security", "above 65535"},
@@ -282,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ra.group[2].comment = \"-dash\"\n", 3, "ra.group[2].comment", "starts with \"-\""},
         RefusedCase{"arealist[2].comment = \"Unused\"\n", 3, "arealist[2].comment", "would clear"},
         RefusedCase{"ra.group[2].comment = \"\"\n", 3, "ra.group[2].comment", "empty"},
-        RefusedCase{"mailer.board[2].name = \"\"\nmailer.board[2].users = \"X---------\"\n", 3,
-                    "mailer.board[2].name", "free"},
+        RefusedCase{"mailer.board[2].name = \"\"\nmailer.board[2].users = \"X---------\"\n", 3, "mailer.board[2].name",
+                    "free"},
         RefusedCase{"system.name = \"Ann\" and more\n", 3, "system.name", "after the closing quote"},
         RefusedCase{"system.name = \"Ann\n", 3, "system.name", "closing quote"},
         RefusedCase{"system.name = \"A\\qB\"\n", 3, "system.name", "escape"},
@@ -311,12 +310,13 @@ TEST_F(Edited, AValueForAFreeRecordIsRefusedUnlessItIsNamed) {
 TEST_F(Edited, AClearedBoardNameFreesTheBoardAsTheListDoes) {
     ASSERT_TRUE(load("mailer.board[5].name = \"\"\n"));
     EXPECT_EQ(get_text(image, board_at(5) + 12, 42), "Unused");
-    EXPECT_EQ(get_u32(image, board_at(5) + 8), get_u32(base, board_at(5) + 8));   // users as they were
+    EXPECT_EQ(get_u32(image, board_at(5) + 8), get_u32(base, board_at(5) + 8));  // users as they were
 }
 
 TEST_F(Edited, OptionsByTextOrCodeYesNoInEitherCaseBareValues) {
-    ASSERT_TRUE(load("mailer.sort_by = conference-NUMBER\r\nra.group[1].status = 3\r\nmailer.backup = y\r\n"
-                     "system.logname = C:\\FIDO\\LOG\\TOLVAR.LOG  \r\n   # a comment\r\n\r\n"));
+    ASSERT_TRUE(
+        load("mailer.sort_by = conference-NUMBER\r\nra.group[1].status = 3\r\nmailer.backup = y\r\n"
+             "system.logname = C:\\FIDO\\LOG\\TOLVAR.LOG  \r\n   # a comment\r\n\r\n"));
     EXPECT_EQ(image[368 + 0], 3);
     EXPECT_EQ(image[group_set_at(1) + 269], 3);
     EXPECT_EQ(image[368 + 4], 1);
@@ -333,13 +333,13 @@ TEST_F(Edited, AllErrorsAreReportedAtOnce) {
 
 TEST_F(Edited, AMissingSectionIsAddedAtItsPlace) {
     image = new_config_image();
-    image.resize(14584);   // an older file: sections 1 to 6
+    image.resize(14584);  // an older file: sections 1 to 6
     ASSERT_TRUE(load("ra.group[2].comment = \"Two\"\n"));
     ASSERT_EQ(image.size(), 667396u);
     const std::string t = dump_settings(image);
     EXPECT_TRUE(has_line(t, "ra.group[2].comment = \"Two\""));
     EXPECT_TRUE(has_line(t, "file.size = 667396"));
-    EXPECT_EQ(t.find("raw["), std::string::npos);   // headers as a complete file has them
+    EXPECT_EQ(t.find("raw["), std::string::npos);  // headers as a complete file has them
     // A file whose headers a complete file does not have gets nothing.
     image = base;
     poke(image, 271120, "\x09");
@@ -370,14 +370,17 @@ TEST(Check, ASoundFileHasNoFindings) {
     EXPECT_TRUE(check_settings(new_config_image(), &fe).empty());
     // An older file that ends after section 6, 7 or 8 is sound too.
     for (std::size_t n : {14584u, 271120u, 667396u})
-        EXPECT_TRUE(check_settings(Bytes(every_record_file().begin(), every_record_file().begin() + static_cast<long>(n)), &fe).empty()) << n;
+        EXPECT_TRUE(
+            check_settings(Bytes(every_record_file().begin(), every_record_file().begin() + static_cast<long>(n)), &fe)
+                .empty())
+            << n;
 }
 
 struct FindingCase {
     const char* name;
     std::function<void(Bytes&, FastEchoFacts&)> spoil;
     const char* where;
-    const char* what;   // part of the finding
+    const char* what;  // part of the finding
 };
 
 class Finds : public ::testing::TestWithParam<FindingCase> {};
@@ -401,9 +404,10 @@ TEST_P(Finds, EachKindOfFault) {
 INSTANTIATE_TEST_SUITE_P(
     Text, Finds,
     ::testing::Values(
-        FindingCase{"header", [](Bytes& f, FastEchoFacts&) { poke(f, 271120, "\x09"); }, "section 8", "names section 9"},
-        FindingCase{"next_header", [](Bytes& f, FastEchoFacts&) { poke(f, 362 + 2, std::string(1, '\0')); }, "section 2",
-                    "next header at 256"},
+        FindingCase{"header", [](Bytes& f, FastEchoFacts&) { poke(f, 271120, "\x09"); }, "section 8",
+                    "names section 9"},
+        FindingCase{"next_header", [](Bytes& f, FastEchoFacts&) { poke(f, 362 + 2, std::string(1, '\0')); },
+                    "section 2", "next header at 256"},
         FindingCase{"cut_short", [](Bytes& f, FastEchoFacts&) { f.resize(300000); }, "MENDRIX.CFG",
                     "ends inside section 8"},
         FindingCase{"too_long", [](Bytes& f, FastEchoFacts&) { f.resize(777060); }, "MENDRIX.CFG", "8 bytes more"},

@@ -83,42 +83,33 @@ TEST_P(ExpandEnvPath, Expands) {
     EXPECT_EQ(text, GetParam().out) << GetParam().in;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Startup, ExpandEnvPath,
-    ::testing::Values(
-        // The examples of the start-up description.
-        ExpandCase{"C:\\FE\\", true, "C:\\FE"},
-        ExpandCase{"%FEDIR%\\", true, "D:\\TOOLS"},
-        ExpandCase{"$[X]\\FE", true, "\\FE"},
-        // Trailing backslashes, plain text.
-        ExpandCase{"C:\\FE\\\\", true, "C:\\FE"},
-        ExpandCase{"\\\\\\", true, ""},
-        ExpandCase{"", true, ""},
-        ExpandCase{"C:\\FE", true, "C:\\FE"},
-        // $[NAME]
-        ExpandCase{"$[DRIVE]\\FE\\", true, "C:\\FE"},
-        ExpandCase{"$[FEDIR]\\SUB", true, "D:\\TOOLS\\SUB"},
-        ExpandCase{"$[FEDIR]SUB", true, "D:\\TOOLS\\SUB"},
-        ExpandCase{"C:\\$[EMPTY]\\FE", true, "C:\\FE"},
-        ExpandCase{"$[SLASHES]\\FE", true, "\\FE"},
-        ExpandCase{"$[NEST]", true, "D:\\TOOLS"},
-        ExpandCase{"$[DRIVE]$[X]\\A", true, "C:\\A"},
-        ExpandCase{"$DRIVE\\", true, "$DRIVE"},
-        ExpandCase{"$[DRIVE\\", true, "$[DRIVE"},
-        ExpandCase{"A$B$[DRIVE]", true, "A$B$[DRIVE]"},   // only the first '$' is looked at
-        // %NAME%
-        ExpandCase{"%DRIVE%\\FE", true, "C:\\FE"},
-        ExpandCase{"%X%%DRIVE%", true, "C:"},
-        ExpandCase{"%%\\A\\", true, "\\A"},
-        ExpandCase{"C:\\%FE\\", true, "C:\\%FE\\"},      // no second '%': unchanged
-        ExpandCase{"%FEDIR%%\\", true, "D:\\TOOLS\\%\\"},  // stops at the lone '%'
-        ExpandCase{"$[DRIVE]%FEDIR%\\", true, "C:D:\\TOOLS"},
-        // Length limit and expansions that never end.
-        ExpandCase{"$[L100]$[L21]", true, std::string(100, 'a') + std::string(21, 'b')},
-        ExpandCase{"$[L100]$[L100]", false, std::string(100, 'a') + "$[L100]"},
-        ExpandCase{"%L100%%L100%", false, std::string(100, 'a') + "%L100%"},
-        ExpandCase{"$[SELF]", false, "$[SELF]"},
-        ExpandCase{"%PSELF%", false, "%PSELF%"}));
+INSTANTIATE_TEST_SUITE_P(Startup, ExpandEnvPath,
+                         ::testing::Values(
+                             // The examples of the start-up description.
+                             ExpandCase{"C:\\FE\\", true, "C:\\FE"}, ExpandCase{"%FEDIR%\\", true, "D:\\TOOLS"},
+                             ExpandCase{"$[X]\\FE", true, "\\FE"},
+                             // Trailing backslashes, plain text.
+                             ExpandCase{"C:\\FE\\\\", true, "C:\\FE"}, ExpandCase{"\\\\\\", true, ""},
+                             ExpandCase{"", true, ""}, ExpandCase{"C:\\FE", true, "C:\\FE"},
+                             // $[NAME]
+                             ExpandCase{"$[DRIVE]\\FE\\", true, "C:\\FE"},
+                             ExpandCase{"$[FEDIR]\\SUB", true, "D:\\TOOLS\\SUB"},
+                             ExpandCase{"$[FEDIR]SUB", true, "D:\\TOOLS\\SUB"},
+                             ExpandCase{"C:\\$[EMPTY]\\FE", true, "C:\\FE"}, ExpandCase{"$[SLASHES]\\FE", true, "\\FE"},
+                             ExpandCase{"$[NEST]", true, "D:\\TOOLS"}, ExpandCase{"$[DRIVE]$[X]\\A", true, "C:\\A"},
+                             ExpandCase{"$DRIVE\\", true, "$DRIVE"}, ExpandCase{"$[DRIVE\\", true, "$[DRIVE"},
+                             ExpandCase{"A$B$[DRIVE]", true, "A$B$[DRIVE]"},  // only the first '$' is looked at
+                             // %NAME%
+                             ExpandCase{"%DRIVE%\\FE", true, "C:\\FE"}, ExpandCase{"%X%%DRIVE%", true, "C:"},
+                             ExpandCase{"%%\\A\\", true, "\\A"},
+                             ExpandCase{"C:\\%FE\\", true, "C:\\%FE\\"},        // no second '%': unchanged
+                             ExpandCase{"%FEDIR%%\\", true, "D:\\TOOLS\\%\\"},  // stops at the lone '%'
+                             ExpandCase{"$[DRIVE]%FEDIR%\\", true, "C:D:\\TOOLS"},
+                             // Length limit and expansions that never end.
+                             ExpandCase{"$[L100]$[L21]", true, std::string(100, 'a') + std::string(21, 'b')},
+                             ExpandCase{"$[L100]$[L100]", false, std::string(100, 'a') + "$[L100]"},
+                             ExpandCase{"%L100%%L100%", false, std::string(100, 'a') + "%L100%"},
+                             ExpandCase{"$[SELF]", false, "$[SELF]"}, ExpandCase{"%PSELF%", false, "%PSELF%"}));
 
 TEST(StartupPaths, EndlessReferencesAreToldFromGrowth) {
     EnvScope env;
@@ -126,8 +117,14 @@ TEST(StartupPaths, EndlessReferencesAreToldFromGrowth) {
     env.set("PING", "%PONG%");
     env.set("PONG", "%PING%");
     env.set("L100", std::string(100, 'a').c_str());
-    const struct { const char* in; bool endless; } cases[] = {
-        {"$[SELF]", true}, {"%PING%", true}, {"$[L100]$[L100]", false}, {"C:\\FE", false},
+    const struct {
+        const char* in;
+        bool endless;
+    } cases[] = {
+        {"$[SELF]", true},
+        {"%PING%", true},
+        {"$[L100]$[L100]", false},
+        {"C:\\FE", false},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
@@ -147,7 +144,11 @@ TEST(StartupPaths, TooLongInputIsRefused) {
 TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
     EnvScope env;
     env.set("MENDRIX", nullptr);
-    const struct { const char* argv0; const char* cfg; const char* hlp; } cases[] = {
+    const struct {
+        const char* argv0;
+        const char* cfg;
+        const char* hlp;
+    } cases[] = {
         {"/opt/fido/tools/mendrix", "/opt/fido/tools/MENDRIX.CFG", "/opt/fido/tools/MENDRIX.HLP"},
         {"./mendrix", "./MENDRIX.CFG", "./MENDRIX.HLP"},
         {"../bin/link-to-mendrix", "../bin/MENDRIX.CFG", "../bin/MENDRIX.HLP"},
@@ -166,13 +167,17 @@ TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
 
 TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
     EnvScope env;
-    const struct { const char* mendrix; const char* cfg; const char* hlp; } cases[] = {
+    const struct {
+        const char* mendrix;
+        const char* cfg;
+        const char* hlp;
+    } cases[] = {
         {"/srv/fido", "/srv/fido/MENDRIX.CFG", "/srv/fido/MENDRIX.HLP"},
         {"/srv/fido/", "/srv/fido/MENDRIX.CFG", "/srv/fido/MENDRIX.HLP"},
         {"C:\\FIDO\\", "C:\\FIDO\\MENDRIX.CFG", "C:\\FIDO\\MENDRIX.HLP"},
         {"cfg", "cfg/MENDRIX.CFG", "cfg/MENDRIX.HLP"},
         {"/", "/MENDRIX.CFG", "/MENDRIX.HLP"},
-        {"", "/opt/bin/MENDRIX.CFG", "/opt/bin/MENDRIX.HLP"},   // empty: as if unset
+        {"", "/opt/bin/MENDRIX.CFG", "/opt/bin/MENDRIX.HLP"},  // empty: as if unset
     };
     for (const auto& c : cases) {
         env.set("MENDRIX", c.mendrix);
@@ -229,22 +234,22 @@ void write_fastecho(const std::string& file, uint16_t revision) {
     std::vector<uint8_t> b(fe::kHeaderSize, 0);
     b[0] = static_cast<uint8_t>(revision);
     b[1] = static_cast<uint8_t>(revision >> 8);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class StartupFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_start_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_start_");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
         fs::create_directory(root_ + "/fe");
         fs::create_directory(root_ + "/prog");
         env_.set("FE", (root_ + "/fe").c_str());
         env_.set("MENDRIX", nullptr);
         screen() = CellScreen{};
-        screen().set_cell(5, 5, 'M', 0x1E);   // marks an untouched screen
+        screen().set_cell(5, 5, 'M', 0x1E);  // marks an untouched screen
         term_.keep_snapshots = true;
     }
     void TearDown() override {
@@ -272,8 +277,16 @@ protected:
     int opened_ = 0;
 };
 
+// The 80 characters of a row of a screen shown.
+std::string row_of(const CellScreen& s, int row) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text.push_back(static_cast<char>(s.ch(row, c)));
+    return text;
+}
+
 std::string missing_text(const std::string& path) {
-    return "\n\nUnable to open " + path + ", aborting!\n\n"
+    return "\n\nUnable to open " + path +
+           ", aborting!\n\n"
            "Call Mendrix in the directory FASTECHO.CFG is located,\n"
            "or use SET FE=<pathname>\n\n";
 }
@@ -318,7 +331,10 @@ TEST_F(StartupFlow, WrongRevisionStopsBeforeTheScreen) {
 
 TEST_F(StartupFlow, OverlongFeStopsWithAMessage) {
     const std::string long_dir = "/" + std::string(108, 'd');
-    const struct { const char* what; std::string fe; } cases[] = {
+    const struct {
+        const char* what;
+        std::string fe;
+    } cases[] = {
         {"expands past 108", long_dir},
         {"step past 121", "$[MX_LONG]$[MX_LONG]"},
     };
@@ -368,7 +384,7 @@ TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileStopsBeforeTheScreen) {
 
 TEST_F(StartupFlow, UnwritableDirectoryWithTheFileStarts) {
     fastecho(6);
-    { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded as it is
+    { std::ofstream(cfg_file(), std::ios::binary); }  // an empty file: loaded as it is
     UnwritableDir locked(root_ + "/prog");
     if (!locked.ok()) GTEST_SKIP() << "no way to make a directory unwritable here";
     term_.push(k::Esc);
@@ -382,10 +398,13 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
     fastecho(6);
     fs::create_directory(root_ + "/own");
     UnwritableDir locked(root_ + "/prog");
-    const struct { std::string value; bool made; } cases[] = {
-        {root_ + "/own", true},      // writable: the file is made there
+    const struct {
+        std::string value;
+        bool made;
+    } cases[] = {
+        {root_ + "/own", true},  // writable: the file is made there
         {root_ + "/own/", true},
-        {root_ + "/none", false},    // missing: stops like an unwritable one
+        {root_ + "/none", false},  // missing: stops like an unwritable one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -393,8 +412,8 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
         env_.set("MENDRIX", c.value.c_str());
         opened_ = 0;
         if (c.made) {
-            term_.push(k::Space);   // create it
-            term_.push(k::Esc);     // and leave
+            term_.push(k::Space);  // create it
+            term_.push(k::Esc);    // and leave
         }
         std::string out;
         const int rc = run(&out);
@@ -409,20 +428,64 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
             EXPECT_EQ(rc, 99);
             EXPECT_EQ(opened_, 0);
             EXPECT_NE(out.find("Unable to create " + root_ + "/none/MENDRIX.CFG: No such file or directory"),
-                      std::string::npos) << out;
+                      std::string::npos)
+                << out;
         }
         EXPECT_FALSE(fs::exists(cfg_file()));
     }
 }
 
-TEST_F(StartupFlow, SelfReferencingFeSaysSo) {
-    env_.set("FE", "$[MX_SELF]");
+// Row 24 of the prompt names the file from the root, normalised; a path
+// too long for the row shows its end.  The answer gives the desktop back.
+TEST_F(StartupFlow, PromptShowsTheFullPathOfTheFile) {
+    fastecho(6);
+    const std::string deep = root_ + "/" + std::string(40, 'd') + "/" + std::string(40, 'e');
+    fs::create_directories(deep);
+    const std::string deep_cfg = deep + "/MENDRIX.CFG";
+    const struct {
+        std::string mendrix, row24;
+    } cases[] = {
+        {"prog", cfg_file()},  // relative to the current directory
+        {root_ + "/fe/../prog/", cfg_file()},
+        {deep, "..." + deep_cfg.substr(deep_cfg.size() - 77)},  // 114 characters
+    };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mendrix);
+        env_.set("MENDRIX", c.mendrix.c_str());
+        fs::remove(cfg_file());
+        fs::remove(deep_cfg);
+        term_.snapshots.clear();
+        term_.push(k::Space);
+        term_.push(k::Esc);
+        EXPECT_EQ(run(), 0);
+        ASSERT_GE(term_.snapshots.size(), 2u);
+        EXPECT_EQ(row_of(term_.snapshots[0], 24), c.row24 + std::string(80 - c.row24.size(), ' '));
+        EXPECT_EQ(row_of(term_.snapshots[1], 24), std::string(80, '\xB0'));
+    }
+    fs::current_path(cwd);
+}
+
+TEST_F(StartupFlow, FeThatGivesNoPathSaysWhy) {
     env_.set("MX_SELF", "$[MX_SELF]");
-    std::string out;
-    EXPECT_EQ(run(&out), 99);
-    EXPECT_EQ(out, "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
-                   "aborting!\n\n");
-    EXPECT_EQ(opened_, 0);
+    env_.set("MX_L", std::string(100, 'a').c_str());
+    const struct {
+        std::string fe, out;
+    } cases[] = {
+        {"$[MX_SELF]",
+         "\n\nUnable to expand FE: its references never end (a variable refers to itself), "
+         "aborting!\n\n"},
+        {"$[MX_L]$[MX_L]", "\n\nUnable to expand FE within 121 characters, aborting!\n\n"},
+        {std::string(109, 'd'), "\n\nFE names a directory longer than 108 characters, aborting!\n\n"},
+    };
+    for (const auto& c : cases) {
+        env_.set("FE", c.fe.c_str());
+        std::string out;
+        EXPECT_EQ(run(&out), 99) << c.fe;
+        EXPECT_EQ(out, c.out) << c.fe;
+        EXPECT_EQ(opened_, 0) << c.fe;
+    }
 }
 
 // Control bytes of FE reach standard output only as visible escapes.
@@ -451,7 +514,7 @@ TEST_F(StartupFlow, FilesThatAreNotRegularFilesAreNotRead) {
             if (kind == Directory) fs::create_directory(target);
             if (kind == DevZero) fs::create_symlink("/dev/zero", target);
             EXPECT_TRUE(test::finishes_within(std::chrono::seconds(1), [&] {
-                term_.push(k::Space);   // closes the message; would create the file at the prompt
+                term_.push(k::Space);  // closes the message; would create the file at the prompt
                 term_.push(k::Esc);
                 std::string out;
                 const int rc = run(&out);
@@ -477,14 +540,17 @@ TEST_F(StartupFlow, EscAtThePromptEndsWith99AndNoFile) {
     EXPECT_EQ(term_.remaining(), 0u);
     EXPECT_FALSE(fs::exists(cfg_file()));
 
-    // At the prompt: desktop on rows 2 to 24, the prompt on row 25.
+    // At the prompt: desktop on rows 2 to 23, the file's full path on row
+    // 24 and the prompt on row 25.
     ASSERT_EQ(term_.snapshots.size(), 4u);
     const CellScreen& at_prompt = term_.snapshots.front();
-    for (int r = 2; r <= 24; ++r)
+    for (int r = 2; r <= 23; ++r)
         for (int c = 1; c <= 80; ++c) {
             ASSERT_EQ(at_prompt.ch(r, c), 176) << r << "," << c;
             ASSERT_EQ(at_prompt.attr(r, c), test::attr_of(1, 7)) << r << "," << c;
         }
+    EXPECT_EQ(row_of(at_prompt, 24), cfg_file() + std::string(80 - cfg_file().size(), ' '));
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(at_prompt.attr(24, c), test::attr_of(0, 7)) << "24," << c;
     EXPECT_FALSE(at_prompt.cursor_visible);
     std::string row25;
     for (int c = 1; c <= 63; ++c) row25.push_back(static_cast<char>(at_prompt.ch(25, c)));
@@ -510,7 +576,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
     std::ifstream in(cfg_file(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_EQ(bytes.size(), 777052u);
-    EXPECT_EQ(bytes[6], 0);   // leaving does not save: no format marker
+    EXPECT_EQ(bytes[6], 0);  // leaving does not save: no format marker
     EXPECT_EQ(bytes[7], 0);
 
     ASSERT_EQ(term_.snapshots.size(), 2u);
@@ -528,7 +594,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
 
 TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
     fastecho(6);
-    { std::ofstream(cfg_file(), std::ios::binary); }   // an empty file: loaded, not created
+    { std::ofstream(cfg_file(), std::ios::binary); }  // an empty file: loaded, not created
     ui::current_menu = 3;
     ui::current_item = 2;
     for (int i = 0; i < 3; ++i) term_.push(k::Down);

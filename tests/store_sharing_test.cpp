@@ -36,7 +36,7 @@ bool keep_question(const std::string& text) {
 
 // Offsets in the file of a complete MENDRIX.CFG.
 constexpr std::size_t kS1 = 6, kS3 = 410, kS6 = 814, kS7 = 14590, kS8 = 271126, kS9 = 667402;
-constexpr std::size_t kNameAt = 81;   // the operator's name in section 1
+constexpr std::size_t kNameAt = 81;  // the operator's name in section 1
 
 Bytes complete_file() {
     Bytes f(cfg::kFileSize, 0);
@@ -122,9 +122,9 @@ TEST_F(SharedFile, KeptFormDoesNotUndoAnotherProgramsSave) {
     load();
     other_writes(kS3 + 3, std::string("OTHER.LOG\0", 10));
     other_writes(kS1 + kNameAt, std::string("Other Sysop\0", 12));
-    cfg::refresh_image();   // before the editor shows its values
+    cfg::refresh_image();  // before the editor shows its values
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section3[3])), "OTHER.LOG");
-    cfg::save_config();     // kept without a change
+    cfg::save_config();  // kept without a change
     const Bytes f = get();
     EXPECT_EQ(text_at(f, kS3 + 3), "OTHER.LOG");
     EXPECT_EQ(text_at(f, kS1 + kNameAt), "Other Sysop");
@@ -140,7 +140,7 @@ TEST_F(SharedFile, SaveMergesChangesOfDifferentSettings) {
     load();
     other_writes(kS3 + 3, std::string("OTHER.LOG\0", 10));             // section 3
     other_writes(kS6 + 5 * 54 + 12, std::string("Board five\0", 11));  // a special board
-    set_text(&cfg::section1[kNameAt], "Our Sysop");                     // section 1, the name
+    set_text(&cfg::section1[kNameAt], "Our Sysop");                    // section 1, the name
     cfg::section5[0] = 7;
     cfg::save_config();
     const Bytes f = get();
@@ -189,8 +189,7 @@ TEST_P(SaveConflict, AsksAndKeepsTheFileUnlessTold) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SaveConflict,
-                         ::testing::Values(ConflictCase{"no", false}, ConflictCase{"yes", true}),
+INSTANTIATE_TEST_SUITE_P(Answers, SaveConflict, ::testing::Values(ConflictCase{"no", false}, ConflictCase{"yes", true}),
                          [](const auto& p) { return std::string(p.param.what); });
 
 // A change not saved yet (the special-board list changes the array in
@@ -204,7 +203,7 @@ TEST_F(SharedFile, RefreshKeepsChangesNotSavedYet) {
     cfg::refresh_image();
     EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[3 * 54 + 12]), "Ours");
     EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[4 * 54 + 12]), "Four");
-    cfg::save_config();   // the same record changed on both sides
+    cfg::save_config();  // the same record changed on both sides
     EXPECT_EQ(g_questions.size(), 1u);
 }
 
@@ -228,9 +227,9 @@ TEST_P(RecordWriteBack, ComparesWithWhatWasRead) {
     ASSERT_EQ(cfg::find_section(8, start), cfg::Walk::Found);
     const uint32_t at = start + 3 * cfg::kGroupSetSize;
     std::vector<uint8_t> rec(cfg::kGroupSetSize);
-    ASSERT_TRUE(cfg::read_bytes(at, rec.data(), rec.size()));   // the editor opens slot 4
+    ASSERT_TRUE(cfg::read_bytes(at, rec.data(), rec.size()));  // the editor opens slot 4
     if (c.changed_elsewhere) other_writes(at + 10, "B");
-    other_writes(at + 5 * cfg::kGroupSetSize, "elsewhere");      // another record: no matter
+    other_writes(at + 5 * cfg::kGroupSetSize, "elsewhere");  // another record: no matter
     rec[0] = 'A';
     g_answer = c.answer;
     const Bytes before = get();
@@ -247,19 +246,18 @@ TEST_P(RecordWriteBack, ComparesWithWhatWasRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordWriteBack,
-    ::testing::Values(RecordCase{"unchanged", false, false, true},
-                      RecordCase{"changed_and_kept", true, false, false},
-                      RecordCase{"changed_and_overwritten", true, true, true}),
-    [](const auto& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordWriteBack,
+                         ::testing::Values(RecordCase{"unchanged", false, false, true},
+                                           RecordCase{"changed_and_kept", true, false, false},
+                                           RecordCase{"changed_and_overwritten", true, true, true}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 // ---- Bytes after section 9, a file cut short --------------------------------
 
 struct ShapeCase {
     const char* what;
     std::function<void(Bytes&)> shape;
-    std::size_t record_at;   // an intact record that must be writable
+    std::size_t record_at;  // an intact record that must be writable
 };
 
 class OddShape : public SharedFile, public ::testing::WithParamInterface<ShapeCase> {};
@@ -282,18 +280,17 @@ TEST_P(OddShape, SectionsOneToSixAndIntactRecordsAreSaved) {
     f = get();
     ASSERT_EQ(f.size(), file.size());
     EXPECT_EQ(text_at(f, GetParam().record_at), "REC");
-    EXPECT_TRUE(std::equal(f.end() - 40, f.end(), file.end() - 40));   // the tail as it was
+    EXPECT_TRUE(std::equal(f.end() - 40, f.end(), file.end() - 40));  // the tail as it was
     EXPECT_TRUE(g_reports.empty()) << g_reports[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, OddShape,
-    ::testing::Values(
-        ShapeCase{"36_bytes_of_0x1A_after_section_9", [](Bytes& f) { f.insert(f.end(), 36, 0x1A); }, kS9},
-        ShapeCase{"one_byte_after_section_9", [](Bytes& f) { f.push_back(0); }, kS7 + 1006},
-        ShapeCase{"cut_inside_section_9", [](Bytes& f) { f.resize(700000); }, kS9 + 430 * 10},
-        ShapeCase{"cut_inside_section_8", [](Bytes& f) { f.resize(300000); }, kS8 + 1554},
-        ShapeCase{"cut_inside_the_header_of_section_9", [](Bytes& f) { f.resize(667396 + 3); }, kS8}),
+    ::testing::Values(ShapeCase{"36_bytes_of_0x1A_after_section_9", [](Bytes& f) { f.insert(f.end(), 36, 0x1A); }, kS9},
+                      ShapeCase{"one_byte_after_section_9", [](Bytes& f) { f.push_back(0); }, kS7 + 1006},
+                      ShapeCase{"cut_inside_section_9", [](Bytes& f) { f.resize(700000); }, kS9 + 430 * 10},
+                      ShapeCase{"cut_inside_section_8", [](Bytes& f) { f.resize(300000); }, kS8 + 1554},
+                      ShapeCase{"cut_inside_the_header_of_section_9", [](Bytes& f) { f.resize(667396 + 3); }, kS8}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // A record of a section cut short lies past the end: it is refused with a
@@ -320,7 +317,7 @@ TEST_F(SharedFile, BackupHoldsTheFileAsItWasAtStartUp) {
     put(first);
     ::chmod(path().c_str(), 0640);
     load();
-    EXPECT_FALSE(fs::exists(path("MENDRIX.BAK")));   // reading writes nothing
+    EXPECT_FALSE(fs::exists(path("MENDRIX.BAK")));  // reading writes nothing
     set_text(&cfg::section3[3], "ONE.LOG");
     cfg::save_config();
     EXPECT_EQ(get("MENDRIX.BAK"), first);
@@ -329,7 +326,7 @@ TEST_F(SharedFile, BackupHoldsTheFileAsItWasAtStartUp) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     set_text(&cfg::section3[3], "TWO.LOG");
     cfg::save_config();
-    EXPECT_EQ(get("MENDRIX.BAK"), first);   // one generation: the start-up file
+    EXPECT_EQ(get("MENDRIX.BAK"), first);  // one generation: the start-up file
     EXPECT_EQ(cfg::backup_path(), path("MENDRIX.BAK"));
 
     // The next run's first write keeps that run's start-up file.
@@ -338,7 +335,7 @@ TEST_F(SharedFile, BackupHoldsTheFileAsItWasAtStartUp) {
     const uint8_t rec[1] = {9};
     ASSERT_TRUE(cfg::write_bytes(kS8, rec, 1));
     EXPECT_EQ(get("MENDRIX.BAK"), second);
-    EXPECT_EQ(entries(), 2u);   // MENDRIX.CFG and MENDRIX.BAK, no temporary file
+    EXPECT_EQ(entries(), 2u);  // MENDRIX.CFG and MENDRIX.BAK, no temporary file
 }
 
 // Leftovers of an interrupted save are removed at the next start; files
@@ -376,7 +373,7 @@ TEST_F(SharedFile, SecondProgramIsToldAndTheLockFileGoesWithTheLast) {
     }
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'a');   // the first one is alone
+    EXPECT_EQ(c, 'a');  // the first one is alone
     load();
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_NE(g_reports[0].find("another mendrix"), std::string::npos) << g_reports[0];
@@ -384,13 +381,13 @@ TEST_F(SharedFile, SecondProgramIsToldAndTheLockFileGoesWithTheLast) {
     (void)!::write(go[1], "x", 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(fs::exists(path(".MENDRIX.CFG.lock")));   // still held here
+    EXPECT_TRUE(fs::exists(path(".MENDRIX.CFG.lock")));  // still held here
     cfg::close_config();
     EXPECT_FALSE(fs::exists(path(".MENDRIX.CFG.lock")));
     for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 
     g_reports.clear();
-    load();   // alone now
+    load();  // alone now
     EXPECT_TRUE(g_reports.empty());
 }
 

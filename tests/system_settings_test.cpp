@@ -46,8 +46,8 @@ TEST_F(SystemForm, DrawsWindowLabelsAndValues) {
     EXPECT_EQ(row_text(14, 46, 8), "Sound: Y");
     EXPECT_EQ(attr_at(14, 53), attr_of(11, 1));
     EXPECT_EQ(row_text(15, 33, 17), "C:\\LOG\\TOLVAR.LOG");
-    EXPECT_EQ(attr_at(17, 60), 0x07);   // shadow right of the window
-    EXPECT_EQ(attr_at(17, 21), 0x07);   // shadow below
+    EXPECT_EQ(attr_at(17, 60), 0x07);  // shadow right of the window
+    EXPECT_EQ(attr_at(17, 21), 0x07);  // shadow below
     EXPECT_EQ(row_text(25, 1, 20), "Your name, spelled e");
 }
 
@@ -70,8 +70,14 @@ TEST_F(SystemForm, EscAfterChangeAnsweredNo) {
 
 TEST_F(SystemForm, F10KeepsEverything) {
     // Name, Loglevel 4, Sound n, Logname, F10 on the last field.
-    h.type("M\x84ller").keys({k::Tab}).type("4").keys({k::Tab}).type("n").keys({k::Tab})
-        .type("D:\\X.LOG").keys({k::F10});
+    h.type("M\x84ller")
+        .to("Loglevel:")
+        .type("4")
+        .to("Sound:")
+        .type("n")
+        .to("Logname :")
+        .type("D:\\X.LOG")
+        .keys({k::F10});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(name(), "M\x84ller");
     EXPECT_EQ(cfg::section3[1], 4);
@@ -85,20 +91,20 @@ TEST_F(SystemForm, F10KeepsEverything) {
 }
 
 TEST_F(SystemForm, SoundYesIsStoredAsOne) {
-    h.keys({k::Tab, k::Tab}).type("y").keys({k::F10});
+    h.to("Sound:").type("y").keys({k::F10});
     run();
     EXPECT_EQ(cfg::section3[0], 1);
 }
 
 TEST_F(SystemForm, OddStoredLoglevelSurvivesAKeep) {
-    cfg::section3[1] = 200;   // shown as -56
+    cfg::section3[1] = 200;  // shown as -56
     h.keys({k::F10});
     run();
     EXPECT_EQ(cfg::section3[1], 200);
 }
 
 TEST_F(SystemForm, LoglevelAcceptsOnlyZeroToFour) {
-    h.keys({k::Tab}).type("79").keys({k::F10});
+    h.to("Loglevel:").type("79").keys({k::F10});
     run();
     EXPECT_EQ(cfg::section3[1], 2);
 }
@@ -106,12 +112,19 @@ TEST_F(SystemForm, LoglevelAcceptsOnlyZeroToFour) {
 TEST_F(SystemForm, EmptyNameHoldsTheCursorUntilEsc) {
     // Emptied name: Enter, Tab, Up and F10 keep the cursor there; the
     // further keys land in the name field, and only ESC leaves.
-    h.keys({k::Home, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del,
-            k::Enter, k::Tab, k::Up, k::F10})
+    h.keys({k::Home, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Del, k::Enter, k::Tab, k::Up,
+            k::F10})
         .type("Bo")
         .keys({k::F10});
     run();
     EXPECT_EQ(name(), "Bo");
+}
+
+TEST_F(SystemForm, TabVisitsTheFieldsInOrder) {
+    h.term.keep_snapshots = true;
+    h.keys({k::Tab, k::Tab, k::Tab, k::Tab, k::Esc});
+    run();
+    EXPECT_EQ(order_error(h.term, 0, {{"Name    :"}, {"Loglevel:"}, {"Sound:"}, {"Logname :"}}), "");
 }
 
 TEST_F(SystemForm, MovesWrapBothWays) {
@@ -131,7 +144,7 @@ TEST_F(SystemForm, LongNameFromTheOtherFormIsCutTo24) {
 }
 
 TEST_F(SystemForm, UnterminatedTextsStayInsideTheirFields) {
-    std::memset(&cfg::section3[3], 'A', 31);   // no terminator inside the 31 bytes
+    std::memset(&cfg::section3[3], 'A', 31);  // no terminator inside the 31 bytes
     cfg::section3[34] = 'Z';
     h.keys({k::ShiftTab, k::F10});
     run();

@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "key_script.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "temp_dir.h"
 
 namespace mx::test {
 
 namespace k {
-inline const Key Enter = Key::plain(13), Tab = Key::plain(9), Esc = Key::plain(27),
-                 Bksp = Key::plain(8), Space = Key::plain(32);
-inline const Key ShiftTab = Key::ext(15), F1 = Key::ext(59), F2 = Key::ext(60),
-                 F10 = Key::ext(68), Home = Key::ext(71), Up = Key::ext(72),
-                 PgUp = Key::ext(73), Left = Key::ext(75), Right = Key::ext(77),
-                 End = Key::ext(79), Down = Key::ext(80), PgDn = Key::ext(81),
-                 Ins = Key::ext(82), Del = Key::ext(83);
+inline const Key Enter = Key::plain(13), Tab = Key::plain(9), Esc = Key::plain(27), Bksp = Key::plain(8),
+                 Space = Key::plain(32);
+inline const Key ShiftTab = Key::ext(15), F1 = Key::ext(59), F2 = Key::ext(60), F10 = Key::ext(68), Home = Key::ext(71),
+                 Up = Key::ext(72), PgUp = Key::ext(73), Left = Key::ext(75), Right = Key::ext(77), End = Key::ext(79),
+                 Down = Key::ext(80), PgDn = Key::ext(81), Ins = Key::ext(82), Del = Key::ext(83);
 inline Key ch(char c) { return Key::plain(static_cast<uint8_t>(c)); }
 }  // namespace k
 
 // Installs a scripted terminal for the lifetime of the object and clears
 // the cell screen.
 struct Headless {
-    ScriptTerminal term;
+    KeyScript term;
     Headless() {
         screen() = CellScreen{};
         set_terminal(&term);
@@ -41,6 +41,20 @@ struct Headless {
         term.push_text(cp437);
         return *this;
     }
+    // Tab (back_to: Shift-Tab) until the field after `label` is edited; a
+    // label that stands more than once is named by the label it follows.
+    Headless& to(const std::string& label, const std::string& after = {}) {
+        term.push(to_field(label, after));
+        return *this;
+    }
+    Headless& back_to(const std::string& label, const std::string& after = {}) {
+        term.push(to_field(label, after, k::ShiftTab));
+        return *this;
+    }
+    Headless& to_group_picker() {
+        term.push(to_picker());
+        return *this;
+    }
 };
 
 // Characters of row `row` from `col`, `n` cells (code page 437 bytes).
@@ -50,8 +64,6 @@ inline std::string row_text(int row, int col = 1, int n = 80) {
     return s;
 }
 inline uint8_t attr_at(int row, int col) { return screen().attr(row, col); }
-inline uint8_t attr_of(uint8_t text, uint8_t back) {
-    return static_cast<uint8_t>((back & 7) << 4 | (text & 15));
-}
+inline uint8_t attr_of(uint8_t text, uint8_t back) { return static_cast<uint8_t>((back & 7) << 4 | (text & 15)); }
 
 }  // namespace mx::test

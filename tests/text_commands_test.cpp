@@ -86,8 +86,8 @@ struct TextCommands : ::testing::Test {
     // from `input`, both outputs into files.
     Result run(const std::string& args, const std::string& env = "", const std::string& input = "") {
         write(".in", input);
-        const std::string cmd = "cd '" + dir.string() + "' && env -u FE -u FD -u IM TERM=xterm " + env +
-                                " ./mendrix " + args + " <.in >.out 2>.err";
+        const std::string cmd = "cd '" + dir.string() + "' && env -u FE -u FD -u IM TERM=xterm " + env + " ./mendrix " +
+                                args + " <.in >.out 2>.err";
         const int status = std::system(cmd.c_str());
         return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp_text(dir / ".out"), slurp_text(dir / ".err")};
     }
@@ -109,7 +109,7 @@ TEST_F(TextCommands, DumpOfAMissingFileFailsAndCreatesNothing) {
     const Result r = run("--dump");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: No such file or directory"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
 }
 
@@ -163,7 +163,7 @@ TEST_F(TextCommands, ADumpOfAnotherLengthReplacesTheWholeFile) {
 
 TEST_F(TextCommands, AFileTheStoreCannotFollowIsNotWritten) {
     Bytes f = test::every_record_file();
-    put_le(f, 667396 + 2, 0, 4);   // section 9 points back to the start
+    put_le(f, 667396 + 2, 0, 4);  // section 9 points back to the start
     write("MENDRIX.CFG", f);
     const Result r = run("--set system.loglevel=1");
     EXPECT_EQ(r.code, 2);
@@ -181,7 +181,7 @@ TEST_F(TextCommands, CheckOfASoundFileSaysNothing) {
 TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
     Bytes f = test::every_record_file();
     test::poke(f, test::group_set_at(7), "*star");
-    f[test::kS5 + 6] = 5;   // AKA 5; FastEcho has 4 addresses
+    f[test::kS5 + 6] = 5;  // AKA 5; FastEcho has 4 addresses
     write("MENDRIX.CFG", f);
     const Result r = run("--check", setup(4, false));
     EXPECT_EQ(r.code, 1);
@@ -191,7 +191,7 @@ TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
     EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(config(), f);   // the check writes nothing
+    EXPECT_EQ(config(), f);  // the check writes nothing
 }
 
 TEST_F(TextCommands, CheckWithoutFastEchoSaysSo) {
@@ -201,18 +201,40 @@ TEST_F(TextCommands, CheckWithoutFastEchoSaysSo) {
     EXPECT_EQ(r.out, "FASTECHO.CFG: not found at .\\FASTECHO.CFG\n");
 }
 
+// FE goes through the start-up's expansion and limits; each failure is named.
+TEST_F(TextCommands, CheckNamesWhyFeGivesNoFastEcho) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const std::string a100(100, 'a');
+    const struct {
+        std::string env, line;
+    } cases[] = {
+        {"FE='$[MX_SELF]' MX_SELF='$[MX_SELF]'", "FE: its references never end (a variable refers to itself)\n"},
+        {"FE='$[MX_L]$[MX_L]' MX_L=" + a100, "FE: does not expand within 121 characters\n"},
+        {"FE=" + std::string(109, 'd'), "FE: names a directory longer than 108 characters\n"},
+        {"FE='$[MX_L]\\\\' MX_L=fe", "FASTECHO.CFG: not found at fe\\FASTECHO.CFG\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run("--check", c.env);
+        EXPECT_EQ(r.code, 1) << c.env;
+        EXPECT_EQ(r.out, c.line) << c.env;
+    }
+}
+
 TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
-    EXPECT_EQ(run("--check", setup()).code, 2);   // missing
+    EXPECT_EQ(run("--check", setup()).code, 2);  // missing
     fs::create_directory(dir / "MENDRIX.CFG");
     const Result r = run("--check", setup());
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: it is a directory"), std::string::npos) << r.err;
 }
 
 TEST_F(TextCommands, NoByteOfTheFileReachesTheTerminalAsAControlCode) {
     Bytes f = test::every_record_file();
     test::poke(f, test::group_set_at(2), std::string("Evil\x1b]2;title\x07\x1b[2J\0", 19));
-    test::poke(f, test::group_set_at(3), std::string("\x1b" "c", 2));   // a set the list clears
+    test::poke(f, test::group_set_at(3),
+               std::string("\x1b"
+                           "c",
+                           2));  // a set the list clears
     write("MENDRIX.CFG", f);
     for (const char* args : {"--dump", "--check"}) {
         const Result r = run(args, setup());

@@ -15,10 +15,11 @@ namespace mx::test {
 // Settings for every record of sections 6 to 9, each with values of its
 // own (names, numbers, options, flags, groups).
 inline std::string every_record_text() {
-    std::string t = "system.name = \"Ann Sysop\"\nsystem.logname = \"C:\\\\LOG\\\\T.LOG\"\nsystem.loglevel = 2\n"
-                    "brisko.days_before_notify = \"30\"\nbrisko.days_before_areafix = \"60\"\n"
-                    "brisko.exclude = \"CZ\"\nnetmail.area = \"REPORTS\"\nnetmail.aka = 1\n"
-                    "file.format_marker = Y\nmailer.free_board_name = \"Unused\"\n";
+    std::string t =
+        "system.name = \"Ann Sysop\"\nsystem.logname = \"C:\\\\LOG\\\\T.LOG\"\nsystem.loglevel = 2\n"
+        "brisko.days_before_notify = \"30\"\nbrisko.days_before_areafix = \"60\"\n"
+        "brisko.exclude = \"CZ\"\nnetmail.area = \"REPORTS\"\nnetmail.aka = 1\n"
+        "file.format_marker = Y\nmailer.free_board_name = \"Unused\"\n";
     auto line = [&t](const std::string& key, const std::string& value) { t += key + " = " + value + "\n"; };
     auto quoted = [](const std::string& s) {
         std::string q(1, '"');
@@ -46,7 +47,8 @@ inline std::string every_record_text() {
             name.append(n).push_back('"');
             line(s + (group ? "comment" : "areatag"), name);
             line(s + "read_security", std::to_string(i * 250));
-            line(s + "read_flags", i % 2 ? "\"XO------ -------- -------- -------X\"" : "\"-------- X------- -------- --------\"");
+            line(s + "read_flags",
+                 i % 2 ? "\"XO------ -------- -------- -------X\"" : "\"-------- X------- -------- --------\"");
             line(s + "status", std::to_string(i % 5));
             line(s + "users", std::to_string(i % 4));
             line(s + "days_old", std::to_string(i));
@@ -67,7 +69,8 @@ inline std::string every_record_text() {
 inline std::vector<uint8_t> load_onto_new(const std::string& text) {
     std::vector<uint8_t> f = cfg::new_config_image();
     std::vector<cfg::TextError> errors;
-    EXPECT_TRUE(cfg::load_settings(text, f, errors)) << (errors.empty() ? "" : errors[0].key + ": " + errors[0].message);
+    EXPECT_TRUE(cfg::load_settings(text, f, errors))
+        << (errors.empty() ? "" : errors[0].key + ": " + errors[0].message);
     return f;
 }
 
@@ -77,8 +80,8 @@ inline const std::vector<uint8_t>& every_record_file() {
 }
 
 // Places of a complete file.
-inline constexpr uint32_t kS1 = 6, kS3 = 410, kS4 = 696, kS5 = 741, kBoards = 814, kLists = 14590,
-                          kGroups = 271126, kAreas = 667402;
+inline constexpr uint32_t kS1 = 6, kS3 = 410, kS4 = 696, kS5 = 741, kBoards = 814, kLists = 14590, kGroups = 271126,
+                          kAreas = 667402;
 inline uint32_t board_at(int i) { return kBoards + static_cast<uint32_t>(i - 1) * 54; }
 inline uint32_t list_at(int i) { return kLists + static_cast<uint32_t>(i - 1) * 1006; }
 inline uint32_t group_set_at(int i) { return kGroups + static_cast<uint32_t>(i - 1) * 1554; }

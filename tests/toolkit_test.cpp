@@ -80,6 +80,37 @@ TEST(Windows, ClearCellsAndHelpLine) {
     EXPECT_EQ(attr_at(25, 68), attr_of(1, 7));
 }
 
+// A path row fills the row; a path too long for it keeps its end.
+TEST(Windows, PathRowCutsFromTheLeft) {
+    Headless h;
+    // Built with append: GCC 12 warns falsely on "literal" + string here.
+    const auto cat = [](std::string a, const std::string& b) { return a.append(b); };
+    const std::string p80(80, 'p'), p81 = cat("X", p80), p77 = cat("/", std::string(75, 'q')) + "Z";
+    const struct {
+        std::string lead, path, row;
+    } cases[] = {
+        {"", "/a/B.CFG", cat("/a/B.CFG", std::string(72, ' '))},
+        {"", p80, p80},
+        {"", p81, cat("...", p81.substr(4))},
+        {"At ", p77, cat("At ", p77)},
+        {"At ", p77 + "!", cat("At ...", (p77 + "!").substr(4))},
+        {std::string(78, 'L'), "/x/y", std::string(78, 'L') + "  "},  // no room for "..." and an end
+        // A UTF-8 name shows one glyph per letter, '?' where code page 437
+        // has none; bytes that are not UTF-8 show as they are.
+        {"", "/home/j\xC3\xB6rg/\xE2\x82\xAC/\xFF\x94", cat("/home/j\x94rg/?/\xFF\x94", std::string(65, ' '))},
+        {"", std::string(80, 'p') + "\xC3\xA4", cat("...", std::string(76, 'p') + "\x84")},  // cut after conversion
+    };
+    for (const auto& c : cases) {
+        screen().set_colours(1, 7);
+        screen().clear();
+        ui::put_path_row(24, 0, 7, c.lead, c.path);
+        EXPECT_EQ(row_text(24), c.row) << c.lead.size() << " + " << c.path.size();
+        EXPECT_EQ(attr_at(24, 1), attr_of(0, 7));
+        EXPECT_EQ(attr_at(24, 80), attr_of(0, 7));
+        EXPECT_EQ(attr_at(25, 1), attr_of(1, 7));  // nothing past the row
+    }
+}
+
 TEST(Desktop, PatternAndTitle) {
     Headless h;
     ui::draw_desktop();
@@ -124,8 +155,7 @@ TEST_F(MenuFixture, FirstState) {
     EXPECT_EQ(row_text(7, 3, 21), std::string("\xC0").append(17, '\xC4').append("\xD9\xB0\xB0"));
     EXPECT_EQ(row_text(8, 5, 19), std::string(19, '\xB0'));
     EXPECT_EQ(attr_at(8, 5), attr_of(7, 0));
-    EXPECT_EQ(row_text(25, 1, 67),
-              ui::padded("Show general information about Tolvar-/Brisko-Setup", 67));
+    EXPECT_EQ(row_text(25, 1, 67), ui::padded("Show general information about Tolvar-/Brisko-Setup", 67));
     EXPECT_EQ(ui::current_menu, 1);
     EXPECT_EQ(ui::current_item, 1);
 }
@@ -153,18 +183,20 @@ TEST_P(MenuNavigation, Selects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuNavigation,
-    ::testing::Values(
-        NavCase{"bbs_down_skips_quickbbs", 3, 2, {k::Down}, 3, 4},
-        NavCase{"bbs_down_from_superbbs_wraps", 3, 4, {k::Down}, 3, 1},
-        NavCase{"bbs_up_from_first_skips_wme", 3, 1, {k::Up}, 3, 4},
-        NavCase{"bbs_pgdn_reaches_wme", 3, 1, {k::PgDn}, 3, 5},
-        NavCase{"pgup_first", 1, 3, {k::PgUp}, 1, 1},
-        NavCase{"right_wraps_to_general", 4, 2, {k::Right}, 1, 1},
-        NavCase{"left_wraps_to_misc", 1, 3, {k::Left}, 4, 1},
-        NavCase{"remembered_item", 2, 2, {}, 2, 2},
-        NavCase{"down_general", 1, 1, {k::Down, k::Down}, 1, 3},
-        NavCase{"letters_do_nothing", 1, 2,
-                {k::ch('H'), k::ch('P'), k::ch('K'), k::ch('M'), k::ch('I'), k::ch('Q')}, 1, 2}),
+    ::testing::Values(NavCase{"bbs_down_skips_quickbbs", 3, 2, {k::Down}, 3, 4},
+                      NavCase{"bbs_down_from_superbbs_wraps", 3, 4, {k::Down}, 3, 1},
+                      NavCase{"bbs_up_from_first_skips_wme", 3, 1, {k::Up}, 3, 4},
+                      NavCase{"bbs_pgdn_reaches_wme", 3, 1, {k::PgDn}, 3, 5},
+                      NavCase{"pgup_first", 1, 3, {k::PgUp}, 1, 1},
+                      NavCase{"right_wraps_to_general", 4, 2, {k::Right}, 1, 1},
+                      NavCase{"left_wraps_to_misc", 1, 3, {k::Left}, 4, 1}, NavCase{"remembered_item", 2, 2, {}, 2, 2},
+                      NavCase{"down_general", 1, 1, {k::Down, k::Down}, 1, 3},
+                      NavCase{"letters_do_nothing",
+                              1,
+                              2,
+                              {k::ch('H'), k::ch('P'), k::ch('K'), k::ch('M'), k::ch('I'), k::ch('Q')},
+                              1,
+                              2}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MenuFixture, EscEndsAndRightErasesPulldown) {
@@ -201,9 +233,9 @@ struct AnswerCase {
 };
 
 TEST(SaveQuestion, AnswerKeys) {
-    const std::vector<AnswerCase> cases = {
-        {{k::ch('y')}, 1}, {{k::ch('Y')}, 1}, {{k::ch('n')}, 2}, {{k::ch('N')}, 2},
-        {{k::Esc}, 2},     {{k::Enter, k::ch('x'), Key::ext(21), k::ch('y')}, 1}};
+    const std::vector<AnswerCase> cases = {{{k::ch('y')}, 1}, {{k::ch('Y')}, 1},
+                                           {{k::ch('n')}, 2}, {{k::ch('N')}, 2},
+                                           {{k::Esc}, 2},     {{k::Enter, k::ch('x'), Key::ext(21), k::ch('y')}, 1}};
     for (const auto& c : cases) {
         Headless h;
         h.term.keep_snapshots = true;
@@ -221,11 +253,10 @@ TEST(SaveQuestion, AnswerKeys) {
 }
 
 TEST(DeleteQuestion, AnswerKeys) {
-    const std::vector<AnswerCase> cases = {
-        {{k::Enter, k::ch('y'), k::Enter}, 1},
-        {{k::ch('n'), k::Enter}, 0},
-        {{k::Esc}, 0},
-        {{k::ch('y'), k::Tab, k::Enter}, 1}};
+    const std::vector<AnswerCase> cases = {{{k::Enter, k::ch('y'), k::Enter}, 1},
+                                           {{k::ch('n'), k::Enter}, 0},
+                                           {{k::Esc}, 0},
+                                           {{k::ch('y'), k::Tab, k::Enter}, 1}};
     for (const auto& c : cases) {
         Headless h;
         for (const Key& key : c.keys) h.term.push(key);
@@ -250,6 +281,19 @@ TEST(About, ClosesOnAnyKeyAndRestores) {
     EXPECT_NE(rows.find("Tolvar"), std::string::npos);
     EXPECT_NE(rows.find("Brisko"), std::string::npos);
     EXPECT_NE(rows.find("1.13"), std::string::npos);
+}
+
+// A message names a file by its host path: UTF-8 letters show as their
+// glyphs, one cell each.
+TEST(Message, HostPathShowsItsLetters) {
+    Headless h;
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter});
+    ui::show_message("MENDRIX.CFG not saved: No space left on device\n/home/j\xC3\xB6rg/MENDRIX.CFG");
+    screen() = h.term.snapshots.at(0);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += row_text(row);
+    EXPECT_NE(shown.find("/home/j\x94rg/MENDRIX.CFG "), std::string::npos);
 }
 
 // ---- Group picker --------------------------------------------------------
@@ -281,14 +325,15 @@ TEST_F(PickerFixture, MovesBetweenColumns) {
         int want;
     };
     const std::vector<Move> moves = {
-        {{k::Up}, 0},                                    // Up from A stays
-        {std::vector<Key>(12, k::Down), 12},             // down to M
-        {std::vector<Key>(13, k::Down), 13},             // Down from M goes to N
-        {{k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down,
-          k::Down, k::Down, k::Down, k::Right}, 25},     // Right from M goes to Z
-        {{k::Right, k::Left}, 0},                        // Left from N goes to A
-        {std::vector<Key>(30, k::Down), 25},             // Down from Z stays
-        {{k::Enter, k::ch('P')}, 0},                     // nothing
+        {{k::Up}, 0},                         // Up from A stays
+        {std::vector<Key>(12, k::Down), 12},  // down to M
+        {std::vector<Key>(13, k::Down), 13},  // Down from M goes to N
+        {{k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down,
+          k::Right},
+         25},                                 // Right from M goes to Z
+        {{k::Right, k::Left}, 0},             // Left from N goes to A
+        {std::vector<Key>(30, k::Down), 25},  // Down from Z stays
+        {{k::Enter, k::ch('P')}, 0},          // nothing
     };
     for (const Move& m : moves) {
         h.term.snapshots.clear();

@@ -37,8 +37,8 @@ void put_text(Bytes& b, std::size_t at, std::size_t width, const char* text) {
 
 // FASTECHO.CFG header fields.
 constexpr std::size_t kHeaderSize = 4644;
-constexpr std::size_t kRevision = 0, kNodeCount = 6, kAreaCount = 8, kMailerBits = 3818,
-                      kAreaRecLen = 4630, kNodeRecLen = 4638, kExtLen = 4640;
+constexpr std::size_t kRevision = 0, kNodeCount = 6, kAreaCount = 8, kMailerBits = 3818, kAreaRecLen = 4630,
+                      kNodeRecLen = 4638, kExtLen = 4640;
 constexpr uint16_t kNodes = 12, kAreas = 300, kNodeLen = 200, kAreaLen = 220;
 
 // Extension blocks: 6-byte head (type, data length), then the data.
@@ -53,11 +53,32 @@ void add_block(Bytes& ext, uint16_t type, const Bytes& data) {
 Bytes fastecho_cfg() {
     // Group names A..Z, 36 bytes each; code page 437 text (octal 231, 0x99,
     // is Ö).
-    static const char* const kGroups[26] = {
-        "Fidonet backbone", "Local areas", "", "Regional echoes", "",
-        "\231ffentliche Foren", "Programming", "", "", "Net 2448 local",
-        "", "", "Amiga and Atari", "", "", "Points only", "", "", "Sysops only",
-        "", "", "", "", "", "", "Test areas"};
+    static const char* const kGroups[26] = {"Fidonet backbone",
+                                            "Local areas",
+                                            "",
+                                            "Regional echoes",
+                                            "",
+                                            "\231ffentliche Foren",
+                                            "Programming",
+                                            "",
+                                            "",
+                                            "Net 2448 local",
+                                            "",
+                                            "",
+                                            "Amiga and Atari",
+                                            "",
+                                            "",
+                                            "Points only",
+                                            "",
+                                            "",
+                                            "Sysops only",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "Test areas"};
     Bytes groups(26 * 36);
     for (std::size_t i = 0; i < 26; ++i) put_text(groups, i * 36, 36, kGroups[i]);
 
@@ -71,14 +92,14 @@ Bytes fastecho_cfg() {
     }
     Bytes ext;
     add_block(ext, 7, akas);
-    add_block(ext, 3, Bytes(57, 0xEE));    // a block of a type mendrix skips
+    add_block(ext, 3, Bytes(57, 0xEE));  // a block of a type mendrix skips
     add_block(ext, 12, groups);
 
     Bytes f(kHeaderSize);
     put16(f, kRevision, 6);
     put16(f, kNodeCount, kNodes);
     put16(f, kAreaCount, kAreas);
-    put16(f, kMailerBits, 1);              // FrontDoor
+    put16(f, kMailerBits, 1);  // FrontDoor
     put16(f, kAreaRecLen, kAreaLen);
     put16(f, kNodeRecLen, kNodeLen);
     put32(f, kExtLen, static_cast<uint32_t>(ext.size()));
@@ -89,8 +110,8 @@ Bytes fastecho_cfg() {
 
 Bytes setup_fd() {
     static const char* const kUsers[10] = {
-        "Hanna Vogt", "J\x81rgen K\x94hler", "Sysop", "Mira Lindqvist", "Tobias Brandt",
-        "Point 1", "Point 2", "Elena Marquardt", "Guest", "Ren\x82 Faber"};
+        "Hanna Vogt", "J\x81rgen K\x94hler", "Sysop", "Mira Lindqvist", "Tobias Brandt", "Point 1",
+        "Point 2",    "Elena Marquardt",     "Guest", "Ren\x82 Faber"};
     Bytes b(14699);
     for (std::size_t i = 0; i < 10; ++i) put_text(b, 10069 + 45 * i, 45, kUsers[i]);
     return b;
@@ -128,16 +149,12 @@ void add_help_box(Bytes& f, int8_t number, uint8_t top, uint8_t left, const std:
 Bytes mendrix_hlp() {
     Bytes f;
     add_help_box(f, 1, 8, 16, "Listformat: templates",
-                 {"This demo MENDRIX.HLP stands in for the one",
-                  "that comes with the conversion tool: there,",
-                  "this box lists the templates of a list line",
-                  "(%e: zone and point information).", "",
+                 {"This demo MENDRIX.HLP stands in for the one", "that comes with the conversion tool: there,",
+                  "this box lists the templates of a list line", "(%e: zone and point information).", "",
                   "Block 1 of MENDRIX.HLP; any key closes it."});
     add_help_box(f, 2, 10, 16, "Group-Text: templates",
-                 {"This demo MENDRIX.HLP stands in for the one",
-                  "that comes with the conversion tool: there,",
-                  "this box lists the templates of the text",
-                  "written when the group changes.", "",
+                 {"This demo MENDRIX.HLP stands in for the one", "that comes with the conversion tool: there,",
+                  "this box lists the templates of the text", "written when the group changes.", "",
                   "Block 2 of MENDRIX.HLP; any key closes it."});
     return f;
 }
@@ -170,11 +187,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_demo: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
         return 1;
     }
-    for (auto [name, bytes] : {std::pair{"/FASTECHO.CFG", fastecho_cfg()},
-                               std::pair{"/SETUP.FD", setup_fd()}}) {
+    for (auto [name, bytes] : {std::pair{"/FASTECHO.CFG", fastecho_cfg()}, std::pair{"/SETUP.FD", setup_fd()}}) {
         if (!write_file(dir + name, bytes)) {
-            std::fprintf(stderr, "make_demo: cannot write %s%s: %s\n", dir.c_str(), name,
-                         std::strerror(errno));
+            std::fprintf(stderr, "make_demo: cannot write %s%s: %s\n", dir.c_str(), name, std::strerror(errno));
             return 1;
         }
     }
@@ -182,8 +197,7 @@ int main(int argc, char** argv) {
     if (argc == 3) {
         const std::string own = argv[2];
         if (!make_dirs(own) || !write_file(own + "/MENDRIX.HLP", mendrix_hlp())) {
-            std::fprintf(stderr, "make_demo: cannot write %s/MENDRIX.HLP: %s\n", own.c_str(),
-                         std::strerror(errno));
+            std::fprintf(stderr, "make_demo: cannot write %s/MENDRIX.HLP: %s\n", own.c_str(), std::strerror(errno));
             return 1;
         }
         std::printf("demo MENDRIX.HLP written to %s\n", own.c_str());

@@ -16,11 +16,12 @@ std::array<uint8_t, 40> fe_group_flags{};
 namespace {
 
 std::vector<std::string> question_box(const char* line3) {
-    return {"\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
-            "\xB3                          \xB3",
-            line3,
-            "\xB3                          \xB3",
-            "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"};
+    return {
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+        "\xBF",
+        "\xB3                          \xB3", line3, "\xB3                          \xB3",
+        "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+        "\xD9"};
 }
 
 constexpr int kQuestionTop = 10;
@@ -34,8 +35,8 @@ uint8_t ask_save_changes() {
     const bool was_shown = s.cursor_visible;
     hide_cursor();
     save_screen(SaveArea::Question);
-    draw_window(question_box("\xB3  Save changes (Y/N) ?    \xB3"), kQuestionTop, kQuestionLeft,
-                colour::QuestionText, colour::QuestionBack);
+    draw_window(question_box("\xB3  Save changes (Y/N) ?    \xB3"), kQuestionTop, kQuestionLeft, colour::QuestionText,
+                colour::QuestionBack);
     uint8_t answer = 0;
     while (answer == 0) {
         const Key k = read_key();
@@ -53,8 +54,8 @@ uint8_t ask_delete() {
     std::string answer;
     save_screen(SaveArea::Question);
     show_cursor();
-    draw_window(question_box("\xB3 Delete setting (Y/N) ? _ \xB3"), kQuestionTop, kQuestionLeft,
-                colour::QuestionText, colour::QuestionBack);
+    draw_window(question_box("\xB3 Delete setting (Y/N) ? _ \xB3"), kQuestionTop, kQuestionLeft, colour::QuestionText,
+                colour::QuestionBack);
     for (;;) {
         set_colours(colour::QuestionText, colour::QuestionBack);
         const uint8_t key = edit_field(12, 51, 1, answer, chars::YesNoLower, opt::Upper);
@@ -114,7 +115,7 @@ Key message_box(const std::string& text, bool (*closes)(const Key&)) {
     save_screen(SaveArea::Question);
     const bool was_shown = screen().cursor_visible;
     hide_cursor();
-    const std::vector<std::string> lines = message_lines(text);
+    const std::vector<std::string> lines = message_lines(host_text(text));
     std::size_t longest = 0;
     for (const std::string& l : lines) longest = std::max(longest, l.size());
     const int width = static_cast<int>(longest) + 6;
@@ -123,8 +124,7 @@ Key message_box(const std::string& text, bool (*closes)(const Key&)) {
     for (std::size_t i = 0; i < lines.size(); ++i) box[2 + i].replace(3, lines[i].size(), lines[i]);
     // The first line stays on row 12, where a one-line message has always
     // been; a long message starts higher so that it fits above row 25.
-    draw_window(box, std::min(10, 26 - height), centred_col(width), colour::QuestionText,
-                colour::QuestionBack);
+    draw_window(box, std::min(10, 26 - height), centred_col(width), colour::QuestionText, colour::QuestionBack);
     Key k = read_key();
     while (!closes(k)) k = read_key();
     restore_screen(SaveArea::Question);
@@ -141,8 +141,8 @@ void show_message(const std::string& text) {
 bool ask_overwrite(const std::string& text) {
     const Key k = message_box(text + "\n\nY overwrites, N (or ESC, Enter) keeps what is there", [](const Key& key) {
         if (key.extended) return false;
-        return key.code == 'y' || key.code == 'Y' || key.code == 'n' || key.code == 'N' ||
-               key.code == keys::Esc || key.code == keys::Enter;
+        return key.code == 'y' || key.code == 'Y' || key.code == 'n' || key.code == 'N' || key.code == keys::Esc ||
+               key.code == keys::Enter;
     });
     return k.code == 'y' || k.code == 'Y';
 }
@@ -180,8 +180,7 @@ uint8_t pick_fe_groups(GroupNames names) {
     static constexpr char kUnused[] = "unused";
     for (int i = 0; i < 26; ++i) {
         uint8_t* entry = names.table ? names.table + static_cast<std::size_t>(i) * names.entry_size : nullptr;
-        if (entry && names.entry_size >= sizeof kUnused && entry[0] == 0)
-            std::memcpy(entry, kUnused, sizeof kUnused);
+        if (entry && names.entry_size >= sizeof kUnused && entry[0] == 0) std::memcpy(entry, kUnused, sizeof kUnused);
         const GroupCell c = group_cell(i);
         set_colours(colour::Value, colour::ValueBack);
         clear_cells(c.row, c.name_col, 35);

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace mx::ui {
 
 namespace {
 std::array<ScreenCopy, static_cast<std::size_t>(SaveArea::Count)> g_areas{};
 
-void put_raw(const std::string& s) {
-    screen().put_bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-}
+void put_raw(const std::string& s) { screen().put_bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
 }  // namespace
 
 void save_screen(SaveArea area) { g_areas[static_cast<std::size_t>(area)] = screen().mem; }
@@ -33,6 +33,35 @@ void put_text_at(int row, int col, uint8_t text_colour, uint8_t background, cons
     put_raw(text);
 }
 
+std::string host_text(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = cp437::utf8_length(text, i);
+        if (n <= 1) {
+            out += text[i++];
+            continue;
+        }
+        char32_t u = static_cast<uint8_t>(text[i]) & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) u = u << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        out += static_cast<char>(cp437::from_unicode(u).value_or('?'));
+        i += n;
+    }
+    return out;
+}
+
+void put_path_row(int row, uint8_t text_colour, uint8_t background, const std::string& lead,
+                  const std::string& host_path) {
+    constexpr std::size_t kCols = CellScreen::kCols;
+    const std::string path = host_text(host_path);
+    std::string line = lead.substr(0, kCols);
+    const std::size_t room = kCols - line.size();
+    if (path.size() <= room) line += path;
+    else if (room > 3) line.append("...").append(path, path.size() - (room - 3));
+    line.resize(kCols, ' ');
+    put_text_at(row, 1, text_colour, background, line);
+}
+
 void clear_cells(int row, int col, int count) {
     if (count <= 0) return;
     count = std::min(count, 79);
@@ -49,8 +78,7 @@ void draw_shadow(int top, int left, int width, int rows) {
 
 // Width of a template row in cells: frame characters are single code page
 // 437 bytes, so the byte count is the cell count.
-void draw_window(const std::vector<std::string>& rows, int top, int left,
-                 uint8_t text_colour, uint8_t background) {
+void draw_window(const std::vector<std::string>& rows, int top, int left, uint8_t text_colour, uint8_t background) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         put_text_at(top + static_cast<int>(i), left, text_colour, background, rows[i]);
     const int width = rows.empty() ? 0 : static_cast<int>(rows[0].size());
@@ -58,8 +86,7 @@ void draw_window(const std::vector<std::string>& rows, int top, int left,
 }
 
 namespace {
-std::vector<std::string> framed(int width, int rows, char tl, char h, char tr, char bl, char hb,
-                                 char br) {
+std::vector<std::string> framed(int width, int rows, char tl, char h, char tr, char bl, char hb, char br) {
     std::vector<std::string> t;
     const auto inner = static_cast<std::size_t>(std::max(width - 2, 0));
     t.push_back(std::string(1, tl) + std::string(inner, h) + std::string(1, tr));
@@ -90,8 +117,7 @@ void draw_desktop() {
 
 void draw_title_line() {
     char title[96];
-    std::snprintf(title, sizeof title, "  Tolvar & Brisko; Setup V%s; Software made in Germany  ",
-                  MENDRIX_VERSION);
+    std::snprintf(title, sizeof title, "  Tolvar & Brisko; Setup V%s; Software made in Germany  ", MENDRIX_VERSION);
     const int col = (80 - static_cast<int>(std::strlen(title))) / 2;
     put_label(13, col, colour::NormalText, colour::NormalBack, title);
 }

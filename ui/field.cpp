@@ -10,7 +10,7 @@
 namespace mx::ui {
 
 namespace {
-constexpr uint8_t kFill = 176;   // '░'
+constexpr uint8_t kFill = 176;  // '░'
 
 // A position shows the fill when it holds a blank, nothing, or the fill the
 // fresh state wrote over the field before the first typed character.
@@ -20,9 +20,7 @@ bool shows_fill(uint8_t c) { return c == ' ' || c == 0 || c == kFill; }
 // the field's last position.
 struct Buf {
     uint8_t b[kMaxValue + kMaxWidth + 2]{};
-    explicit Buf(const std::string& s) {
-        std::memcpy(b, s.data(), std::min<std::size_t>(s.size(), kMaxValue));
-    }
+    explicit Buf(const std::string& s) { std::memcpy(b, s.data(), std::min<std::size_t>(s.size(), kMaxValue)); }
     std::size_t len() const { return std::strlen(reinterpret_cast<const char*>(b)); }
     std::string str() const { return std::string(reinterpret_cast<const char*>(b), len()); }
 };
@@ -50,8 +48,7 @@ void write_value(int row, int col, const Buf& v, int width) {
 }
 }  // namespace
 
-uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed,
-                   uint8_t options, bool* typed) {
+uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options, bool* typed) {
     width = std::clamp(width, 1, kMaxWidth);
     CellScreen& sc = screen();
     const CursorShape entry_shape = sc.cursor_shape;
@@ -87,8 +84,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
     for (;;) {
         sc.cursor_visible = false;
         uint8_t shown[kMaxWidth];
-        for (int i = 0; i < width; ++i)
-            shown[i] = shows_fill(v.b[i]) ? kFill : v.b[i];
+        for (int i = 0; i < width; ++i) shown[i] = shows_fill(v.b[i]) ? kFill : v.b[i];
         write_at(row, col, shown, width);
         sc.goto_rc(row, col + std::min(pos, width));
         sc.cursor_shape = insert ? CursorShape::Block : entry_shape;
@@ -100,23 +96,29 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
         if (k.extended) {
             fresh = false;
             switch (k.code) {
-            case scan::ShiftTab: case scan::F10: case scan::F1: case scan::F2:
-                return finish(k.code);
+            case scan::ShiftTab:
+            case scan::F10:
+            case scan::F1:
+            case scan::F2: return finish(k.code);
             case scan::Up: return finish(15);
             case scan::Down: return finish(13);
             case scan::Home: pos = 0; break;
             case scan::End: {
                 int p = width;
                 for (int i = 0; i < width; ++i)
-                    if (shows_fill(v.b[i])) { p = i; break; }
+                    if (shows_fill(v.b[i])) {
+                        p = i;
+                        break;
+                    }
                 pos = p;
                 break;
             }
-            case scan::Left: if (pos > 0) --pos; break;
+            case scan::Left:
+                if (pos > 0) --pos;
+                break;
             case scan::Right:
                 if (pos < width - 1) {
-                    if (!(options & opt::NoBlanks) || !shows_fill(v.b[pos + 1]))
-                        ++pos;
+                    if (!(options & opt::NoBlanks) || !shows_fill(v.b[pos + 1])) ++pos;
                 }
                 break;
             case scan::Insert: insert = !insert; break;

@@ -10,7 +10,7 @@ inline constexpr uint8_t Upper = 1;      // a..z typed are stored as A..Z
 inline constexpr uint8_t AnyChar = 2;    // no character filter
 inline constexpr uint8_t NoBlanks = 4;   // SPACE ignored; Right stops at the value's end
 inline constexpr uint8_t DigitFill = 8;  // freed positions and a fresh field fill with '0'
-}
+}  // namespace opt
 
 // Character sets used by the forms (code page 437).
 namespace chars {
@@ -25,9 +25,9 @@ inline constexpr const char* FileName = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLM
 inline constexpr const char* Name =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ -.\x84\x94\x81\x8E\x99\x9A\xE1";
 inline constexpr const char* Any = "a";
-}
+}  // namespace chars
 
-inline constexpr int kMaxValue = 149;   // longest value a field holds
+inline constexpr int kMaxValue = 149;  // longest value a field holds
 inline constexpr int kMaxWidth = 72;
 
 // Edits `value` in a field of `width` cells at (row, col) in the colours in
@@ -37,7 +37,7 @@ inline constexpr int kMaxWidth = 72;
 // `typed`, when given, tells whether the operator changed the value: a
 // character typed, or one taken out with Delete or Backspace (cursor keys
 // alone, and ESC, leave it false).
-uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed,
-                   uint8_t options, bool* typed = nullptr);
+uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options,
+                   bool* typed = nullptr);
 
 }  // namespace mx::ui

@@ -92,8 +92,8 @@ uint8_t run_flag_set(Form& f, int i, bool* typed) {
     const Field& fd = f.fields[static_cast<std::size_t>(i)];
     std::string& v = f.values[static_cast<std::size_t>(i)];
     set_colours(colour::Edit, colour::EditBack);
-    const uint8_t key = edit_field(f.value_row(i), f.value_col(i), fd.width, v, chars::FlagSet,
-                                   opt::Upper | opt::NoBlanks, typed);
+    const uint8_t key =
+        edit_field(f.value_row(i), f.value_col(i), fd.width, v, chars::FlagSet, opt::Upper | opt::NoBlanks, typed);
     v.resize(static_cast<std::size_t>(fd.width), '-');
     for (char& c : v)
         if (c != 'X' && c != 'O') c = '-';
@@ -120,12 +120,11 @@ uint8_t edit_one(Form& f, int i, bool& typed) {
     case Kind::Text:
     case Kind::Number:
         set_colours(colour::Edit, colour::EditBack);
-        return edit_field(f.value_row(i), f.value_col(i), fd.width, v,
-                          fd.allowed ? fd.allowed : chars::Any, fd.options, &typed);
+        return edit_field(f.value_row(i), f.value_col(i), fd.width, v, fd.allowed ? fd.allowed : chars::Any, fd.options,
+                          &typed);
     case Kind::YesNo:
         set_colours(colour::Edit, colour::EditBack);
-        return edit_field(f.value_row(i), f.value_col(i), 1, v, chars::YesNo,
-                          opt::Upper | opt::NoBlanks, &typed);
+        return edit_field(f.value_row(i), f.value_col(i), 1, v, chars::YesNo, opt::Upper | opt::NoBlanks, &typed);
     case Kind::Option: return run_option(f, i);
     case Kind::FlagSet: return run_flag_set(f, i, &typed);
     case Kind::Groups: {
@@ -261,19 +260,6 @@ std::string padded(const char* text, std::size_t width) {
     std::string s = text ? text : "";
     if (s.size() < width) s.resize(width, ' ');
     return s;
-}
-
-std::string field_text(const uint8_t* field, std::size_t size) {
-    std::size_t n = 0;
-    while (n < size && field[n]) ++n;
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-void put_field_text(uint8_t* field, std::size_t size, const std::string& text) {
-    if (size == 0) return;
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, size - n);
 }
 
 }  // namespace mx::ui

@@ -37,14 +37,14 @@ enum class Kind : uint8_t {
 
 struct Field {
     const char* label = "";
-    int row = 0, col = 0;           // label place on the screen (1-based)
-    int width = 1;                  // value width in cells
+    int row = 0, col = 0;  // label place on the screen (1-based)
+    int width = 1;         // value width in cells
     Kind kind = Kind::Text;
-    const char* allowed = nullptr;  // edit_field character set (Text, Number)
-    uint8_t options = 0;            // edit_field options (Text, Number)
-    const char* help = nullptr;     // nullptr: row 25 keeps its text
-    bool required = false;          // an empty value keeps the cursor
-    long max = -1;                  // Number: largest value that may be left (-1: none)
+    const char* allowed = nullptr;     // edit_field character set (Text, Number)
+    uint8_t options = 0;               // edit_field options (Text, Number)
+    const char* help = nullptr;        // nullptr: row 25 keeps its text
+    bool required = false;             // an empty value keeps the cursor
+    long max = -1;                     // Number: largest value that may be left (-1: none)
     std::vector<const char*> choices;  // Option texts, code = position
     int value_row = 0, value_col = 0;  // value place; 0: one column after the label
     // Text, Number: a stored value wider than the field (written by another
@@ -58,15 +58,15 @@ struct Field {
 namespace endkey {
 inline constexpr uint8_t Stay = 0;  // keep the cursor on the field
 inline constexpr uint8_t Next = 13, Tab = 9, Prev = 15, Esc = 27, Keep = 68;
-}
+}  // namespace endkey
 
 struct Form {
     std::vector<std::string> frame;  // window template rows
     int top = 1, left = 1;
     uint8_t frame_text = 15, frame_back = 7;
-    int help_width = 66;             // help lines are padded to this width
+    int help_width = 66;  // help lines are padded to this width
     std::vector<Field> fields;
-    GroupNames group_names;          // what a Groups field's picker shows
+    GroupNames group_names;           // what a Groups field's picker shows
     std::vector<std::string> values;  // one edit buffer per field
     std::vector<int> codes;           // Option fields: the current code
     // Option fields: true sets modified_flag on every SPACE; false only when
@@ -116,14 +116,8 @@ uint8_t run_option(Form& f, int i);
 
 // Conversions between stored values and edit buffers.
 std::string yes_no(bool set);
-bool is_yes(const std::string& v);               // starts with "Y"
+bool is_yes(const std::string& v);                  // starts with "Y"
 unsigned long decimal_value(const std::string& v);  // leading digits, 0 if none
 std::string padded(const char* text, std::size_t width);
-// A NUL-terminated text inside a fixed field of `size` bytes (never reads
-// past the field even when it holds no terminator).
-std::string field_text(const uint8_t* field, std::size_t size);
-// Writes `text` into a fixed field: at most size-1 bytes, then NULs to the
-// end of the field.
-void put_field_text(uint8_t* field, std::size_t size, const std::string& text);
 
 }  // namespace mx::ui

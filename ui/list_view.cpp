@@ -9,17 +9,13 @@ namespace mx::ui {
 namespace {
 
 void step_up(ListView& v) {
-    if (v.row > 0)
-        --v.row;
-    else if (v.top > 1)
-        --v.top;
+    if (v.row > 0) --v.row;
+    else if (v.top > 1) --v.top;
 }
 
 void step_down(ListView& v) {
-    if (v.row < v.rows - 1)
-        ++v.row;
-    else if (v.top + v.rows - 1 < v.count)
-        ++v.top;
+    if (v.row < v.rows - 1) ++v.row;
+    else if (v.top + v.rows - 1 < v.count) ++v.top;
 }
 
 }  // namespace

@@ -57,15 +57,18 @@ int width_of(const Menu& m) { return static_cast<int>(std::strlen(m.items.front(
 
 void draw_title(int m, bool high) {
     const Menu& menu = g_menus[static_cast<std::size_t>(m - 1)];
-    put_label(1, menu.col, high ? colour::HighText : colour::NormalText,
-              high ? colour::HighBack : colour::NormalBack, menu.title);
+    put_label(1, menu.col, high ? colour::HighText : colour::NormalText, high ? colour::HighBack : colour::NormalBack,
+              menu.title);
 }
 
 void draw_item(const Menu& menu, int item, bool high) {
     const MenuItem& it = menu.items[static_cast<std::size_t>(item - 1)];
     uint8_t fg = it.disabled ? colour::DisabledText : colour::NormalText;
     uint8_t bg = colour::NormalBack;
-    if (high) { fg = colour::HighText; bg = colour::HighBack; }
+    if (high) {
+        fg = colour::HighText;
+        bg = colour::HighBack;
+    }
     put_label(it.row, it.col, fg, bg, it.text);
 }
 
@@ -94,28 +97,28 @@ void erase_pulldown(const Menu& menu) {
     const std::string pattern(static_cast<std::size_t>(w + 4), '\xB0');
     const int r0 = menu.items.front().row;
     const int e = menu.items.back().row;
-    for (int r = r0 - 1; r <= e + 2; ++r)
-        put_text_at(r, c - 1, colour::DesktopText, colour::DesktopBack, pattern);
+    for (int r = r0 - 1; r <= e + 2; ++r) put_text_at(r, c - 1, colour::DesktopText, colour::DesktopBack, pattern);
 }
 
 }  // namespace
 
 void build_menus() {
     g_menus = {
-        {" General ", 3,
+        {" General ",
+         3,
          {{" About ......    ", 3, 4, false, 1},
           {" System-Settings ", 4, 4, false, 2},
           {" Brisko-Setup    ", 5, 4, false, 3},
           {" Exit Mendrix    ", 6, 4, false, 4}}},
         {" Mailer ", 13, {{" FrontDoor ", 3, 14, false, 5}, {" InterMail ", 4, 14, false, 6}}},
-        {" BBSystems ", 22,
+        {" BBSystems ",
+         22,
          {{" Remote Access ", 3, 23, false, 7},
           {" ProBoard      ", 4, 23, false, 8},
           {" QuickBBS      ", 5, 23, true, 9},
           {" SuperBBS      ", 6, 23, false, 10},
           {" W M E         ", 7, 23, true, 11}}},
-        {" Miscellaneous ", 34,
-         {{" Netmail-Report ", 3, 35, false, 12}, {" Text-Files     ", 4, 35, false, 13}}},
+        {" Miscellaneous ", 34, {{" Netmail-Report ", 3, 35, false, 12}, {" Text-Files     ", 4, 35, false, 13}}},
     };
 }
 

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     const bool baseline = argc > 3 && std::strcmp(argv[3], "baseline") == 0;
     std::size_t total = 0;
     for (int i = 0; i < count; ++i) {
-        std::vector<uint8_t> bytes;   // a fresh image each time, as the store reads it
+        std::vector<uint8_t> bytes;  // a fresh image each time, as the store reads it
         const bool ok = baseline ? growing_read(argv[1], bytes) : mx::hostfs::read_all(argv[1], bytes);
         if (!ok) return 1;
         total += bytes.size();

@@ -357,12 +357,19 @@ TEST_P(Interrupted, AnywhereLeavesNothingBehind) {
         ++interrupted;
         EXPECT_EQ(outcome.signal, c.signal);
         const std::set<std::string> left = dir.names();
-        // Before its start the old results are still there; else nothing.
-        if (left != all_output_names()) {
+        if (c.signal == SIGKILL) {
+            // A kill gives no chance to clean up: finished files may stand
+            // under their final or their temporary names. Nothing else.
+            for (const std::string& name : left) {
+                EXPECT_TRUE(all_output_names().count(name) || name.ends_with(".part")) << name;
+            }
+        } else if (left != all_output_names()) {
+            // Before its start the old results are still there; else nothing.
             EXPECT_EQ(left, std::set<std::string>{"tolvar.in"});
         }
         ASSERT_EQ(run_program(dir.path()).exit_code, 0);
         expect_model_files(dir, model);
+        EXPECT_EQ(dir.names(), all_output_names());  // the next run removed what was left
     }
     EXPECT_GT(interrupted, 0);
 }

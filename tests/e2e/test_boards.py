@@ -4,18 +4,12 @@ setup, MENDRIX.CFG is created, each board's entry reaches its chooser, a set
 is typed in and kept with F10, its record lies in the file as written, and
 the set list shows it when the editor is called again."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import DemoCase, Tmux, create_config  # noqa: E402
 
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
-PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
 GROUP_START, GROUP_SIZE = 271126, 1554
 AREA_START, AREA_SIZE = 667402, 430
 
@@ -24,30 +18,18 @@ def text_of(rec, at, size):
     return rec[at:at + size].split(b"\0", 1)[0]
 
 
-class BoardsInTmux(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-boards-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        app = os.path.join(self.dir, "app")
-        os.mkdir(app)
-        self.program = os.path.join(app, "mendrix")
-        shutil.copy(MENDRIX, self.program)
-        self.cfg = os.path.join(app, "MENDRIX.CFG")
-        self.term = None
+class BoardsInTmux(DemoCase):
+    prefix = "mx-e2e-boards-"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.program = self.install("app", link=False)
+        self.cfg = os.path.join(self.dir, "app", "MENDRIX.CFG")
 
     def start(self):
         env = {"TERM": "xterm-256color", "FE": self.fe, "ESCDELAY": "25"}
         self.term = t = Tmux(self.program, env=env, cwd=self.fe).start()
-        t.wait_for_text(PROMPT)
-        t.keys("Space")
+        create_config(t, self.cfg)
         t.wait_for_text("General", row=1)
         t.keys("Right", "Right")
         t.wait_for_text("Remote Access")
@@ -80,7 +62,7 @@ class BoardsInTmux(unittest.TestCase):
         t.wait_for_text("Comment       :")
         t.wait_for_text("Your comment for this setting", row=25)
         t.text("PB e2e")
-        t.keys("Tab", "Tab", "Tab", "Tab", "Tab")
+        t.go_to("Read Flags:")
         t.wait_for_text("Flag setting a user needs for reading", row=25)
         t.text("aab")   # A must not have, B must have
         t.wait_for(lambda rows: rows[10][40:42] == "AB", what="flags AB")
@@ -99,7 +81,7 @@ class BoardsInTmux(unittest.TestCase):
         self.choose(t, ["NPage"], 1)   # the disabled entry, reached with PgDn
         t.wait_for_text("Comment   :")
         t.text("WME e2e")
-        t.keys("Tab", "Tab", "Tab", "Tab")
+        t.go_to("Use Alias :")
         t.wait_for_text("Are users allowed/forced to use aliases?", row=25)
         t.keys("Space", "Space")
         t.wait_for_text("Use alias-file")
@@ -119,10 +101,10 @@ class BoardsInTmux(unittest.TestCase):
         t.wait_for_text("Description/Tag:")
         t.wait_for_text("For which area shall this setting be used ? (Areatag)", row=25)
         t.text("fido.test")
-        t.keys(*(["Tab"] * 13))
+        t.go_to("Group          :")
         t.wait_for_text("To which SBBS-group these areas belong", row=25)
         t.text("c")
-        t.keys("Tab")
+        t.go_to("Force Mail chk :")
         t.wait_for_text("Always use these areas in the mail check", row=25)
         t.text("y")
         t.keys("F10")

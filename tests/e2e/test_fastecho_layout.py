@@ -5,19 +5,12 @@ node and area records full of text.  The group picker of Brisko-Setup shows
 the three names and "unused" for groups D to Z, never pieces of the blocks
 and records that follow the names."""
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
-MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
+from tmuxlib import DemoCase, Tmux, create_config  # noqa: E402
 
 GROUPS = [b"Fidonet", b"Local echoes", b"Regional"]
 AKAS = [b"2:240/5000", b"2:240/5001", b"21:1/100", b"39:160/200"]
@@ -48,39 +41,29 @@ def fastecho_cfg():
     return bytes(header) + ext + records(90, NODES) + records(120, AREAS)
 
 
-class FastEchoLayout(unittest.TestCase):
+class FastEchoLayout(DemoCase):
+    prefix = "mx-e2e-felayout-"
+
     def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-felayout-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
+        super().setUp()
         with open(os.path.join(self.fe, "FASTECHO.CFG"), "wb") as f:
             f.write(fastecho_cfg())
-        shutil.copy(MENDRIX, os.path.join(self.dir, "mendrix"))
-        self.term = None
-
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        self.install(".", link=False)
 
     def test_picker_shows_the_named_groups_and_unused(self):
         t = self.term = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe}, cwd=self.dir,
                              record_status=True).start()
-        t.wait_for_text("press SPACE to create", row=25)
-        t.keys("Space")
-        t.wait_for_text(MENU_HELP, row=25)
+        create_config(t, os.path.join(self.dir, "MENDRIX.CFG"))
         t.keys("Down", "Down")
         t.wait_for_text("Enter the settings for Brisko", row=25)
         t.keys("Enter")
         t.wait_for_text("Enter your name, spelled exactly as in your other setups", row=25)
         t.text("Sysop")
-        t.keys("Tab")
+        t.go_to("Days before notify :")
         t.text("7")
-        t.keys("Tab")
+        t.go_to("Days before AreaFix:")
         t.text("9")
-        t.keys("Tab")
+        t.go_to_picker()
         rows = t.wait_for_text("Fidonet", row=8)
         self.assertEqual(rows[7][4:4 + 35].rstrip(), "Fidonet")
         self.assertEqual(rows[8][4:4 + 35].rstrip(), "Local echoes")

@@ -27,15 +27,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import (MENDRIX, MENU_HELP, DemoCase, Tmux, create_config, open_ra_group_sets,  # noqa: E402
+                     wait_create_prompt)
 
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
 SORT = os.environ.get("SORT_BIN") or (os.path.join(os.path.dirname(MENDRIX), "sort", "sort") if MENDRIX else "")
 # Kill moments tried per kind of write (FAULT_ROUNDS=150 for a run of over
 # 1000 kill points).
 ROUNDS = int(os.environ.get("FAULT_ROUNDS", "40"))
-MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
 
 
 def read(path):
@@ -50,22 +48,16 @@ def pane_pid(t):
     return int(t.tmux("display-message", "-p", "-t", "t", "#{pane_pid}").strip())
 
 
-def wait_dead(t, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() != "1":
-        if time.monotonic() > deadline:
-            raise AssertionError("the killed program is still there")
-        time.sleep(0.01)
-
-
-def ended(t):
-    """Exit status of a program that ends by itself (None where tmux marks
-    the pane dead without ever giving a status)."""
-    try:
-        return t.exit_status(timeout=3)
-    except AssertionError:
-        wait_dead(t)
-        return None
+def small_tmpfs(case, size):
+    """A tmpfs of `size` mounted at small/ in case.dir (unmounted at the
+    end of the test); skips the test where no mount is allowed."""
+    mnt = os.path.join(case.dir, "small")
+    os.mkdir(mnt)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mnt],
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+        case.skipTest("cannot mount a small tmpfs here")
+    case.cleanups.append(lambda: subprocess.run(["umount", "-l", mnt]))
+    return mnt
 
 
 def chattr(flag, path):
@@ -93,30 +85,20 @@ def to_area_list(t):
 
 
 def to_group_set(t):
-    t.keys("Right", "Right")
-    t.wait_for_text("Define the settings for Remote_Access", row=25)
-    t.keys("Enter")
-    t.wait_for_text("General settings", row=12)
-    t.keys("Down", "Enter")
-    t.wait_for_text("Unused", row=8)
+    open_ra_group_sets(t)
     t.keys("Enter")
     t.wait_for_text("Your comment for this setting", row=25)
     t.text("Fido echoes")
 
 
-class Fixture(unittest.TestCase):
+class Fixture(DemoCase):
+    prefix = "mx-e2e-faults-"
+
     def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-faults-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        self.run_dir = os.path.join(self.dir, "run")
-        os.mkdir(self.run_dir)
-        self.program = os.path.join(self.run_dir, "mendrix")
-        os.symlink(os.path.abspath(MENDRIX), self.program)
+        super().setUp()
+        self.program = self.install("run")
+        self.run_dir = os.path.dirname(self.program)
         self.cfg = os.path.join(self.run_dir, "MENDRIX.CFG")
-        self.term = None
         self.cleanups = []
 
     def tearDown(self):
@@ -124,7 +106,6 @@ class Fixture(unittest.TestCase):
             self.term.kill()
         for c in reversed(self.cleanups):
             c()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self, command="exec ./mendrix"):
         if self.term:
@@ -134,11 +115,9 @@ class Fixture(unittest.TestCase):
 
     def create_config(self):
         t = self.start()
-        t.wait_for_text("press SPACE to create", row=25)
-        t.keys("Space")
-        t.wait_for_text(MENU_HELP, row=25)
+        create_config(t, self.cfg)
         t.keys("Escape")
-        self.assertIn(ended(t), (0, None))
+        self.assertIn(t.ended(), (0, None))
         return read(self.cfg)
 
     def leftovers(self):
@@ -206,7 +185,7 @@ class KillRounds(Fixture):
             t.keys("Enter")
             t.wait_for_text(MENU_HELP, row=25)
         t.keys("Escape")
-        self.assertIn(ended(t), (0, None))
+        self.assertIn(t.ended(), (0, None))
         t.kill()
         self.term = None
         return read(self.cfg)
@@ -234,7 +213,7 @@ class KillRounds(Fixture):
             os.kill(pid, signal.SIGSTOP)
             stopped = read(self.cfg)
             os.kill(pid, signal.SIGKILL)
-            wait_dead(t)
+            t.wait_dead()
             gone = read(self.cfg)
             t.kill()
             self.term = None
@@ -280,12 +259,12 @@ class KillDuringWrites(KillRounds):
             if os.path.exists(self.cfg):
                 os.unlink(self.cfg)
             t = self.start()
-            t.wait_for_text("press SPACE to create", row=25)
+            wait_create_prompt(t, self.cfg)
             pid = pane_pid(t)
             t.keys("Space")
             time.sleep(0.03 * i / max(ROUNDS - 1, 1) + rng.uniform(0, 0.002))
             os.kill(pid, signal.SIGKILL)
-            wait_dead(t)
+            t.wait_dead()
             got = read(self.cfg)
             self.assertIn(got, (None, created), "torn MENDRIX.CFG while creating it")
             seen["none" if got is None else "new"] += 1
@@ -310,7 +289,7 @@ class RefusedWrites(Fixture):
         t.keys("Enter")
         t.wait_for_text("Enter some System-Settings", row=25)
         t.keys("Escape")
-        self.assertIn(ended(t), (0, None))
+        self.assertIn(t.ended(), (0, None))
         self.assertEqual(read(self.cfg), old)
         self.assertEqual(self.leftovers(), [])
         return message
@@ -336,12 +315,7 @@ class RefusedWrites(Fixture):
         self.assertIn("too large", message.lower())
 
     def test_full_scratch_file_system(self):
-        mnt = os.path.join(self.dir, "small")
-        os.mkdir(mnt)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", mnt],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            self.skipTest("cannot mount a small tmpfs here")
-        self.cleanups.append(lambda: subprocess.run(["umount", "-l", mnt]))
+        mnt = small_tmpfs(self, "1m")
         self.create_config()
         shutil.copy(self.cfg, os.path.join(mnt, "MENDRIX.CFG"))
         os.symlink(os.path.abspath(MENDRIX), os.path.join(mnt, "mendrix"))
@@ -400,12 +374,7 @@ class SortFaults(unittest.TestCase):
         self.assertIn("too large", message.lower())
 
     def test_full_scratch_file_system(self):
-        mnt = os.path.join(self.dir, "small")
-        os.mkdir(mnt)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=600k", "tmpfs", mnt],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            self.skipTest("cannot mount a small tmpfs here")
-        self.cleanups.append(lambda: subprocess.run(["umount", "-l", mnt]))
+        mnt = small_tmpfs(self, "600k")
         r = self.sort_in(mnt)
         self.assertNotEqual(r.returncode, 0)
         message = self.check_failed_run(mnt, r)

@@ -19,7 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_faults import (MENU_HELP, ROUNDS, KillRounds, pane_pid, read,  # noqa: E402
-                         to_group_set, to_system_settings, wait_dead)
+                         to_group_set, to_system_settings)
 
 
 class KillDuringInPlaceWrites(KillRounds):
@@ -48,7 +48,7 @@ class KillDuringInPlaceWrites(KillRounds):
             t.keys("Enter")
             time.sleep(0.02 * i / max(ROUNDS - 1, 1) + rng.uniform(0, 0.002))
             os.kill(pid, signal.SIGKILL)
-            wait_dead(t)
+            t.wait_dead()
             t.kill()
             self.term = None
             self.assertEqual(read(self.cfg), theirs, "the reload wrote into MENDRIX.CFG")

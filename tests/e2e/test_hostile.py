@@ -7,20 +7,13 @@ on the screen as code page 437 glyphs (the help box, a text file, shows
 control bytes as blanks), and the bytes mendrix writes to the
 terminal (logged with tmux pipe-pane) must hold none of the sequences."""
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
-MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
+from tmuxlib import MENU_HELP, DemoCase, Tmux, create_config  # noqa: E402
 
 PAYLOAD = b"\x1b]2;PWNED\x07\x1b[2J\x1bc\x0e\x1b[6n"
 # The same bytes as their code page 437 glyphs.
@@ -49,22 +42,14 @@ def group_names_at(fastecho):
     raise AssertionError("no group names in the demo FASTECHO.CFG")
 
 
-class HostileBytes(unittest.TestCase):
+class HostileBytes(DemoCase):
+    prefix = "mx-e2e-hostile-"
+
     def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-hostile-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        shutil.copy(MENDRIX, os.path.join(self.dir, "mendrix"))
+        super().setUp()
+        self.install(".", link=False)
         self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
         self.log = os.path.join(self.dir, "terminal.log")
-        self.term = None
-
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self, command):
         self.term = Tmux(command, env={"FE": self.fe, "FD": self.fe + "/"}, cwd=self.dir).start()
@@ -72,12 +57,9 @@ class HostileBytes(unittest.TestCase):
 
     def prepare(self):
         t = self.start("exec ./mendrix")
-        t.wait_for_text("press SPACE to create", row=25)
-        t.keys("Space")
-        t.wait_for_text(MENU_HELP, row=25)
+        create_config(t, self.cfg)
         t.keys("Escape")
-        t.wait_for(lambda rows: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
-                   what="the program to end")
+        t.wait_dead()
         t.kill()
         # Every text starts with a letter (the lists take anything else for a
         # damaged record) and ends with its NUL inside the field.
@@ -137,14 +119,14 @@ class HostileBytes(unittest.TestCase):
         t.keys("Enter")
         t.wait_for_text("Your comment for this area-list", row=25)
         self.seen(t, "C")
-        t.keys("Tab", "Tab")
+        t.go_to("Listformat :")
         t.wait_for_text("The listformat", row=25)
         t.keys("F1")
         t.wait_for(lambda rows: any("H\u2190]2;PWNED" in r for r in rows), what="the help box")
         t.keys("Down")
         t.wait_for(lambda rows: not any(("H" + GLYPHS[:8]) in r for r in rows), what="help box closed")
         t.text("%a")                          # the field must not stay empty
-        t.keys("Tab")
+        t.go_to_picker()
         self.seen(t, "N")
         t.keys("F10")
         time.sleep(0.3)
@@ -168,8 +150,7 @@ class HostileBytes(unittest.TestCase):
             t.wait_for_text("Set the options for the netmail-reports", row=25)
 
         t.keys("Escape")
-        t.wait_for(lambda rows: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
-                   what="the program to end")
+        t.wait_dead()
         self.assertEqual(t.tmux("display-message", "-p", "-t", "t", "#{pane_title}").strip(), title)
         self.assertNotIn("PWNED", title)
 

@@ -6,18 +6,12 @@ one value is changed and kept in each form, the program is left through
 80 x 25, once in a larger terminal (100 x 30) and once with the terminal
 shrunk below 80 x 25 and enlarged again on the way."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+from tmuxlib import DemoCase, Tmux, create_config  # noqa: E402
 
 # The help line of every menu entry, menu by menu (QuickBBS has no editor
 # and cannot be chosen; W M E is reached with PgDn).
@@ -41,21 +35,13 @@ def menu_of(help_line):
     return None
 
 
-class Journey(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-journey-")
-        demo = os.path.join(self.dir, "demo")
-        os.mkdir(demo)
-        subprocess.run([MAKE_DEMO, os.path.join(demo, "fe")], check=True, stdout=subprocess.DEVNULL)
-        os.symlink(os.path.abspath(MENDRIX), os.path.join(demo, "mendrix"))
-        self.term = None
+class Journey(DemoCase):
+    prefix = "mx-e2e-journey-"
+    fe_dir = "demo/fe"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.install("demo")
 
     # -- driving -----------------------------------------------------------
     def start(self, width, height):
@@ -106,7 +92,7 @@ class Journey(unittest.TestCase):
         if change:
             t.wait_for_text("Name    :", row=12)
             t.text("Jay Sysop")
-            t.keys("Tab")
+            t.go_to("Loglevel:")
             t.text("3")
             t.keys("F10")
         else:
@@ -124,11 +110,11 @@ class Journey(unittest.TestCase):
             t.wait_for_text("Name : Bri\u2591Operator")
             self.escape()
 
-    def mailer(self, field_tabs, label):
+    def mailer(self, field, label):
         def run(t, change):
             t.wait_for_text("Aka-Matching")
             if change:
-                t.keys(*(["Tab"] * field_tabs))
+                t.go_to(field)
                 t.wait_for_text(label[1], row=25)
                 t.text("Y")
                 t.keys("F10")
@@ -180,9 +166,9 @@ class Journey(unittest.TestCase):
             t.keys("Enter")
             t.wait_for_text("Your comment for this area-list", row=25)
             t.text("JourneyList")
-            t.keys("Enter")
+            t.go_to("Path & name:")
             t.text("C:\\LISTS\\J.LST")
-            t.keys("Enter")
+            t.go_to("Listformat :")
             t.text("%a")
             t.keys("F10")
         else:
@@ -202,8 +188,8 @@ class Journey(unittest.TestCase):
         s = [(MENUS[0][0], self.about),
              (MENUS[0][1], self.system_settings),
              (MENUS[0][2], self.brisko),
-             (MENUS[1][0], self.mailer(3, ("Aka-Matching   : Y", "Aka-matching"))),
-             (MENUS[1][1], self.mailer(4, ("Backup: Y", "Backup the Folder-File"))),
+             (MENUS[1][0], self.mailer("Aka-Matching   :", ("Aka-Matching   : Y", "Aka-matching"))),
+             (MENUS[1][1], self.mailer("Backup:", ("Backup: Y", "Backup the Folder-File"))),
              (MENUS[2][0], self.general_settings(0))]
         for b, help_line in enumerate(MENUS[2]):
             short = ["RA", "PB", "SBBS", "WME"][b]
@@ -216,9 +202,7 @@ class Journey(unittest.TestCase):
 
     def journey(self, width, height, shrink=False):
         t = self.start(width, height)
-        t.wait_for_text("press SPACE to create", row=25)
-        t.keys("Space")
-        t.wait_for_text(MENUS[0][0], row=25)
+        create_config(t, os.path.join(self.dir, "demo", "MENDRIX.CFG"))
         for i, (entry, step) in enumerate(self.steps()):
             if shrink and i == 6:
                 t.resize(70, 20)
@@ -230,8 +214,7 @@ class Journey(unittest.TestCase):
             step(t, True)
             self.back_at_menu(entry)
         self.choose(MENUS[0][3])                  # Exit Mendrix
-        t.wait_for(lambda rows: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
-                   what="the program to end")
+        t.wait_dead()
 
         t = self.start(width, height)
         t.wait_for_text(MENUS[0][0], row=25)      # the file is there: no question
@@ -240,8 +223,7 @@ class Journey(unittest.TestCase):
             step(t, False)
             self.back_at_menu(entry)
         self.escape()
-        t.wait_for(lambda rows: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
-                   what="the program to end")
+        t.wait_dead()
         with open(os.path.join(self.dir, "demo", "MENDRIX.CFG"), "rb") as f:
             self.assertEqual(len(f.read()), 777052)
 

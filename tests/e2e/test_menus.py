@@ -2,42 +2,26 @@
 four menus, open About, type a name with an umlaut into System-Settings,
 keep it with F10, leave with ESC and check the bytes of MENDRIX.CFG."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+from tmuxlib import DemoCase, Tmux, create_config  # noqa: E402
 
 SECTION1 = 6
 SECTION3 = 410
 
 
-class MenusInTmux(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-menus-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        shutil.copy(MENDRIX, os.path.join(self.dir, "mendrix"))
-        self.term = None
+class MenusInTmux(DemoCase):
+    prefix = "mx-e2e-menus-"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.install(".", link=False)
 
     def test_walk_menus_about_and_system_settings(self):
         t = self.term = Tmux("exec ./mendrix", env={"FE": self.fe}, cwd=self.dir, record_status=True).start()
-        t.wait_for_text("press SPACE to create", row=25)
-        t.keys("Space")
-        t.wait_for_text("Show general information about Tolvar-/Brisko-Setup", row=25)
+        create_config(t, os.path.join(self.dir, "MENDRIX.CFG"))
         t.wait_for_text("Tolvar & Brisko; Setup V1.13; Software made in Germany", row=13)
 
         # Walk the four menus and back: each pull-down with its first help line.
@@ -72,7 +56,7 @@ class MenusInTmux(unittest.TestCase):
         t.keys("Enter")
         t.wait_for_text("Name    :", row=12)
         t.text("J\u00e4ger")
-        t.keys("Tab")
+        t.go_to("Loglevel:")
         t.text("3")
         t.keys("F10")
         t.wait_for(lambda rows: "Name    :" not in rows[11], what="form closed")

@@ -4,38 +4,24 @@ MENDRIX.CFG is created, BBSystems -> Remote Access -> Group settings lists
 255 unused slots, a set is typed into slot 1 and kept with F10; its record is
 checked in the file, and the list reopens on it and opens it again."""
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+from tmuxlib import DemoCase, Tmux, create_config, open_ra_group_sets  # noqa: E402
 
 GROUP_SETS = 271126     # record 0 of section 8
 GROUP_SET_SIZE = 1554
 
 
-class RaSetsInTmux(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-ra-sets-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        shutil.copy(MENDRIX, os.path.join(self.dir, "mendrix"))
-        self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
-        self.term = None
+class RaSetsInTmux(DemoCase):
+    prefix = "mx-e2e-ra-sets-"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.install(".", link=False)
+        self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
 
     def record(self):
         with open(self.cfg, "rb") as f:
@@ -43,32 +29,24 @@ class RaSetsInTmux(unittest.TestCase):
         self.assertEqual(len(data), 777052)
         return data[GROUP_SETS:GROUP_SETS + GROUP_SET_SIZE]
 
-    def open_group_sets(self, t):
-        t.keys("Right", "Right")
-        t.wait_for_text("Define the settings for Remote_Access", row=25)
-        t.keys("Enter")
-        t.wait_for_text("General settings", row=12)
-        t.keys("Down", "Enter")
-        t.wait_for_text("Unused", row=8)
-
     def test_create_save_and_reopen_a_group_set(self):
         t = self.term = Tmux("exec ./mendrix", env={"FE": self.fe, "ESCDELAY": "25"}, cwd=self.dir).start()
-        t.wait_for_text("press SPACE to create", row=25)
-        t.keys("Space")
-        t.wait_for_text("Show general information about Tolvar-/Brisko-Setup", row=25)
-        self.open_group_sets(t)
+        create_config(t, self.cfg)
+        open_ra_group_sets(t)
         self.assertIn("Unused", t.row(22))      # slot 15
 
         t.keys("Enter")
         t.wait_for_text("Your comment for this setting", row=25)
         t.wait_for_text("Comment for this set:", row=3)
         t.text("Fido echoes")
-        t.keys("Tab", "Space", "Tab")            # Areatag
+        t.go_to("Description to use  :")
+        t.keys("Space")                          # Areatag
+        t.go_to("Read Security  :")
         t.wait_for_text("Security level needed to read in an area", row=25)
         t.text("20")
-        t.keys("Tab")
+        t.go_to("A-Flag :", after="Read Security  :")
         t.text("xo")
-        t.keys("Tab")
+        t.go_to("B-Flag :", after="Read Security  :")
         t.wait_for_text("B-Flag setting a user needs for reading", row=25)
         t.keys("F10")
         t.wait_for_text("Fido echoes", row=8)    # the list again, on slot 1

@@ -3,41 +3,24 @@
 board is named and given two users, another is cleared, the form is kept,
 and the bytes of section 6 in MENDRIX.CFG are checked."""
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+from tmuxlib import DemoCase, Tmux, create_config  # noqa: E402
 
 SECTION6_DATA = 814   # header of section 6 at 808
 RECORD = 54
 
 
-class SpecialBoardsInTmux(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-boards-")
-        self.fe = os.path.join(self.dir, "fe")
-        self.app = os.path.join(self.dir, "app")
-        os.mkdir(self.app)
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        # MENDRIX.CFG belongs next to the link.
-        os.symlink(os.path.abspath(MENDRIX), os.path.join(self.app, "mendrix"))
-        self.term = None
+class SpecialBoardsInTmux(DemoCase):
+    prefix = "mx-e2e-boards-"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.app = os.path.dirname(self.install("app"))   # MENDRIX.CFG belongs next to the link
 
     def record(self, cfg, i):
         return cfg[SECTION6_DATA + i * RECORD:SECTION6_DATA + (i + 1) * RECORD]
@@ -45,8 +28,7 @@ class SpecialBoardsInTmux(unittest.TestCase):
     def test_named_board_with_two_users_and_a_cleared_board(self):
         env = {"FE": self.fe, "FD": self.fe + "/"}
         t = self.term = Tmux("exec ./mendrix", env=env, cwd=self.app, record_status=True).start()
-        t.wait_for_text("press SPACE to create")
-        t.keys("Space")
+        create_config(t, os.path.join(self.app, "MENDRIX.CFG"))
         t.wait_for_text(" General ")
         t.keys("Right")
         t.wait_for_text("Setup the FrontDoor part")

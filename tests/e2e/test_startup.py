@@ -2,22 +2,15 @@
 creating MENDRIX.CFG, small terminals and giving the terminal back."""
 import os
 import re
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
-
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
+from tmuxlib import CREATE_PROMPT as PROMPT, DemoCase, KeyLog, Tmux, shown_path, wait_wrapped_exit  # noqa: E402
 
 TITLE = "  Tolvar & Brisko; Setup V1.13; Software made in Germany  "
-PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
 ENLARGE = "Please enlarge the terminal to 80 x 25"
 NEW_FILE_SIZE = 777052
 
@@ -30,47 +23,18 @@ WRAPPER = ("trap 'echo INT' INT; stty -g > before.stty; echo BEFORE-MENDRIX; "
            "stty -g > after.stty; echo EXITED=$rc; exec sleep 600")
 
 
-class MendrixInTmux(unittest.TestCase):
+class MendrixInTmux(DemoCase):
     def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-")
-        self.fe = os.path.join(self.dir, "fe")
-        self.app = os.path.join(self.dir, "app")
-        os.mkdir(self.app)
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
+        super().setUp()
         # A link in another directory: MENDRIX.CFG belongs next to the link.
-        os.symlink(os.path.abspath(MENDRIX), os.path.join(self.app, "mendrix"))
-        self.keylog = os.path.join(self.dir, "keys.log")
+        self.app = os.path.dirname(self.install("app"))
+        self.keylog = KeyLog(os.path.join(self.dir, "keys.log"))
         self.cfg = os.path.join(self.app, "MENDRIX.CFG")
-        self.term = None
-
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self, width=80, height=25, term="tmux-256color"):
-        env = {"FE": self.fe, "FD": self.fe + "/", "MENDRIX_KEYLOG": self.keylog}
+        env = {"FE": self.fe, "FD": self.fe + "/", "MENDRIX_KEYLOG": self.keylog.path}
         self.term = Tmux(WRAPPER, width, height, env=env, cwd=self.app, term=term).start()
         return self.term
-
-    def logged(self):
-        try:
-            with open(self.keylog) as f:
-                return [line.strip() for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
-
-    def wait_logged(self, n, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while len(self.logged()) < n and time.monotonic() < deadline:
-            time.sleep(0.05)
-        return self.logged()
-
-    def wait_exit(self):
-        rows = self.term.wait_for(lambda rs: any(r.startswith("EXITED=") for r in rs), what="program end")
-        return int([r for r in rows if r.startswith("EXITED=")][0].split("=")[1])
 
     def assert_terminal_given_back(self):
         rows = self.term.rows()
@@ -83,9 +47,11 @@ class MendrixInTmux(unittest.TestCase):
     def assert_start_screen(self):
         rows = self.term.wait_for_text(PROMPT, row=25)
         self.assertTrue(rows[24].startswith(PROMPT), rows[24])
+        # Above the prompt the full path of the file it asks about.
+        self.assertEqual(rows[23].rstrip(), shown_path(os.path.realpath(self.cfg)))
         # The desktop is drawn before the prompt, the title line only after
         # MENDRIX.CFG has been loaded.
-        for r in range(1, 24):
+        for r in range(1, 23):
             self.assertEqual(rows[r], "\u2591" * 80, "desktop row %d" % (r + 1))
         return rows
 
@@ -130,15 +96,15 @@ class MendrixInTmux(unittest.TestCase):
         for send, keys in sends:
             send()
             expected += keys
-            self.assertEqual(self.wait_logged(len(expected)), expected)
+            self.assertEqual(self.keylog.wait(len(expected)), expected)
         self.assertEqual(self.cursor_shown(), "0", "start-up hides the cursor")
         # None of these keys answers the prompt.
         self.assertTrue(t.row(25).startswith(PROMPT))
         self.assertFalse(os.path.exists(self.cfg))
 
         t.keys("Escape")
-        self.assertEqual(self.wait_exit(), 99)
-        self.assertEqual(self.logged()[-1], "chr 27")
+        self.assertEqual(wait_wrapped_exit(self.term), 99)
+        self.assertEqual(self.keylog.lines()[-1], "chr 27")
         self.assertFalse(os.path.exists(self.cfg), "ESC creates no file")
         self.assert_terminal_given_back()
         self.assertEqual(self.cursor_shown(), "1", "cursor shown again")
@@ -147,7 +113,7 @@ class MendrixInTmux(unittest.TestCase):
         t = self.start()
         self.assert_start_screen()
         t.keys("x")
-        self.wait_logged(1)
+        self.keylog.wait(1)
         t.keys("Space")
         t.wait_for(lambda rs: not rs[24].startswith(PROMPT), what="prompt gone")
         deadline = time.monotonic() + 10
@@ -156,9 +122,10 @@ class MendrixInTmux(unittest.TestCase):
             time.sleep(0.05)
         rows = t.wait_for_text(TITLE, row=13)
         self.assert_title(rows)
+        self.assertEqual(rows[23], "\u2591" * 80, "the path above the prompt went with it")
         time.sleep(0.2)
         t.keys("Escape")
-        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(wait_wrapped_exit(self.term), 0)
         self.assertEqual(os.path.getsize(self.cfg), NEW_FILE_SIZE)
         self.assert_terminal_given_back()
 
@@ -167,7 +134,7 @@ class MendrixInTmux(unittest.TestCase):
         t.wait_for_text(ENLARGE, row=1)
         t.keys("x", "Space")
         time.sleep(0.3)
-        self.assertEqual(self.logged(), [], "keys typed blind are not acted upon")
+        self.assertEqual(self.keylog.lines(), [], "keys typed blind are not acted upon")
         self.assertFalse(os.path.exists(self.cfg))
         t.resize(80, 25)
         self.assert_start_screen()
@@ -178,7 +145,7 @@ class MendrixInTmux(unittest.TestCase):
         rows = self.assert_start_screen()
         self.assertEqual(rows[25:30], [""] * 5, "larger terminal: screen at the top left")
         t.keys("Escape")
-        self.assertEqual(self.wait_exit(), 99)
+        self.assertEqual(wait_wrapped_exit(self.term), 99)
         self.assert_terminal_given_back()
 
     def test_eight_colour_terminal(self):
@@ -186,7 +153,7 @@ class MendrixInTmux(unittest.TestCase):
         self.assert_start_screen()
         self.assert_colours()
         t.keys("Escape")
-        self.assertEqual(self.wait_exit(), 99)
+        self.assertEqual(wait_wrapped_exit(self.term), 99)
         self.assert_terminal_given_back()
 
     def test_signals_give_the_terminal_back(self):
@@ -203,7 +170,7 @@ class MendrixInTmux(unittest.TestCase):
                 else:
                     with open(os.path.join(self.app, "mendrix.pid")) as f:
                         os.kill(int(f.read()), getattr(signal, how))
-                self.assertEqual(self.wait_exit(), code)
+                self.assertEqual(wait_wrapped_exit(self.term), code)
                 self.assert_terminal_given_back()
                 t.kill()
 

@@ -5,23 +5,17 @@ are back afterwards and the exit status names the signal), Alt+letter keys
 (ignored everywhere, a lone ESC still works), an arrow key whose bytes arrive
 slowly (ESCDELAY), and control bytes in FE (printed as visible escapes)."""
 import os
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import (MENU_HELP, DemoCase, KeyLog, Tmux, create_config, wait_create_prompt,  # noqa: E402
+                     wait_wrapped_exit)
 
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
-
-PROMPT = "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort"
-MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
 TITLE = "Tolvar & Brisko; Setup V1.13; Software made in Germany"
+DEFAULT_ESCDELAY_MS = 150   # what mendrix waits after a lone ESC
 
 # The shell's terminal modes before and after the program; the pid file lets
 # the test signal the program itself.  No core files from the signals that
@@ -31,22 +25,14 @@ WRAPPER = ("ulimit -c 0; trap 'echo INT' INT; stty -a > before.stty; echo BEFORE
            "stty -a > after.stty; echo EXITED=$rc; exec sleep 600")
 
 
-class Terminals(unittest.TestCase):
-    def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-terms-")
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        shutil.copy(MENDRIX, os.path.join(self.dir, "mendrix"))
-        self.keylog = os.path.join(self.dir, "keys.log")
-        self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
-        self.term = None
+class Terminals(DemoCase):
+    prefix = "mx-e2e-terms-"
 
-    def tearDown(self):
-        if self.term:
-            self.term.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        self.install(".", link=False)
+        self.keylog = KeyLog(os.path.join(self.dir, "keys.log"))
+        self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
 
     # -- helpers -------------------------------------------------------------
     def start(self, env=None, prefix="", term="tmux-256color"):
@@ -55,14 +41,10 @@ class Terminals(unittest.TestCase):
                 os.unlink(os.path.join(self.dir, f))
         if self.term:
             self.term.kill()
-        full = {"FE": self.fe, "FD": self.fe + "/", "MENDRIX_KEYLOG": self.keylog}
+        full = {"FE": self.fe, "FD": self.fe + "/", "MENDRIX_KEYLOG": self.keylog.path}
         full.update(env or {})
         self.term = Tmux(prefix + WRAPPER, env=full, cwd=self.dir, term=term).start()
         return self.term
-
-    def wait_exit(self):
-        rows = self.term.wait_for(lambda rs: any(r.startswith("EXITED=") for r in rs), what="program end")
-        return int([r for r in rows if r.startswith("EXITED=")][0].split("=")[1])
 
     def joined_text(self):
         """The pane with wrapped lines joined."""
@@ -80,23 +62,8 @@ class Terminals(unittest.TestCase):
         with open(os.path.join(self.dir, "before.stty")) as a, open(os.path.join(self.dir, "after.stty")) as b:
             self.assertEqual(a.read(), b.read(), "stty -a as before")
 
-    def logged(self):
-        try:
-            with open(self.keylog) as f:
-                return [line.strip() for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
-
-    def wait_logged(self, n, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while len(self.logged()) < n and time.monotonic() < deadline:
-            time.sleep(0.02)
-        return self.logged()
-
     def to_menu(self, t):
-        t.wait_for_text(PROMPT, row=25)
-        t.keys("Space")
-        t.wait_for_text(MENU_HELP, row=25)
+        create_config(t, self.cfg)
         t.wait_for_text(TITLE, row=13)
 
     # -- TERM ----------------------------------------------------------------
@@ -105,11 +72,11 @@ class Terminals(unittest.TestCase):
             with self.subTest(term=term):
                 prefix = "unset TERM; " if term is None else ""
                 t = self.start(env={"TERM": term} if term else None, prefix=prefix)
-                t.wait_for_text(PROMPT, row=25)
+                wait_create_prompt(t, self.cfg)
                 # 16 colours: desktop blue on light grey as on a known terminal.
                 self.assertIn("\x1b[34m", "\n".join(t.rows(colours=True)).replace(";", "m\x1b["))
                 t.keys("Escape")
-                self.assertEqual(self.wait_exit(), 99)
+                self.assertEqual(wait_wrapped_exit(self.term), 99)
                 self.assert_terminal_given_back()
                 text = self.joined_text()
                 notice = "the screen was driven as '%s'" % used
@@ -123,7 +90,7 @@ class Terminals(unittest.TestCase):
         log = os.path.join(self.dir, "out.log")
         t = self.start(env={"TERM": "dumb"}, prefix="sleep 1; ")
         t.tmux("pipe-pane", "-t", "t", "-o", "cat >> %s" % log)
-        code = self.wait_exit()
+        code = wait_wrapped_exit(self.term)
         self.assertNotEqual(code, 0)
         text = self.joined_text()
         self.assertIn("the terminal type 'dumb' cannot place the cursor", text)
@@ -144,11 +111,11 @@ class Terminals(unittest.TestCase):
         for name, number in cases:
             with self.subTest(signal=name):
                 t = self.start()
-                t.wait_for_text(PROMPT, row=25)
+                wait_create_prompt(t, self.cfg)
                 self.assertEqual(self.pane("#{alternate_on}"), "1")
                 with open(os.path.join(self.dir, "mendrix.pid")) as f:
                     os.kill(int(f.read()), number)
-                self.assertEqual(self.wait_exit(), 128 + number)
+                self.assertEqual(wait_wrapped_exit(self.term), 128 + number)
                 self.assert_terminal_given_back()
 
     # -- keys ------------------------------------------------------------------
@@ -158,16 +125,16 @@ class Terminals(unittest.TestCase):
         # Each Alt key as the terminal sends it: ESC and the key in one write.
         for seq in (b"\x1bg", b"\x1bx", b"\x1bq", b"\x1bX", b"\x1b\xc3\xa4", b"\x1b-"):
             t.raw(seq)
-        self.assertEqual(self.wait_logged(7), ["chr 32", "ext 34", "ext 45", "ext 16", "ext 45", "ext 0", "ext 0"])
+        self.assertEqual(self.keylog.wait(7), ["chr 32", "ext 34", "ext 45", "ext 16", "ext 45", "ext 0", "ext 0"])
         time.sleep(0.2)
         self.assertEqual(self.pane("#{pane_dead}"), "0", "still running")
         self.assertIn(MENU_HELP, t.row(25))
         t.keys("Down")
         t.wait_for_text("Enter some System-Settings", row=25)
         t.raw(b"\x1b1")                                # Alt-1 is still F1
-        self.assertEqual(self.wait_logged(9)[-1], "ext 59")
+        self.assertEqual(self.keylog.wait(9)[-1], "ext 59")
         t.keys("Escape")                               # a lone ESC still ends the program
-        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(wait_wrapped_exit(self.term), 0)
         self.assert_terminal_given_back()
 
     def test_alt_letters_do_not_answer_in_a_changed_form(self):
@@ -182,7 +149,8 @@ class Terminals(unittest.TestCase):
         t.wait_for_text("Name    : Changed", row=12)
         for seq in (b"\x1bn", b"\x1by", b"\x1bN"):
             t.raw(seq)
-        self.assertEqual(self.wait_logged(3 + 7 + 3)[-3:], ["ext 49", "ext 21", "ext 49"])
+        # Space, Down, Enter, the seven letters, Tab, then the three Alt keys.
+        self.assertEqual(self.keylog.wait(3 + 7 + 1 + 3)[-3:], ["ext 49", "ext 21", "ext 49"])
         time.sleep(0.2)
         rows = t.rows()
         self.assertIn("Name    : Changed", rows[11], "the form is still open")
@@ -194,16 +162,24 @@ class Terminals(unittest.TestCase):
         t.wait_for(lambda rs: "Name    :" not in rs[11], what="form closed")
         t.wait_for_text("Enter some System-Settings", row=25)
         t.keys("Escape")
-        self.assertEqual(self.wait_exit(), 0)
+        self.assertEqual(wait_wrapped_exit(self.term), 0)
         with open(self.cfg, "rb") as f:
             cfg = f.read()
         self.assertNotIn(b"Changed", cfg, "the change was dropped")
 
     def arrow_with_pauses(self, t, pause):
+        """Sends ESC [ A with `pause` seconds between the bytes; returns the
+        longest gap there really was (a loaded machine can stretch it)."""
+        longest, last = 0.0, None
         for i, byte in enumerate(b"\x1b[A"):
             if i:
                 time.sleep(pause)
             t.raw(bytes([byte]))
+            now = time.monotonic()
+            if last is not None:
+                longest = max(longest, now - last)
+            last = now
+        return longest
 
     def test_slow_arrow_key_and_escdelay(self):
         # (ESCDELAY, pause between the bytes of ESC [ A, keys that arrive).
@@ -213,16 +189,23 @@ class Terminals(unittest.TestCase):
         for delay, pause, keys in ((None, 0.08, ["ext 72"]), (None, 0.25, ["chr 27"]),
                                    ("20", 0.1, ["chr 27"]), ("400", 0.15, ["ext 72"])):
             with self.subTest(escdelay=delay, pause=pause):
-                t = self.start(env={"ESCDELAY": delay} if delay else None)
-                t.wait_for_text(PROMPT, row=25)
-                self.arrow_with_pauses(t, pause)
-                got = self.wait_logged(len(keys))
+                limit = int(delay or DEFAULT_ESCDELAY_MS) / 1000.0
+                for attempt in range(3):
+                    t = self.start(env={"ESCDELAY": delay} if delay else None)
+                    wait_create_prompt(t, self.cfg)
+                    gap = self.arrow_with_pauses(t, pause)
+                    # A key expected whole needs its bytes to have come within
+                    # the delay; when the machine stretched a gap past it, the
+                    # try says nothing and is made again.
+                    if keys[0] == "chr 27" or gap < limit * 0.9 or attempt == 2:
+                        break
+                got = self.keylog.wait(len(keys))
                 time.sleep(0.5)
-                self.assertEqual(self.logged()[:len(keys)], keys)
+                self.assertEqual(self.keylog.lines()[:len(keys)], keys)
                 if keys[0] != "chr 27":
-                    self.assertEqual(self.logged(), keys, "nothing else came")
+                    self.assertEqual(self.keylog.lines(), keys, "nothing else came")
                     t.keys("Escape")
-                self.assertEqual(self.wait_exit(), 99, got)
+                self.assertEqual(wait_wrapped_exit(self.term), 99, got)
                 self.assert_terminal_given_back()
 
     # -- FE --------------------------------------------------------------------
@@ -231,7 +214,7 @@ class Terminals(unittest.TestCase):
         t = self.start(env={"FE": "/x\x1b]2;TITLE\x07\x1b[31m"}, prefix="sleep 1; ")
         t.tmux("pipe-pane", "-t", "t", "-o", "cat >> %s" % log)
         title = self.pane("#{pane_title}")
-        self.assertEqual(self.wait_exit(), 99)
+        self.assertEqual(wait_wrapped_exit(self.term), 99)
         self.assertIn("Unable to open /x\\x1b]2;TITLE\\x07\\x1b[31m\\FASTECHO.CFG, aborting!", self.joined_text())
         self.assertEqual(self.pane("#{pane_title}"), title)
         with open(log, "rb") as f:

@@ -10,55 +10,35 @@
 - The lock file goes with the last program.
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import MENU_HELP, DemoCase, Tmux, wait_create_prompt  # noqa: E402
 
-MENDRIX = os.environ.get("MENDRIX_BIN", "")
-MAKE_DEMO = os.environ.get("MAKE_DEMO_BIN", "")
-MENU_HELP = "Show general information about Tolvar-/Brisko-Setup"
 NAME_AT = 6 + 81            # the operator's name: section 1, offset 81
 GROUP_SETS = 271126         # record 0 of section 8
 SHARED = "open in another mendrix"
 CHANGED = "was changed by another program"
 
 
-def ended(t):
-    """Waits for a program that ends by itself (tmux does not always keep
-    the exit status of a pane)."""
-    try:
-        t.exit_status(timeout=5)
-    except AssertionError:
-        t.wait_for(lambda rows: t.tmux("display-message", "-p", "-t", "t", "#{pane_dead}").strip() == "1",
-                   what="the program to end")
-
-
 def screen_has(text):
     return lambda rows: any(text in r for r in rows)
 
 
-class TwoWriters(unittest.TestCase):
+class TwoWriters(DemoCase):
+    prefix = "mx-e2e-two-"
+
     def setUp(self):
-        if not (MENDRIX and MAKE_DEMO and shutil.which("tmux")):
-            self.skipTest("MENDRIX_BIN, MAKE_DEMO_BIN and tmux are needed")
-        self.dir = tempfile.mkdtemp(prefix="mx-e2e-two-")
+        super().setUp()
         self.terms = []
-        # Also when the rest of setUp fails.
-        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         self.addCleanup(lambda: [t.kill() for t in self.terms])
-        self.fe = os.path.join(self.dir, "fe")
-        subprocess.run([MAKE_DEMO, self.fe], check=True, stdout=subprocess.DEVNULL)
-        os.symlink(os.path.abspath(MENDRIX), os.path.join(self.dir, "mendrix"))
+        self.install(".")
         self.cfg = os.path.join(self.dir, "MENDRIX.CFG")
         # A complete file to share.
         t = self.start(alone=True, create=True)
         t.keys("Escape")
-        ended(t)
+        t.ended(timeout=5)
         self.terms.remove(t)
         t.kill()
 
@@ -66,7 +46,7 @@ class TwoWriters(unittest.TestCase):
         t = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe + "/"}, cwd=self.dir).start()
         self.terms.append(t)
         if create:
-            t.wait_for_text("press SPACE to create", row=25)
+            wait_create_prompt(t, self.cfg)
             t.keys("Space")
         if not alone:
             rows = t.wait_for(screen_has(SHARED), what="the note that the file is shared")
@@ -161,7 +141,8 @@ class TwoWriters(unittest.TestCase):
         b.wait_for_text("FidoBee", row=8)
         self.assertEqual(self.group_set()[:8], b"FidoBee\0")
 
-        a.keys("Tab", "Space")            # another field: where the description comes from
+        a.go_to("Description to use  :")  # another field: where the description comes from
+        a.keys("Space")
         a.wait_for_text("Areatag", row=4)
         a.keys("F10")
         rows = a.wait_for(screen_has(CHANGED), what="the question")
@@ -181,7 +162,7 @@ class TwoWriters(unittest.TestCase):
         self.assertTrue(os.path.exists(lock))
         for t in (b, a):
             t.keys("Escape")
-            ended(t)
+            t.ended(timeout=5)
         self.assertFalse(os.path.exists(lock))
         self.assertEqual(sorted(os.listdir(self.dir)), ["MENDRIX.CFG", "fe", "mendrix"])
 

@@ -30,22 +30,36 @@ esac
 version="${built_version#mendrix }"
 
 # Files an install under `$1` (a prefix inside the scratch directory) must
-# hold, and nothing else: the sorter's manual page once it is there.
+# hold, and nothing else: the sorter's manual page once it is there.  `$2`
+# ends the manual pages' names (".gz" in the package); `$3`, when given, is
+# one more file (the package's copyright file).
 expected_files() {
-  local p="$1"
-  printf '%s\n' "$p/bin/mendrix" "$p/libexec/mendrix/sort" "$p/share/man/man1/mendrix.1" \
+  local p="$1" man="${2:-}"
+  printf '%s\n' "$p/bin/mendrix" "$p/libexec/mendrix/sort" "$p/share/man/man1/mendrix.1$man" \
     "$p/share/doc/mendrix/README.md" "$p/share/doc/mendrix/CHANGELOG.md" \
-    "$p/share/doc/mendrix/LICENSE"
-  [ -f "$source_dir/doc/mendrix-sort.1" ] && printf '%s\n' "$p/share/man/man1/mendrix-sort.1"
+    "$p/share/doc/mendrix/LICENSE" "$p/share/doc/mendrix/sort/README.md"
+  [ -f "$source_dir/doc/mendrix-sort.1" ] && printf '%s\n' "$p/share/man/man1/mendrix-sort.1$man"
+  [ -n "${3:-}" ] && printf '%s\n' "$p/$3"
   return 0
 }
 
-# Checks an installed tree under prefix `$1`: the layout, the installed
+# Every relative link of the Markdown file `$1` names a file next to it.
+check_links() {
+  local md="$1" target
+  while read -r target; do
+    target="${target%%#*}"
+    [ -z "$target" ] && continue
+    [ -e "$(dirname "$md")/$target" ] || fail "$md links to $target, which is not there"
+  done < <(grep -o '](\([^)]*\))' "$md" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' || true)
+}
+
+# Checks an installed tree under prefix `$1` (manual pages ending in `$2`,
+# one more file `$3`, as for expected_files): the layout, the installed
 # program's version, and that the sorter is not on PATH.
 check_layout() {
-  local p="$1"
+  local p="$1" man="${2:-}"
   local want got
-  want="$(expected_files "$p" | sort)"
+  want="$(expected_files "$p" "$man" "${3:-}" | sort)"
   got="$(find "$p" -type f -o -type l | sort)"
   [ "$want" = "$got" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$want") <(echo "$got") || true)"
   check_exec "$p/bin/mendrix"
@@ -54,10 +68,15 @@ check_layout() {
   local v
   v="$("$p/bin/mendrix" --version)" || fail "installed mendrix --version failed"
   [ "$v" = "$built_version" ] || fail "installed mendrix --version says '$v', built '$built_version'"
-  grep -q "^\.TH MENDRIX 1 .*\"mendrix $version\"" "$p/share/man/man1/mendrix.1" ||
-    fail "mendrix.1 does not carry version $version"
+  local page="$p/share/man/man1/mendrix.1$man"
+  { if [ -n "$man" ]; then gzip -dc "$page"; else cat "$page"; fi; } 2>/dev/null |
+    grep -q "^\.TH MENDRIX 1 .*\"mendrix $version\"" || fail "mendrix.1 does not carry version $version"
   for f in README.md CHANGELOG.md LICENSE; do
     cmp -s "$source_dir/$f" "$p/share/doc/mendrix/$f" || fail "share/doc/mendrix/$f differs from the source"
   done
+  cmp -s "$source_dir/sort/README.md" "$p/share/doc/mendrix/sort/README.md" ||
+    fail "share/doc/mendrix/sort/README.md differs from the source"
+  check_links "$p/share/doc/mendrix/README.md"
+  check_links "$source_dir/README.md"
   grep -q "^## $version" "$p/share/doc/mendrix/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
 }

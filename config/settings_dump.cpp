@@ -1,0 +1,122 @@
+// The dump of MENDRIX.CFG as text (config/settings_text.h).
+#include <map>
+
+#include "config/settings_text.h"
+#include "config/settings_text_parts.h"
+
+namespace mx::cfg {
+
+using namespace text;
+
+namespace {
+
+constexpr std::size_t kRawPerLine = 16;
+
+std::string render_line(std::string_view key, const Rendered& r) {
+    std::string line(key);
+    line += " = ";
+    line += r.text ? quoted(r.value) : r.value;
+    return line;
+}
+
+// The lines of a dump in blocks: one block per key of sections 1 to 5 and
+// one per record prefix ("ra.group[", "raw[", ...).  A block's lines are
+// added in record (or offset) order and, within a record, in name order,
+// so the blocks in key order give all keys in order, record numbers
+// compared as numbers.
+struct Lines {
+    std::map<std::string, std::vector<std::string>, std::less<>> blocks;
+    void add(std::string_view block, std::string line) {
+        auto it = blocks.find(block);
+        if (it == blocks.end()) it = blocks.emplace(std::string(block), std::vector<std::string>{}).first;
+        it->second.push_back(std::move(line));
+    }
+};
+
+// The fields of one record (or section) into lines, and the values into `g`.
+void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstBytes from, MutBytes into,
+                 const RecordKind* k, unsigned record) {
+    const bool area_set = k && k->area_set;
+    for (const Entry* e : entries) {
+        const Place& p = e->place_in(area_set);
+        const std::optional<Rendered> r = render_value(*e, p, from);
+        if (!r) continue;
+        std::string why;
+        if (!apply_value(*e, p, r->value, into, why)) continue;  // its bytes go raw
+        const std::string key = entry_key(*e, record + 1, area_set);
+        const std::size_t bracket = key.find('[');
+        out.add(bracket == std::string::npos ? std::string_view(key) : std::string_view(key).substr(0, bracket + 1),
+                render_line(key, *r));
+    }
+}
+
+}  // namespace
+
+// ---- Dump ------------------------------------------------------------------------
+
+std::string dump_settings(ConstBytes f) {
+    Lines out;
+    // What the lines give back is built up in `g`, from a new file of the
+    // same length; every byte where the file differs from it is a raw line.
+    Bytes g = new_config_image();
+    g.resize(f.size(), 0);
+    if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
+
+    for (uint8_t s = 1; s <= 5; ++s)
+        if (section_usable(f, s))
+            dump_fields(out, single_entries(s), section_data(f, s), section_data(MutBytes(g), s), nullptr, 0);
+
+    for (const RecordKind* k : kRecordKinds) {
+        if (!section_usable(f, k->section)) continue;
+        const std::vector<const Entry*> entries = record_entries(*k);
+        for (unsigned i = 0; i < kRecordsPerSection; ++i) {
+            const ConstBytes rec = record_bytes(f, *k, i);
+            if (!record_in_use(*k, rec) || !record_sound(*k, rec)) continue;
+            dump_fields(out, entries, rec, record_bytes(MutBytes(g), *k, i), k, i);
+        }
+    }
+
+    // Free special boards carry "Unused" once the program has saved the
+    // file, zeros before: one line says which, raw lines give the others.
+    if (section_usable(f, 6)) {
+        std::size_t unused = 0, zero = 0;
+        for (unsigned i = 0; i < kRecordsPerSection; ++i) {
+            const ConstBytes rec = record_bytes(f, kSpecialBoards, i);
+            if (record_in_use(kSpecialBoards, rec)) continue;
+            unused += board_named_unused(rec);
+            zero += board_name_zero(rec);
+        }
+        if (unused > zero) {
+            name_free_boards(g);
+            out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(kUnused));
+        }
+    }
+
+    for (std::size_t i = 0; i < f.size();) {
+        if (f[i] == g[i]) {
+            ++i;
+            continue;
+        }
+        std::string line = "raw[" + std::to_string(i) + "] =";
+        for (std::size_t n = 0; n < kRawPerLine && i < f.size() && f[i] != g[i]; ++n, ++i) {
+            line.push_back(' ');
+            append_hex(line, f[i]);
+        }
+        out.add("raw[", std::move(line));
+    }
+
+    std::string text(kTextFormatLine);
+    text.push_back('\n');
+    std::size_t total = text.size();
+    for (const auto& [block, lines] : out.blocks)
+        for (const std::string& l : lines) total += l.size() + 1;
+    text.reserve(total);
+    for (const auto& [block, lines] : out.blocks)
+        for (const std::string& l : lines) {
+            text += l;
+            text.push_back('\n');
+        }
+    return text;
+}
+
+}  // namespace mx::cfg
