@@ -18,14 +18,10 @@ inline std::uint64_t load64(const std::uint8_t* p) {
 // Index, within a word loaded from memory, of the first (lowest-addressed)
 // and of the last nonzero byte of `x` (x != 0).
 inline int first_byte(std::uint64_t x) {
-    return (std::endian::native == std::endian::little ? std::countr_zero(x)
-                                                       : std::countl_zero(x)) /
-           8;
+    return (std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x)) / 8;
 }
 inline int last_byte(std::uint64_t x) {
-    return 7 - (std::endian::native == std::endian::little ? std::countl_zero(x)
-                                                           : std::countr_zero(x)) /
-                   8;
+    return 7 - (std::endian::native == std::endian::little ? std::countl_zero(x) : std::countr_zero(x)) / 8;
 }
 
 // Number of leading bytes that `a` and `b` share, at most `size`.

@@ -32,8 +32,7 @@ Failure& run_failure() {
     return failure;
 }
 
-Writer::Writer(std::size_t buffer_size)
-    : buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
+Writer::Writer(std::size_t buffer_size) : buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
 
 Writer::~Writer() {
     if (owner_ && fd_ >= 0) ::close(fd_);

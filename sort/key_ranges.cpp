@@ -17,8 +17,7 @@ KeyRanges::KeyRanges(std::size_t size, std::vector<std::uint8_t> splitters)
 
 // Node 0 is the root; a node's children come after it.
 std::uint32_t KeyRanges::build(std::size_t lo, std::size_t hi, std::size_t from) {
-    const std::size_t offset =
-        from + common_prefix(splitter(lo) + from, splitter(hi - 1) + from, size_ - from);
+    const std::size_t offset = from + common_prefix(splitter(lo) + from, splitter(hi - 1) + from, size_ - from);
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back(Node{static_cast<std::uint32_t>(keys_.size()), 0, static_cast<std::uint32_t>(lo),
                           static_cast<std::uint32_t>(hi), 0, 0, static_cast<std::uint8_t>(from),
@@ -45,8 +44,7 @@ std::uint32_t KeyRanges::build(std::size_t lo, std::size_t hi, std::size_t from)
     // Levels above the keys, built bottom up; stored top first, the top one
     // padded to 16 keys, the next to 256, and so on.
     std::vector<std::vector<std::uint64_t>> levels;
-    std::vector<std::uint64_t> below(keys_.begin() + nodes_[index].first,
-                                     keys_.begin() + nodes_[index].first + count);
+    std::vector<std::uint64_t> below(keys_.begin() + nodes_[index].first, keys_.begin() + nodes_[index].first + count);
     while (below.size() > 16) {
         std::vector<std::uint64_t> level;
         for (std::size_t b = 0; b * 16 < below.size(); ++b) {
@@ -139,13 +137,11 @@ std::size_t KeyRanges::find(const std::uint8_t* record, bool& equal) const {
     }
 }
 
-KeyRanges choose_key_ranges(std::size_t size, std::vector<std::uint8_t>& sample,
-                            std::size_t wanted) {
+KeyRanges choose_key_ranges(std::size_t size, std::vector<std::uint8_t>& sample, std::size_t wanted) {
     const std::size_t n = sample.size() / size;
     std::vector<SortEntry> entries(n);
     for (std::size_t i = 0; i < n; ++i) {
-        entries[i] = SortEntry{load_key(sample.data() + i * size, 0, size),
-                               static_cast<std::uint32_t>(i)};
+        entries[i] = SortEntry{load_key(sample.data() + i * size, 0, size), static_cast<std::uint32_t>(i)};
     }
     sort_entries(entries.data(), entries.data() + n, sample.data(), size, 0);
     std::vector<std::uint8_t> splitters;

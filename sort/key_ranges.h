@@ -16,8 +16,8 @@
 #include <cstring>
 #include <vector>
 
-#include "records.h"
 #include "bytes.h"
+#include "records.h"
 
 namespace mx::sort {
 
@@ -81,8 +81,7 @@ private:
 // bytes, in any order; sorted here) so that the buckets get about equal
 // parts of it. A record that fills more than a bucket's part of the sample
 // becomes a splitter itself.
-KeyRanges choose_key_ranges(std::size_t size, std::vector<std::uint8_t>& sample,
-                            std::size_t wanted);
+KeyRanges choose_key_ranges(std::size_t size, std::vector<std::uint8_t>& sample, std::size_t wanted);
 
 // ---- stored form of a bucket's records ---------------------------------------
 //
@@ -94,8 +93,7 @@ KeyRanges choose_key_ranges(std::size_t size, std::vector<std::uint8_t>& sample,
 inline constexpr std::size_t kMaxStoredSize = kMaxWorkRecordSize + 1;
 
 // Writes the stored form of `record` to `out`; returns its length.
-inline std::size_t store_record(const std::uint8_t* record, std::size_t size, std::size_t from,
-                                std::uint8_t* out) {
+inline std::size_t store_record(const std::uint8_t* record, std::size_t size, std::size_t from, std::uint8_t* out) {
     if (size == 8) {
         std::memcpy(out, record + from, 8 - from);
         return 8 - from;
@@ -113,9 +111,8 @@ inline std::size_t store_record(const std::uint8_t* record, std::size_t size, st
 // Rebuilds a record from its stored form at `in` (at least `available`
 // bytes) and the bucket's shared bytes. Returns the length of the stored
 // form, or 0 when it is not a whole, valid one.
-inline std::size_t load_record(const std::uint8_t* in, std::size_t available,
-                               const std::uint8_t* prefix, std::size_t size, std::size_t from,
-                               std::uint8_t* record) {
+inline std::size_t load_record(const std::uint8_t* in, std::size_t available, const std::uint8_t* prefix,
+                               std::size_t size, std::size_t from, std::uint8_t* record) {
     std::memcpy(record, prefix, from);
     if (size == 8) {
         if (available < 8 - from) return 0;

@@ -22,9 +22,7 @@ void radix_sort(T* begin, T* end, int shift) {
         std::sort(begin, end, [](const T& a, const T& b) { return key_of(a) < key_of(b); });
         return;
     }
-    auto digit = [shift](const T& v) {
-        return static_cast<std::size_t>((key_of(v) >> shift) & 0xFF);
-    };
+    auto digit = [shift](const T& v) { return static_cast<std::size_t>((key_of(v) >> shift) & 0xFF); };
     std::size_t count[256] = {};
     for (T* p = begin; p != end; ++p) ++count[digit(*p)];
     if (count[digit(*begin)] == static_cast<std::size_t>(end - begin)) {
@@ -50,12 +48,11 @@ void radix_sort(T* begin, T* end, int shift) {
 
 }  // namespace
 
-std::size_t sort_entries(SortEntry* begin, SortEntry* end, const std::uint8_t* records,
-                         std::size_t size, std::size_t offset) {
+std::size_t sort_entries(SortEntry* begin, SortEntry* end, const std::uint8_t* records, std::size_t size,
+                         std::size_t offset) {
     if (end - begin < 2) return 0;
     auto record = [&](const SortEntry& e) { return records + std::size_t{e.index} * size; };
-    const bool all_equal =
-        std::all_of(begin, end, [&](const SortEntry& e) { return e.key == begin->key; });
+    const bool all_equal = std::all_of(begin, end, [&](const SortEntry& e) { return e.key == begin->key; });
     if (all_equal) {
         // Text fields share long prefixes and runs of trailing spaces: skip
         // at once to the first byte where two of the records differ.

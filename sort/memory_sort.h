@@ -19,8 +19,8 @@ inline constexpr std::uint32_t kRepeat = 0x80000000u;
 // Sorts entries of fixed-length records by the whole record. The entries'
 // keys must hold the record bytes at `offset`, and all records must agree in
 // the bytes before it. Marks every repeat and returns how many there are.
-std::size_t sort_entries(SortEntry* begin, SortEntry* end, const std::uint8_t* records,
-                         std::size_t size, std::size_t offset);
+std::size_t sort_entries(SortEntry* begin, SortEntry* end, const std::uint8_t* records, std::size_t size,
+                         std::size_t offset);
 
 // Sorts 64-bit keys ascending; all of them agree in their top `shared` bytes.
 void sort_keys(std::uint64_t* keys, std::size_t n, std::size_t shared = 0);

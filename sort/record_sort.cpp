@@ -46,9 +46,8 @@ std::ptrdiff_t read_records(int fd, std::uint8_t* out, std::size_t count, std::i
     const off_t offset = first < 0 ? -1 : static_cast<off_t>(first) * kInputRecordSize;
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n =
-            offset < 0 ? ::read(fd, out + got, size - got)
-                       : ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
+        const ssize_t n = offset < 0 ? ::read(fd, out + got, size - got)
+                                     : ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             run_failure().raise("read", kInputName, errno);
@@ -126,8 +125,7 @@ std::vector<std::uint8_t> read_sample(int fd, std::uint64_t records, const SortS
             // At a pseudo-random point of the group's stretch.
             const double at = static_cast<double>(mix(g) >> 11) / 9007199254740992.0;  // [0, 1)
             const auto first = std::min<std::uint64_t>(
-                span, static_cast<std::uint64_t>((static_cast<double>(g) + at) *
-                                                 static_cast<double>(span + 1) /
+                span, static_cast<std::uint64_t>((static_cast<double>(g) + at) * static_cast<double>(span + 1) /
                                                  static_cast<double>(groups)));
             std::uint8_t* out = sample.data() + g * length * kInputRecordSize;
             const std::ptrdiff_t n = read_records(fd, out, length, static_cast<std::int64_t>(first));
@@ -165,10 +163,10 @@ Plan plan_buckets(std::uint64_t records, std::size_t samples, const SortSettings
     const std::size_t most = std::max<std::size_t>(1, samples / kOversample);
     std::size_t total = 0;
     for (int k = 0; k < kWorkFileCount; ++k) {
-        const std::size_t per_bucket = std::max<std::size_t>(
-            1, s.sort_memory / threads / 2 / WorkFile::memory_for(kWorkRecordSize[k], 1));
-        plan.buckets[k] = static_cast<std::size_t>(
-            std::clamp<std::uint64_t>((records + per_bucket - 1) / per_bucket, 1, most));
+        const std::size_t per_bucket =
+            std::max<std::size_t>(1, s.sort_memory / threads / 2 / WorkFile::memory_for(kWorkRecordSize[k], 1));
+        plan.buckets[k] =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>((records + per_bucket - 1) / per_bucket, 1, most));
         total += plan.buckets[k];
     }
     const std::size_t half = s.bucket_memory / 2;
@@ -182,15 +180,15 @@ Plan plan_buckets(std::uint64_t records, std::size_t samples, const SortSettings
         total = scaled;
     }
     plan.private_bytes = s.private_buffer;
-    plan.fill_threads = static_cast<unsigned>(
-        std::clamp<std::size_t>(half / (total * plan.private_bytes), 1, threads));
-    plan.buffer_bytes = std::clamp(
-        (s.bucket_memory - plan.fill_threads * total * plan.private_bytes) / (total + kWorkFileCount * plan.fill_threads) / 64 * 64,
-        std::max(s.min_bucket_buffer, plan.private_bytes), std::max(s.max_bucket_buffer, plan.private_bytes));
+    plan.fill_threads = static_cast<unsigned>(std::clamp<std::size_t>(half / (total * plan.private_bytes), 1, threads));
+    plan.buffer_bytes = std::clamp((s.bucket_memory - plan.fill_threads * total * plan.private_bytes) /
+                                       (total + kWorkFileCount * plan.fill_threads) / 64 * 64,
+                                   std::max(s.min_bucket_buffer, plan.private_bytes),
+                                   std::max(s.max_bucket_buffer, plan.private_bytes));
     for (int k = 0; k < kWorkFileCount; ++k) {
         const std::uint64_t per_bucket = records / plan.buckets[k] + 1;
-        plan.extent_bytes[k] = static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(per_bucket * kWorkRecordSize[k] / 4, 64 << 10, 1 << 20));
+        plan.extent_bytes[k] =
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(per_bucket * kWorkRecordSize[k] / 4, 64 << 10, 1 << 20));
     }
     // Writes to one file wait for each other: about one file per thread.
     plan.files = std::clamp<std::size_t>(threads / kWorkFileCount, 1, 4);
@@ -206,8 +204,7 @@ bool sort_all_in_memory(const std::uint8_t* input, std::size_t count, unsigned t
     auto sort_file = [&](unsigned k) {
         SortArena arena(WorkFile::memory_for(kWorkRecordSize[k], count), 0,
                         std::max<std::size_t>(count, 1) * kWorkRecordSize[k]);
-        WorkFile::sort_in_memory(static_cast<int>(k), input, count, arena, *outputs[k],
-                                 *outputs[kWorkFileCount + k]);
+        WorkFile::sort_in_memory(static_cast<int>(k), input, count, arena, *outputs[k], *outputs[kWorkFileCount + k]);
     };
     if (count <= kOneThreadRecords || threads < 2) {
         for (unsigned k = 0; k < kWorkFileCount; ++k) sort_file(k);
@@ -251,8 +248,7 @@ bool sort_records(int input, const struct stat& st, const SortSettings& s,
     } else {
         while (!whole && head_records <= direct) {
             head.resize((head_records + block) * kInputRecordSize);
-            const std::ptrdiff_t n = read_records(
-                input, head.data() + head_records * kInputRecordSize, block, -1);
+            const std::ptrdiff_t n = read_records(input, head.data() + head_records * kInputRecordSize, block, -1);
             if (n < 0) return false;
             head_records += static_cast<std::size_t>(n);
             whole = static_cast<std::size_t>(n) < block;
@@ -276,11 +272,9 @@ bool sort_records(int input, const struct stat& st, const SortSettings& s,
         const std::size_t size = kWorkRecordSize[k];
         std::vector<std::uint8_t> keys(samples * size);
         for (std::size_t i = 0; i < samples; ++i) {
-            make_work_record(static_cast<int>(k), sample.data() + i * kInputRecordSize,
-                             keys.data() + i * size);
+            make_work_record(static_cast<int>(k), sample.data() + i * kInputRecordSize, keys.data() + i * size);
         }
-        work[k] = std::make_unique<WorkFile>(static_cast<int>(k),
-                                             choose_key_ranges(size, keys, plan.buckets[k]));
+        work[k] = std::make_unique<WorkFile>(static_cast<int>(k), choose_key_ranges(size, keys, plan.buckets[k]));
     });
     std::vector<std::uint8_t>().swap(sample);
 
@@ -352,15 +346,13 @@ bool sort_records(int input, const struct stat& st, const SortSettings& s,
             tasks.push_back(Task{(static_cast<double>(b) + 0.5) / static_cast<double>(n), k, b});
         }
     }
-    std::stable_sort(tasks.begin(), tasks.end(),
-                     [](const Task& a, const Task& b) { return a.at < b.at; });
+    std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.at < b.at; });
     std::atomic<std::size_t> next_task{0};
     on_threads(plan.sort_threads, [&](unsigned) {
         SortArena arena(plan.sort_bytes);
         for (std::size_t i; (i = next_task.fetch_add(1)) < tasks.size() && !run_failure().raised();) {
             const Task& task = tasks[i];
-            work[task.file]->sort_bucket(task.bucket, arena, *outputs[task.file],
-                                         *outputs[kWorkFileCount + task.file]);
+            work[task.file]->sort_bucket(task.bucket, arena, *outputs[task.file], *outputs[kWorkFileCount + task.file]);
         }
         // Sorts waiting for a bucket that failed wait no more.
         if (run_failure().raised()) {

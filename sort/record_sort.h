@@ -51,7 +51,6 @@ struct SortReport {
 // 1 to 5, then result files 1 to 5, new empty files. False after a failure
 // (in run_failure()).
 bool sort_records(int input, const struct stat& st, const SortSettings& settings,
-                  const std::array<Writer*, 2 * kWorkFileCount>& outputs,
-                  SortReport* report = nullptr);
+                  const std::array<Writer*, 2 * kWorkFileCount>& outputs, SortReport* report = nullptr);
 
 }  // namespace mx::sort

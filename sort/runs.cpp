@@ -13,8 +13,7 @@ namespace mx::sort {
 bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n =
-            ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
+        const ssize_t n = ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             run_failure().raise("read", file.name(), n < 0 ? errno : EIO);
@@ -57,8 +56,7 @@ void RunBuilder::put(const std::uint8_t* record) {
     run_.end = file_.position();
 }
 
-RunReader::RunReader(const Run& run, std::size_t size, std::uint8_t* buffer,
-                     std::size_t capacity)
+RunReader::RunReader(const Run& run, std::size_t size, std::uint8_t* buffer, std::size_t capacity)
     : file_(run.file),
       size_(size),
       offset_(run.begin),
@@ -75,8 +73,8 @@ bool RunReader::ensure(std::size_t bytes) {
     filled_ -= begin_;
     begin_ = 0;
     while (filled_ < bytes && offset_ < end_) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<off_t>(end_ - offset_, static_cast<off_t>(capacity_ - filled_)));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(end_ - offset_, static_cast<off_t>(capacity_ - filled_)));
         const ssize_t n = ::pread(file_->fd(), buffer_ + filled_, want, offset_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {

@@ -29,9 +29,7 @@ struct Run {
 };
 
 // Most bytes a run of `records` records of `size` bytes can take.
-inline std::uint64_t run_bound(std::uint64_t records, std::size_t size) {
-    return records * (size == 8 ? 8 : size + 2);
-}
+inline std::uint64_t run_bound(std::uint64_t records, std::size_t size) { return records * (size == 8 ? 8 : size + 2); }
 
 // Appends records given in ascending order to a run, dropping repeats.
 class RunBuilder {

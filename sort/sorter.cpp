@@ -6,19 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <array>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "files.h"
-#include "records.h"
 #include "record_sort.h"
+#include "records.h"
 #include "work_file.h"
 #include "workdir.h"
 
@@ -39,9 +39,7 @@ unsigned usable_cores() {
 
 void say(const std::string& text) { std::fprintf(stderr, "%s\n", visible(text).c_str()); }
 
-std::string reason(const std::string& what, int error) {
-    return "sort: cannot " + what + ": " + std::strerror(error);
-}
+std::string reason(const std::string& what, int error) { return "sort: cannot " + what + ": " + std::strerror(error); }
 
 // The ten names a run writes: work files 1 to 5, then result files 1 to 5.
 std::vector<std::string> output_names() {
@@ -122,9 +120,10 @@ class OldFiles {
 public:
     std::vector<int> held;
     void close_aside() {
-        if (!held.empty()) closer_ = std::thread([fds = held] {
-            for (int fd : fds) ::close(fd);
-        });
+        if (!held.empty())
+            closer_ = std::thread([fds = held] {
+                for (int fd : fds) ::close(fd);
+            });
         held.clear();
     }
     ~OldFiles() {
@@ -144,8 +143,7 @@ private:
 bool publish(std::vector<Writer*>& files, const std::vector<std::string>& names) {
     TemporariesLock lock;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i]->disk_name().empty() &&
-            !link_temporary(files[i]->fd(), names[i], files[i]->disk_name())) {
+        if (files[i]->disk_name().empty() && !link_temporary(files[i]->fd(), names[i], files[i]->disk_name())) {
             run_failure().raise("create", names[i], errno);
             return false;
         }
@@ -167,8 +165,8 @@ bool publish(std::vector<Writer*>& files, const std::vector<std::string>& names)
 
 // Reads the input and writes the ten files; false after a failure (in
 // run_failure()).
-bool sort_input(int input, const struct stat& st, const SortSettings& settings,
-                const std::vector<std::string>& names, std::vector<std::unique_ptr<Writer>>& outputs) {
+bool sort_input(int input, const struct stat& st, const SortSettings& settings, const std::vector<std::string>& names,
+                std::vector<std::unique_ptr<Writer>>& outputs) {
     std::array<Writer*, 2 * kWorkFileCount> files{};
     for (std::size_t i = 0; i < files.size(); ++i) files[i] = outputs[i].get();
     if (!sort_records(input, st, settings, files)) return false;
@@ -234,10 +232,9 @@ int run_sort(const RunSettings& settings) {
         outputs.push_back(std::make_unique<Writer>(0));
         if (!outputs.back()->create(names[i], true, names[i])) break;
     }
-    const SortSettings sort =
-        settings.sort != nullptr ? *settings.sort : default_settings(usable_cores());
-    const bool done = !run_failure().raised() && outputs.size() == names.size() &&
-                      sort_input(input, st, sort, names, outputs);
+    const SortSettings sort = settings.sort != nullptr ? *settings.sort : default_settings(usable_cores());
+    const bool done =
+        !run_failure().raised() && outputs.size() == names.size() && sort_input(input, st, sort, names, outputs);
     if (done) return 0;
     outputs.clear();
     remove_temporaries();

@@ -44,8 +44,7 @@ public:
         if (size_ == 8) {
             keys_[i] = load_key(scratch_, 0, 8);
         } else {
-            entries_[i] = SortEntry{load_key(records_ + i * size_, from, size_),
-                                    static_cast<std::uint32_t>(i)};
+            entries_[i] = SortEntry{load_key(records_ + i * size_, from, size_), static_cast<std::uint32_t>(i)};
         }
     }
     // Sorts records [0, n), which share `from` bytes; returns the number of
@@ -73,8 +72,7 @@ public:
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = 0; i < n_; ++i) {
             if (i + kAhead < n_) {
-                const std::uint8_t* ahead =
-                    records_ + std::size_t{entries_[i + kAhead].index & ~kRepeat} * size_;
+                const std::uint8_t* ahead = records_ + std::size_t{entries_[i + kAhead].index & ~kRepeat} * size_;
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + size_ - 1);
             }
@@ -98,8 +96,7 @@ namespace {
 // their references at the same place of the result file.
 class PlacedOutput {
 public:
-    PlacedOutput(const SortArena& arena, std::size_t size, Writer& work, Writer& result,
-                 std::uint64_t first)
+    PlacedOutput(const SortArena& arena, std::size_t size, Writer& work, Writer& result, std::uint64_t first)
         : size_(size),
           work_(work),
           result_(result),
@@ -111,15 +108,13 @@ public:
     void put(const std::uint8_t* record) {
         if (used_ == capacity_) flush();
         std::memcpy(work_buffer_ + used_ * size_, record, size_);
-        std::memcpy(result_buffer_ + used_ * kReferenceSize, record + size_ - kReferenceSize,
-                    kReferenceSize);
+        std::memcpy(result_buffer_ + used_ * kReferenceSize, record + size_ - kReferenceSize, kReferenceSize);
         ++used_;
     }
     bool flush() {
         const bool ok =
             work_.write_at(work_buffer_, used_ * size_, static_cast<off_t>(next_ * size_)) &&
-            result_.write_at(result_buffer_, used_ * kReferenceSize,
-                             static_cast<off_t>(next_ * kReferenceSize));
+            result_.write_at(result_buffer_, used_ * kReferenceSize, static_cast<off_t>(next_ * kReferenceSize));
         next_ += used_;
         used_ = 0;
         return ok;
@@ -133,7 +128,7 @@ private:
     std::uint8_t* result_buffer_;
     std::size_t capacity_;  // records per buffer
     std::size_t used_ = 0;
-    std::uint64_t next_;    // record number of the buffer's first record
+    std::uint64_t next_;  // record number of the buffer's first record
 };
 
 // Takes a merge's records in ascending order and passes each distinct one
@@ -184,8 +179,7 @@ SortArena::SortArena(std::size_t sort_bytes, std::size_t read_bytes, std::size_t
     result_ = work_ + align8(work_bytes);
 }
 
-Placement::Placement(std::size_t buckets)
-    : counts_(buckets, 0), known_(buckets, false), starts_(buckets, 0) {}
+Placement::Placement(std::size_t buckets) : counts_(buckets, 0), known_(buckets, false), starts_(buckets, 0) {}
 
 void Placement::count(std::size_t bucket, std::uint64_t records) {
     {
@@ -222,8 +216,7 @@ void Placement::abort() {
 // Reads the stored records of a bucket, extent by extent, through a buffer.
 class WorkFile::Reader {
 public:
-    Reader(const Writer& file, const std::vector<Extent>& extents, std::uint8_t* buffer,
-           std::size_t capacity)
+    Reader(const Writer& file, const std::vector<Extent>& extents, std::uint8_t* buffer, std::size_t capacity)
         : file_(file), extents_(extents), buffer_(buffer), capacity_(capacity) {}
 
     // Makes at least `bytes` unread bytes available, or all that are left;
@@ -240,8 +233,8 @@ public:
                 within_ = 0;
                 continue;
             }
-            const std::size_t n = static_cast<std::size_t>(
-                std::min<std::uint64_t>(capacity_ - filled_, e.used - within_));
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - filled_, e.used - within_));
             if (!read_exact(file_, buffer_ + filled_, n, static_cast<off_t>(e.offset + within_))) {
                 extent_ = extents_.size();
                 break;
@@ -266,13 +259,9 @@ private:
 
 // ---- work file ------------------------------------------------------------------
 
-std::string WorkFile::work_name(int file) {
-    return "tolvar." + std::to_string(file + 1) + "$$";
-}
+std::string WorkFile::work_name(int file) { return "tolvar." + std::to_string(file + 1) + "$$"; }
 
-std::string WorkFile::result_name(int file) {
-    return "tolvar.$$" + std::to_string(file + 1);
-}
+std::string WorkFile::result_name(int file) { return "tolvar.$$" + std::to_string(file + 1); }
 
 std::size_t WorkFile::memory_for(std::size_t size, std::uint64_t count) {
     return size == 8 ? count * 8 : align8(count * size) + count * sizeof(SortEntry);
@@ -299,14 +288,12 @@ SortStats WorkFile::stats() const {
 // Decodes the next `count` records of a bucket into the sort area laid out
 // for `capacity` records; returns how many it decoded (fewer only after a
 // failure).
-std::size_t WorkFile::load(Reader& reader, std::size_t bucket, std::size_t count,
-                           SortLayout& layout) {
+std::size_t WorkFile::load(Reader& reader, std::size_t bucket, std::size_t count, SortLayout& layout) {
     const std::uint8_t* prefix = ranges_.prefix(bucket);
     const std::size_t from = ranges_.shared(bucket);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t available = reader.ensure(kMaxStoredSize);
-        const std::size_t n =
-            load_record(reader.data(), available, prefix, size_, from, layout.slot(i));
+        const std::size_t n = load_record(reader.data(), available, prefix, size_, from, layout.slot(i));
         if (n == 0) {
             // A bucket holds what was written to it: anything else is an error.
             if (!run_failure().raised()) run_failure().raise("read", store(bucket).name(), EIO);
@@ -347,8 +334,8 @@ void WorkFile::sort_in_parts(std::size_t bucket, SortArena& arena, Writer& work,
     const std::uint64_t n = buckets_[bucket].records;
     const bool present = bucket < ranges_.splitters() && present_[bucket].load();
     const std::size_t from = ranges_.shared(bucket);
-    const std::size_t part = std::max<std::size_t>(
-        1, arena.sort_bytes() / (size_ == 8 ? 8 : size_ + sizeof(SortEntry)) - 1);
+    const std::size_t part =
+        std::max<std::size_t>(1, arena.sort_bytes() / (size_ == 8 ? 8 : size_ + sizeof(SortEntry)) - 1);
     Reader reader(store(bucket), buckets_[bucket].extents, arena.read_buffer(), arena.read_bytes());
     Writer runs(kRunWriterBuffer);
     std::vector<Run> run_list;
@@ -422,8 +409,8 @@ void WorkFile::sort_in_parts(std::size_t bucket, SortArena& arena, Writer& work,
     out.flush();
 }
 
-void WorkFile::sort_in_memory(int file, const std::uint8_t* input, std::size_t count,
-                              SortArena& arena, Writer& work, Writer& result) {
+void WorkFile::sort_in_memory(int file, const std::uint8_t* input, std::size_t count, SortArena& arena, Writer& work,
+                              Writer& result) {
     const std::size_t size = kWorkRecordSize[file];
     SortLayout layout(arena.sort_area(), size, count);
     for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {

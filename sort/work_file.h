@@ -123,12 +123,10 @@ public:
     // of one work file seldom wait for each other's file); the buckets'
     // buffers are `buffer_bytes` each, one after the other at `buffers`;
     // their data goes to extents of `extent_bytes`.
-    bool open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes,
-              std::size_t extent_bytes);
+    bool open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes, std::size_t extent_bytes);
     // Gives `mine` a buffer of `bytes` per bucket at `buffers` and a spare
     // shared buffer.
-    void attach(ThreadBuckets& mine, std::uint8_t* buffers, std::size_t bytes,
-                std::uint8_t* spare) const;
+    void attach(ThreadBuckets& mine, std::uint8_t* buffers, std::size_t bytes, std::uint8_t* spare) const;
     // Adds the work records of `count` consecutive input records. Safe from
     // several threads at once, each with buckets of its own.
     void add(const std::uint8_t* input, std::size_t count, ThreadBuckets& mine);
@@ -148,8 +146,8 @@ public:
 
     // Sorts `count` records held in memory (`input`, input records) into
     // `work` and `result`; `arena` must hold them (see memory_for).
-    static void sort_in_memory(int file, const std::uint8_t* input, std::size_t count,
-                               SortArena& arena, Writer& work, Writer& result);
+    static void sort_in_memory(int file, const std::uint8_t* input, std::size_t count, SortArena& arena, Writer& work,
+                               Writer& result);
     // Sort memory for `count` records of `size` bytes sorted at once.
     static std::size_t memory_for(std::size_t size, std::uint64_t count);
 
@@ -175,13 +173,12 @@ private:
     };
     class Reader;
 
-    void append(std::size_t bucket, const std::uint8_t* data, std::size_t bytes,
-                std::size_t records, std::uint8_t*& spare);
+    void append(std::size_t bucket, const std::uint8_t* data, std::size_t bytes, std::size_t records,
+                std::uint8_t*& spare);
     // Places for the next `bytes` of a bucket in its extents (at most two
     // pieces for at most an extent's bytes).
     std::size_t place(std::size_t bucket, std::size_t bytes, Piece* pieces);
-    void write_pieces(std::size_t bucket, const std::uint8_t* data, const Piece* pieces,
-                      std::size_t count);
+    void write_pieces(std::size_t bucket, const std::uint8_t* data, const Piece* pieces, std::size_t count);
     Writer& store(std::size_t bucket) { return *stores_[bucket % stores_.size()]; }
     std::uint64_t reserve(std::size_t bucket, std::uint64_t bytes) {
         return next_offset_[bucket % stores_.size()].fetch_add(bytes);
@@ -193,7 +190,7 @@ private:
     int file_;
     std::size_t size_;  // record length
     KeyRanges ranges_;
-    std::vector<std::unique_ptr<Writer>> stores_;  // the temporary files
+    std::vector<std::unique_ptr<Writer>> stores_;                // the temporary files
     std::unique_ptr<std::atomic<std::uint64_t>[]> next_offset_;  // of each
     std::size_t buffer_bytes_ = 0;
     std::uint64_t extent_bytes_ = 0;

@@ -10,8 +10,7 @@
 
 namespace mx::sort {
 
-bool WorkFile::open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes,
-                    std::size_t extent_bytes) {
+bool WorkFile::open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes, std::size_t extent_bytes) {
     buffer_bytes_ = buffer_bytes;
     // Every write (a buffer at most) fits in two extents.
     extent_bytes_ = std::max(extent_bytes, buffer_bytes);
@@ -28,8 +27,7 @@ bool WorkFile::open(std::size_t files, std::uint8_t* buffers, std::size_t buffer
     return true;
 }
 
-void WorkFile::attach(ThreadBuckets& mine, std::uint8_t* buffers, std::size_t bytes,
-                      std::uint8_t* spare) const {
+void WorkFile::attach(ThreadBuckets& mine, std::uint8_t* buffers, std::size_t bytes, std::uint8_t* spare) const {
     mine.buffers = buffers;
     mine.bytes = bytes;
     mine.used.assign(ranges_.buckets(), 0);
@@ -75,8 +73,8 @@ void WorkFile::hand_over(ThreadBuckets& mine) {
 // so other threads go on filling the bucket meanwhile. Buffers hold whole records,
 // and a bucket's data is one stream through its extents, in the order of
 // their places.
-void WorkFile::append(std::size_t b, const std::uint8_t* data, std::size_t bytes,
-                      std::size_t records, std::uint8_t*& spare) {
+void WorkFile::append(std::size_t b, const std::uint8_t* data, std::size_t bytes, std::size_t records,
+                      std::uint8_t*& spare) {
     Bucket& bucket = buckets_[b];
     std::unique_lock<std::mutex> lock(bucket.mutex);
     bucket.records += records;
@@ -124,8 +122,7 @@ std::size_t WorkFile::place(std::size_t b, std::size_t bytes, Piece* pieces) {
     return count;
 }
 
-void WorkFile::write_pieces(std::size_t b, const std::uint8_t* data, const Piece* pieces,
-                            std::size_t count) {
+void WorkFile::write_pieces(std::size_t b, const std::uint8_t* data, const Piece* pieces, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!store(b).write_at(data, pieces[i].bytes, static_cast<off_t>(pieces[i].offset))) return;
         data += pieces[i].bytes;
@@ -150,8 +147,8 @@ std::uint64_t WorkFile::records(std::size_t bucket) const { return buckets_[buck
 // have little left to free when they are closed.
 void WorkFile::release(std::size_t bucket) {
     for (const Extent& e : buckets_[bucket].extents) {
-        ::fallocate(store(bucket).fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                    static_cast<off_t>(e.offset), static_cast<off_t>(e.used));
+        ::fallocate(store(bucket).fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(e.offset),
+                    static_cast<off_t>(e.used));
     }
 }
 

@@ -33,8 +33,7 @@ TEST(OpenFiles, SoftLimitIsRaisedAndTooFewFailCleanly) {
         const Outcome outcome = run_program(dir.path(), launch);
         EXPECT_EQ(outcome.exit_code, 1);
         EXPECT_TRUE(outcome.err.starts_with("sort: cannot create ")) << outcome.err;
-        EXPECT_TRUE(outcome.err.ends_with(std::string(": ") + std::strerror(EMFILE) + "\n"))
-            << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with(std::string(": ") + std::strerror(EMFILE) + "\n")) << outcome.err;
         EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
     }
 }
@@ -81,20 +80,18 @@ TEST_P(Options, InformAndTouchNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Options,
-    ::testing::Values(
-        OptionCase{"Help", {"--help"}, 0, "Usage: sort [--help | --version]\n", ""},
-        OptionCase{"ShortHelp", {"-h"}, 0, "Usage: sort [--help | --version]\n", ""},
-        OptionCase{"Version", {"--version"}, 0, "sort (mendrix) " MENDRIX_VERSION "\n", ""},
-        OptionCase{"Unknown", {"--fast"}, 2, "", "sort: unknown option --fast\n\nUsage: sort"},
-        OptionCase{"TwoOptions", {"--help", "--version"}, 2, "", "sort: unknown option --version"},
-        OptionCase{"ControlBytes", {"\x1b]2;owned\x07"}, 2, "",
-                   "sort: unknown option \\x1b]2;owned\\x07\n"}),
+    ::testing::Values(OptionCase{"Help", {"--help"}, 0, "Usage: sort [--help | --version]\n", ""},
+                      OptionCase{"ShortHelp", {"-h"}, 0, "Usage: sort [--help | --version]\n", ""},
+                      OptionCase{"Version", {"--version"}, 0, "sort (mendrix) " MENDRIX_VERSION "\n", ""},
+                      OptionCase{"Unknown", {"--fast"}, 2, "", "sort: unknown option --fast\n\nUsage: sort"},
+                      OptionCase{"TwoOptions", {"--help", "--version"}, 2, "", "sort: unknown option --version"},
+                      OptionCase{
+                          "ControlBytes", {"\x1b]2;owned\x07"}, 2, "", "sort: unknown option \\x1b]2;owned\\x07\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Messages, ControlBytesShownAsEscapes) {
     EXPECT_EQ(mx::sort::visible("tolvar.$$1"), "tolvar.$$1");
-    EXPECT_EQ(mx::sort::visible(std::string("a\x1b[2J\n\x7f\x9b\xff\0z", 11)),
-              "a\\x1b[2J\\x0a\\x7f\\x9b\\xff\\x00z");
+    EXPECT_EQ(mx::sort::visible(std::string("a\x1b[2J\n\x7f\x9b\xff\0z", 11)), "a\\x1b[2J\\x0a\\x7f\\x9b\\xff\\x00z");
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 
 #include "files.h"
 #include "harness.h"
-#include "records.h"
 #include "record_sort.h"
+#include "records.h"
 #include "runs.h"
 #include "work_file.h"
 
@@ -56,15 +56,14 @@ std::vector<EdgeCase> edge_cases() {
                      0,
                      ""});
     // C is 16-bit: 256 = 00 01, 1 = 01 00, "001 " = -10 = F6 FF.
-    cases.push_back(
-        {"FileThreeByFieldCThenFieldB",
-         input_of({Rec().B("A").C("0256").Ref(ref(1)), Rec().B("B").C("0001").Ref(ref(2)),
-                   Rec().B("A").C("0001").Ref(ref(3)), Rec().B("A").C("001 ").Ref(ref(4))}),
-         {hex(r1 + r2 + r3 + r4), hex(r1 + r3 + r4 + r2), hex(r1 + r3 + r2 + r4),
-          hex(r1 + r2 + r3 + r4), hex(r1 + r2 + r3 + r4)},
-         3,
-         hex("0001") + pad("A", 60) + hex(r1) + hex("0100") + pad("A", 60) + hex(r3) + hex("0100") +
-             pad("B", 60) + hex(r2) + hex("F6FF") + pad("A", 60) + hex(r4)});
+    cases.push_back({"FileThreeByFieldCThenFieldB",
+                     input_of({Rec().B("A").C("0256").Ref(ref(1)), Rec().B("B").C("0001").Ref(ref(2)),
+                               Rec().B("A").C("0001").Ref(ref(3)), Rec().B("A").C("001 ").Ref(ref(4))}),
+                     {hex(r1 + r2 + r3 + r4), hex(r1 + r3 + r4 + r2), hex(r1 + r3 + r2 + r4), hex(r1 + r2 + r3 + r4),
+                      hex(r1 + r2 + r3 + r4)},
+                     3,
+                     hex("0001") + pad("A", 60) + hex(r1) + hex("0100") + pad("A", 60) + hex(r3) + hex("0100") +
+                         pad("B", 60) + hex(r2) + hex("F6FF") + pad("A", 60) + hex(r4)});
     // Same B and reference: one entry in files 2 and 3; the third record is
     // a copy of the first and is refused everywhere.
     const Rec first = Rec().A("00000001").B("SAME").D("00000001").E("X").Ref(ref(7));
@@ -76,12 +75,12 @@ std::vector<EdgeCase> edge_cases() {
                      0,
                      ""});
     const std::string r5 = "05000000";
-    cases.push_back({"OnlyLastEightReferenceDigitsCount",
-                     input_of({Rec().A("00000001").Ref("1111111100000005"),
-                               Rec().A("00000002").Ref("2222222200000005")}),
-                     {hex(r5 + r5), hex(r5), hex(r5), hex(r5), hex(r5)},
-                     0,
-                     ""});
+    cases.push_back(
+        {"OnlyLastEightReferenceDigitsCount",
+         input_of({Rec().A("00000001").Ref("1111111100000005"), Rec().A("00000002").Ref("2222222200000005")}),
+         {hex(r5 + r5), hex(r5), hex(r5), hex(r5), hex(r5)},
+         0,
+         ""});
     // The last record has 30 bytes: filler, A = 3 and "abcdef"; the rest,
     // reference included, is spaces (reference 0).
     const std::string r0 = "00000000";
@@ -98,22 +97,18 @@ std::vector<EdgeCase> edge_cases() {
                      hex("00000000" + r0 + "09000000" + r1)});
     // "0000012 " = -120, spaces = 0, a last byte of 0xB5 = -15, and a
     // reference ending in a space is negative too: "0000001 " = -10.
-    cases.push_back({"SpacesAndSignRule",
-                     input_of({Rec().A("0000012 ").Ref(ref(1)), Rec().A("        ").Ref(ref(2)),
-                               Rec().A("00000001").Ref(ref(3)), Rec().A("0000001\xB5").Ref(ref(4)),
-                               Rec().A("00000002").Ref("000000000000001 ")}),
-                     {hex(r2 + r3 + "F6FFFFFF" + r1 + r4), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"),
-                      hex(r1 + r2 + r3 + r4 + "F6FFFFFF"), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"),
-                      hex(r1 + r2 + r3 + r4 + "F6FFFFFF")},
-                     1,
-                     hex("00000000" + r2 + "01000000" + r3 + "02000000 F6FFFFFF" + "88FFFFFF" + r1 +
-                         "F1FFFFFF" + r4)});
+    cases.push_back(
+        {"SpacesAndSignRule",
+         input_of({Rec().A("0000012 ").Ref(ref(1)), Rec().A("        ").Ref(ref(2)), Rec().A("00000001").Ref(ref(3)),
+                   Rec().A("0000001\xB5").Ref(ref(4)), Rec().A("00000002").Ref("000000000000001 ")}),
+         {hex(r2 + r3 + "F6FFFFFF" + r1 + r4), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"),
+          hex(r1 + r2 + r3 + r4 + "F6FFFFFF"), hex(r1 + r2 + r3 + r4 + "F6FFFFFF")},
+         1,
+         hex("00000000" + r2 + "01000000" + r3 + "02000000 F6FFFFFF" + "88FFFFFF" + r1 + "F1FFFFFF" + r4)});
     return cases;
 }
 
-void PrintTo(const EdgeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class EdgeCases : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -125,9 +120,10 @@ TEST_P(EdgeCases, ResultFilesHoldExpectedBytes) {
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(dir.names(), all_output_names());
-    for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(dir.read(result_name(k)), c.results[k - 1]) << result_name(k);
-    if (c.work_file != 0) { EXPECT_EQ(dir.read(work_name(c.work_file)), c.work); }
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(dir.read(result_name(k)), c.results[k - 1]) << result_name(k);
+    if (c.work_file != 0) {
+        EXPECT_EQ(dir.read(work_name(c.work_file)), c.work);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordOrder, EdgeCases, ::testing::ValuesIn(edge_cases()),
@@ -177,43 +173,47 @@ struct Budget {
 void PrintTo(const Budget& b, std::ostream* os) { *os << b.name; }
 
 std::size_t open_descriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
 }
 
 std::string input_of_shape(Shape shape, std::size_t count) {
     std::vector<Rec> records;
     switch (shape) {
-        case Shape::Random: return random_input(7, count);
-        case Shape::SortedByText: {
-            std::string input = random_input(8, count);
-            std::vector<std::string> parts;
-            for (std::size_t at = 0; at + 172 <= input.size(); at += 172) parts.push_back(input.substr(at, 172));
-            std::sort(parts.begin(), parts.end(), [](const std::string& a, const std::string& b) {
-                return a.compare(24, 60, b, 24, 60) < 0;
-            });
-            std::string sorted;
-            for (const std::string& p : parts) sorted += p;
-            return sorted;
+    case Shape::Random: return random_input(7, count);
+    case Shape::SortedByText: {
+        std::string input = random_input(8, count);
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at + 172 <= input.size(); at += 172) parts.push_back(input.substr(at, 172));
+        std::sort(parts.begin(), parts.end(),
+                  [](const std::string& a, const std::string& b) { return a.compare(24, 60, b, 24, 60) < 0; });
+        std::string sorted;
+        for (const std::string& p : parts) sorted += p;
+        return sorted;
+    }
+    case Shape::AllEqual: return input_of(std::vector<Rec>(count, Rec().A("00000042").B("SAME").E("X").Ref(ref(9))));
+    case Shape::AllDistinct:
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            records.push_back(Rec()
+                                  .A(pad(n, 8))
+                                  .B("T" + n)
+                                  .C(std::to_string(i % 10000))
+                                  .D(n)
+                                  .E(n + "e")
+                                  .Ref(ref(static_cast<int>(i))));
         }
-        case Shape::AllEqual:
-            return input_of(std::vector<Rec>(count, Rec().A("00000042").B("SAME").E("X").Ref(ref(9))));
-        case Shape::AllDistinct:
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::string n = std::to_string(i);
-                records.push_back(Rec().A(pad(n, 8)).B("T" + n).C(std::to_string(i % 10000)).D(n).E(n + "e").Ref(ref(static_cast<int>(i))));
-            }
-            return input_of(records);
-        case Shape::FewRepeated: {
-            // Five records, each far more often than one bucket holds, in
-            // turn: every block meets all of them.
-            std::vector<Rec> kinds;
-            for (int i = 0; i < 5; ++i) {
-                kinds.push_back(Rec().A("0000000" + std::to_string(i)).B(i % 2 ? "EVEN" : "ODD").C("0001").E("E").Ref(ref(i % 3)));
-            }
-            for (std::size_t i = 0; i < count; ++i) records.push_back(kinds[(i * 7) % 5]);
-            return input_of(records);
+        return input_of(records);
+    case Shape::FewRepeated: {
+        // Five records, each far more often than one bucket holds, in
+        // turn: every block meets all of them.
+        std::vector<Rec> kinds;
+        for (int i = 0; i < 5; ++i) {
+            kinds.push_back(
+                Rec().A("0000000" + std::to_string(i)).B(i % 2 ? "EVEN" : "ODD").C("0001").E("E").Ref(ref(i % 3)));
         }
+        for (std::size_t i = 0; i < count; ++i) records.push_back(kinds[(i * 7) % 5]);
+        return input_of(records);
+    }
     }
     return {};
 }
@@ -250,7 +250,8 @@ TEST_P(Buckets, TenFilesMatchModel) {
             in = fds[0];
             feeder = std::thread([&] {
                 for (std::size_t at = 0; at < input.size();) {
-                    const ssize_t n = ::write(fds[1], input.data() + at, std::min<std::size_t>(4096, input.size() - at));
+                    const ssize_t n =
+                        ::write(fds[1], input.data() + at, std::min<std::size_t>(4096, input.size() - at));
                     if (n <= 0) break;
                     at += static_cast<std::size_t>(n);
                 }
@@ -284,8 +285,7 @@ TEST_P(Buckets, TenFilesMatchModel) {
     for (int k = 0; k < 5; ++k) {
         const mx::sort::SortStats& stats = report.files[k];
         parts = parts || stats.buckets_in_parts > 0;
-        EXPECT_LE(stats.widest_merge,
-                  budget.sort_memory / report.sort_threads / mx::sort::RunReader::kMinBuffer);
+        EXPECT_LE(stats.widest_merge, budget.sort_memory / report.sort_threads / mx::sort::RunReader::kMinBuffer);
         EXPECT_EQ(bytes[k], model.work[k]) << work_name(k + 1);
         EXPECT_EQ(bytes[5 + k], model.results[k]) << result_name(k + 1);
     }
@@ -302,20 +302,16 @@ INSTANTIATE_TEST_SUITE_P(
         Budget{"OneThread", 6000, Shape::Random, false, 1, 1 << 20, 4096, Budget::No},
         // One bucket per work file, in parts of a few hundred records merged
         // 30 at a time: several passes.
-        Budget{"SmallSampleManyPartsAndPasses", 20000, Shape::Random, false, 2, 16 << 10, 1,
-               Budget::Yes},
+        Budget{"SmallSampleManyPartsAndPasses", 20000, Shape::Random, false, 2, 16 << 10, 1, Budget::Yes},
         // Every bucket in parts, and each placed after the counted ones before.
         Budget{"ManyBucketsAllInParts", 20000, Shape::Random, false, 2, 16 << 10, 64, Budget::Yes},
         // Splitters from the first block of a sorted input: nearly everything
         // lands in the last buckets.
-        Budget{"InOrderSortedInputSkewedBuckets", 20000, Shape::SortedByText, true, 3, 64 << 10,
-               4096, Budget::Yes},
+        Budget{"InOrderSortedInputSkewedBuckets", 20000, Shape::SortedByText, true, 3, 64 << 10, 4096, Budget::Yes},
         Budget{"InOrderRandom", 20000, Shape::Random, true, 3, 4 << 20, 4096, Budget::Either},
         Budget{"AllRecordsEqual", 5000, Shape::AllEqual, false, 3, 1 << 20, 4096, Budget::No},
-        Budget{"AllRecordsDistinct", 20000, Shape::AllDistinct, false, 3, 1 << 20, 4096,
-               Budget::No},
-        Budget{"FewRecordsEachEqualToASplitter", 20000, Shape::FewRepeated, false, 4, 1 << 20,
-               4096, Budget::No}),
+        Budget{"AllRecordsDistinct", 20000, Shape::AllDistinct, false, 3, 1 << 20, 4096, Budget::No},
+        Budget{"FewRecordsEachEqualToASplitter", 20000, Shape::FewRepeated, false, 4, 1 << 20, 4096, Budget::No}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- failures -------------------------------------------------------------
