@@ -1,4 +1,5 @@
 // The dump of MENDRIX.CFG as text (config/settings_text.h).
+#include <cstring>
 #include <map>
 
 #include "config/settings_text.h"
@@ -50,6 +51,16 @@ void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstByte
     }
 }
 
+// The first offset from `i` on where `a` and `b` (of one length) differ,
+// or their length.  Most of a file is what a new one holds: equal stretches
+// are passed a block at a time.
+std::size_t next_difference(ConstBytes a, ConstBytes b, std::size_t i) {
+    constexpr std::size_t kBlock = 256;
+    while (i + kBlock <= a.size() && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
 }  // namespace
 
 // ---- Dump ------------------------------------------------------------------------
@@ -58,7 +69,10 @@ std::string dump_settings(ConstBytes f) {
     Lines out;
     // What the lines give back is built up in `g`, from a new file of the
     // same length; every byte where the file differs from it is a raw line.
-    Bytes g = new_config_image();
+    // (`g` keeps its storage from one dump to the next.)
+    static const Bytes fresh = new_config_image();
+    static thread_local Bytes g;
+    g.assign(fresh.begin(), fresh.end());
     g.resize(f.size(), 0);
     if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
 
@@ -92,11 +106,7 @@ std::string dump_settings(ConstBytes f) {
         }
     }
 
-    for (std::size_t i = 0; i < f.size();) {
-        if (f[i] == g[i]) {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = next_difference(f, g, 0); i < f.size(); i = next_difference(f, g, i)) {
         std::string line = "raw[" + std::to_string(i) + "] =";
         for (std::size_t n = 0; n < kRawPerLine && i < f.size() && f[i] != g[i]; ++n, ++i) {
             line.push_back(' ');

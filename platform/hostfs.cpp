@@ -74,11 +74,34 @@ bool valid_utf8(const std::string& s) {
     return true;
 }
 
+// The path with the drive dropped, '/' between components and no empty
+// ones: what resolve gives when every component exists as spelled.
+std::string as_spelled(const std::string& p) {
+    std::string out;
+    if (!p.empty() && (p[0] == '\\' || p[0] == '/')) out.push_back('/');
+    for (std::size_t i = 0; i < p.size();) {
+        std::size_t j = i;
+        while (j < p.size() && p[j] != '\\' && p[j] != '/') ++j;
+        if (j > i) {
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+            out.append(p, i, j - i);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string resolve(const std::string& dos_path) {
     std::string p = dos_path;
     if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) p.erase(0, 2);
+    // A UTF-8 path whose every component exists as spelled is the common
+    // case: one lookup of the whole path stands for one per component.
+    if (valid_utf8(p)) {
+        std::string spelled = as_spelled(p);
+        if (!spelled.empty() && exists_exact(spelled)) return spelled;
+    }
 
     std::string out;
     std::size_t i = 0;
