@@ -190,17 +190,17 @@ void recover_before_load() {
 }
 
 // The image and what this program knows of the file after reading `f`
-// (empty: no file could be read or made).
-void take_loaded(const Bytes& f) {
+// (empty: no file could be read or made); `f` is left with storage to reuse.
+void take_loaded(Bytes& f) {
     Session& s = session();
     bool damaged = false;
     const Bytes img = image_from_file(f, &damaged);
     if (damaged) report(kDamaged);
     set_image(img);
     s.base = img;
-    s.seen = f;
-    s.startup = f;
     s.have_startup = !f.empty() || hostfs::exists(config_path);
+    s.seen = f;
+    std::swap(s.startup, f);
     if (s.shared)
         report(
             "MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"

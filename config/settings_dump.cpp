@@ -26,11 +26,15 @@ std::string render_line(std::string_view key, const Rendered& r) {
 // so the blocks in key order give all keys in order, record numbers
 // compared as numbers.
 struct Lines {
-    std::map<std::string, std::vector<std::string>, std::less<>> blocks;
+    using Blocks = std::map<std::string, std::vector<std::string>, std::less<>>;
+    Blocks blocks;
+    Blocks::iterator last = blocks.end();  // the block of the line before: most lines follow one of theirs
     void add(std::string_view block, std::string line) {
-        auto it = blocks.find(block);
-        if (it == blocks.end()) it = blocks.emplace(std::string(block), std::vector<std::string>{}).first;
-        it->second.push_back(std::move(line));
+        if (last == blocks.end() || last->first != block) {
+            last = blocks.find(block);
+            if (last == blocks.end()) last = blocks.emplace(std::string(block), std::vector<std::string>{}).first;
+        }
+        last->second.push_back(std::move(line));
     }
 };
 
@@ -55,8 +59,8 @@ void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstByte
 // or their length.  Most of a file is what a new one holds: equal stretches
 // are passed a block at a time.
 std::size_t next_difference(ConstBytes a, ConstBytes b, std::size_t i) {
-    constexpr std::size_t kBlock = 256;
-    while (i + kBlock <= a.size() && std::memcmp(a.data() + i, b.data() + i, kBlock) == 0) i += kBlock;
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{64}})
+        while (i + block <= a.size() && std::memcmp(a.data() + i, b.data() + i, block) == 0) i += block;
     while (i < a.size() && a[i] == b[i]) ++i;
     return i;
 }
@@ -107,7 +111,9 @@ std::string dump_settings(ConstBytes f) {
     }
 
     for (std::size_t i = next_difference(f, g, 0); i < f.size(); i = next_difference(f, g, i)) {
-        std::string line = "raw[" + std::to_string(i) + "] =";
+        std::string line;
+        line.reserve(16 + 3 * kRawPerLine);
+        line.append("raw[").append(std::to_string(i)).append("] =");
         for (std::size_t n = 0; n < kRawPerLine && i < f.size() && f[i] != g[i]; ++n, ++i) {
             line.push_back(' ');
             append_hex(line, f[i]);

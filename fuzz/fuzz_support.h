@@ -158,6 +158,7 @@ inline const Bytes& fresh_config() {
 struct ConfigInput {
     Bytes file;
     std::vector<Key> keys;
+    Bytes key_bytes;  // the bytes the keys were made from
     uint8_t flags = 0;
 };
 
@@ -165,6 +166,7 @@ struct ConfigInput {
 inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInput& in) {
     in.file.clear();
     in.keys.clear();
+    in.key_bytes.clear();
     in.flags = 0;
     if (size == 0) return;
     in.flags = data[0];
@@ -185,7 +187,10 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
     if (new_size != 0) in.file.resize(new_size % 800000, 0);
     const uint32_t nkeys = value(3, 1) & 15;
     std::size_t i = 4;
-    for (uint32_t k = 0; k < nkeys && i < size; ++k, ++i) in.keys.push_back(list_key(data[i]));
+    for (uint32_t k = 0; k < nkeys && i < size; ++k, ++i) {
+        in.keys.push_back(list_key(data[i]));
+        in.key_bytes.push_back(data[i]);
+    }
     const std::size_t file_size = in.file.size();
     while (i + 4 <= size && file_size != 0) {
         const std::size_t at = (data[i] | uint32_t{data[i + 1]} << 8 | uint32_t{data[i + 2]} << 16) % file_size;

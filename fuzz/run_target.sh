@@ -9,9 +9,15 @@ out="$1" t="$2" bin="$3"
 seconds="${FUZZ_SECONDS:-20}"
 jobs="${FUZZ_JOBS:-1}"
 mkdir -p "$out/corpus/$t" "$out/findings/$t" "$out/seeds/$t"
-# A whole MENDRIX.CFG is 777052 bytes; the other inputs are small.
+# A whole MENDRIX.CFG is 777052 bytes; the other inputs are small.  The
+# text form takes 1 KB: a patch input of that size still sets any field of
+# any record of a whole file (its seeds hold whole files as patches), a
+# plain one covers sections 1 to 5, and a text any kind of line; a larger
+# input of random bytes only makes more raw lines, each dumped and loaded by
+# the same code, at a cost that grows with every byte.
 case "$t" in
-  config_load|section_walk|area_list|set_list|text_roundtrip) max_len=800000 ;;
+  config_load|config_save|section_walk|area_list|set_list) max_len=800000 ;;
+  text_roundtrip) max_len=1024 ;;
   sort) max_len=11008 ;;
   *) max_len=20000 ;;
 esac

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-20}"
-all="config_load section_walk area_list set_list fastecho mailer_users help keydecode text_roundtrip sort"
+all="config_load config_save section_walk area_list set_list fastecho mailer_users help keydecode text_roundtrip sort"
 targets="${FUZZ_TARGETS:-$all}"
 cc="${FUZZ_CC:-clang-14}"
 cxx="${FUZZ_CXX:-clang++-14}"
