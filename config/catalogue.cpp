@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace mx::cfg {
@@ -267,19 +265,13 @@ const std::vector<Entry>& table() {
 std::span<const Entry> catalogue() { return table(); }
 
 const Entry* find_entry(std::string_view key) {
-    // An index by "prefix.name", made once: editors look entries up by name
-    // each time they draw one.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    static const auto index = [] {
-        std::unordered_map<std::string, const Entry*, Hash, std::equal_to<>> m;
-        for (const Entry& e : table()) m.emplace(std::string(e.prefix) + "." + e.name, &e);  // the first one wins
-        return m;
-    }();
-    const auto it = index.find(key);
-    return it == index.end() ? nullptr : it->second;
+    for (const Entry& e : table()) {
+        const std::size_t n = std::strlen(e.prefix);
+        if (key.size() == n + 1 + std::strlen(e.name) && key.substr(0, n) == e.prefix && key[n] == '.' &&
+            key.substr(n + 1) == e.name)
+            return &e;
+    }
+    return nullptr;
 }
 
 const Entry& entry(std::string_view key) {

@@ -1,3 +1,4 @@
+// One file on purpose: every operation below shares one private session (what was read, MENDRIX.BAK, the lock).
 #include "config/config.h"
 
 #include <algorithm>

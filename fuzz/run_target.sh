@@ -2,6 +2,7 @@
 # Runs one fuzz target for a bounded time on its grown corpus and its seeds:
 #   run_target.sh OUT_DIR TARGET BINARY
 #   FUZZ_SECONDS   seconds (default 20); FUZZ_JOBS parallel processes (default 1)
+#   FUZZ_RUNS      stop after this many executions too (default: no limit)
 # The corpus grows in OUT_DIR/corpus/TARGET/; a crash lands in
 # OUT_DIR/findings/TARGET/ and makes the run fail.
 set -euo pipefail
@@ -28,6 +29,7 @@ trap 'rm -rf "$scratch"' EXIT
 export MENDRIX_FUZZ_SCRATCH="$scratch"
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=("-fork=$jobs")
+[ -n "${FUZZ_RUNS:-}" ] && parallel+=("-runs=$FUZZ_RUNS")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "fuzz: $t for ${seconds}s"

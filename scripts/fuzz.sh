@@ -6,6 +6,7 @@
 #   FUZZ_TARGETS   targets to run (default: all)
 #   FUZZ_JOBS      parallel fuzzing processes per target (default 1)
 #   FUZZ_PARALLEL  targets run at the same time (default 1)
+#   FUZZ_RUNS      executions after which a target stops early (default: none)
 #   MENDRIX_WERROR ON: compiler warnings are errors (scripts/test.sh)
 # Corpora grow in build-fuzz/corpus/<target>/; crashes land in
 # build-fuzz/findings/<target>/ and make the script fail.
