@@ -1,5 +1,9 @@
 #include "app/commands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +28,18 @@ constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
 
 void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
+// "cannot read PATH: why", the reason found again from the file itself, as
+// the readers refuse FIFOs, devices and directories without opening them.
+void cannot_read(const std::string& path) {
+    struct stat st;
+    std::string why;
+    if (::stat(path.c_str(), &st) != 0) why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = "it is a directory";
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (::access(path.c_str(), R_OK) != 0) why = std::strerror(errno);
+    say("cannot read " + path + (why.empty() ? "" : ": " + why));
+}
+
 bool write_out(std::string_view text) {
     const bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     return std::fflush(stdout) == 0 && ok;
@@ -44,7 +60,7 @@ int dump(const char* file) {
     Bytes f;
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
-        say(std::string("cannot read ") + (file ? file : cfg::config_path.c_str()));
+        cannot_read(file ? file : cfg::config_path);
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
@@ -76,7 +92,7 @@ int load(const std::string& text, Where where) {
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
         if (hostfs::exists(cfg::config_path)) {
-            say("cannot read " + cfg::config_path);
+            cannot_read(cfg::config_path);
             return kCannot;
         }
         before = cfg::new_config_image();  // a missing file is created first
@@ -120,7 +136,7 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
 int check() {
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        say("cannot read " + cfg::config_path);
+        cannot_read(cfg::config_path);
         return kCannot;
     }
     std::vector<cfg::Finding> fe_findings;
@@ -171,7 +187,8 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
     case TextCommand::Load: {
         std::string text;
         if (!read_text_file(cl.file, text)) {
-            say("cannot read " + cl.file);
+            if (cl.file == "-") say("cannot read standard input");
+            else cannot_read(cl.file);
             return kCannot;
         }
         return load(text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; });

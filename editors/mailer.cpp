@@ -67,7 +67,7 @@ uint32_t run_user_window(uint32_t mask) {
     ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame, ui::colour::NormalBack);
     const std::string& problem = mailer_users_problem();
     if (!problem.empty()) {
-        std::string line = problem.substr(0, CellScreen::kCols);
+        std::string line = ui::host_text(problem).substr(0, CellScreen::kCols);
         line.resize(CellScreen::kCols, ' ');
         ui::show_help_line(line.c_str());
     }

@@ -109,7 +109,7 @@ TEST_F(TextCommands, DumpOfAMissingFileFailsAndCreatesNothing) {
     const Result r = run("--dump");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: No such file or directory"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
 }
 
@@ -225,7 +225,7 @@ TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
     fs::create_directory(dir / "MENDRIX.CFG");
     const Result r = run("--check", setup());
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: it is a directory"), std::string::npos) << r.err;
 }
 
 TEST_F(TextCommands, NoByteOfTheFileReachesTheTerminalAsAControlCode) {

@@ -95,6 +95,10 @@ TEST(Windows, PathRowCutsFromTheLeft) {
         {"At ", p77, cat("At ", p77)},
         {"At ", p77 + "!", cat("At ...", (p77 + "!").substr(4))},
         {std::string(78, 'L'), "/x/y", std::string(78, 'L') + "  "},  // no room for "..." and an end
+        // A UTF-8 name shows one glyph per letter, '?' where code page 437
+        // has none; bytes that are not UTF-8 show as they are.
+        {"", "/home/j\xC3\xB6rg/\xE2\x82\xAC/\xFF\x94", cat("/home/j\x94rg/?/\xFF\x94", std::string(65, ' '))},
+        {"", std::string(80, 'p') + "\xC3\xA4", cat("...", std::string(76, 'p') + "\x84")},  // cut after conversion
     };
     for (const auto& c : cases) {
         screen().set_colours(1, 7);
@@ -277,6 +281,19 @@ TEST(About, ClosesOnAnyKeyAndRestores) {
     EXPECT_NE(rows.find("Tolvar"), std::string::npos);
     EXPECT_NE(rows.find("Brisko"), std::string::npos);
     EXPECT_NE(rows.find("1.13"), std::string::npos);
+}
+
+// A message names a file by its host path: UTF-8 letters show as their
+// glyphs, one cell each.
+TEST(Message, HostPathShowsItsLetters) {
+    Headless h;
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter});
+    ui::show_message("MENDRIX.CFG not saved: No space left on device\n/home/j\xC3\xB6rg/MENDRIX.CFG");
+    screen() = h.term.snapshots.at(0);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += row_text(row);
+    EXPECT_NE(shown.find("/home/j\x94rg/MENDRIX.CFG "), std::string::npos);
 }
 
 // ---- Group picker --------------------------------------------------------

@@ -115,7 +115,7 @@ Key message_box(const std::string& text, bool (*closes)(const Key&)) {
     save_screen(SaveArea::Question);
     const bool was_shown = screen().cursor_visible;
     hide_cursor();
-    const std::vector<std::string> lines = message_lines(text);
+    const std::vector<std::string> lines = message_lines(host_text(text));
     std::size_t longest = 0;
     for (const std::string& l : lines) longest = std::max(longest, l.size());
     const int width = static_cast<int>(longest) + 6;

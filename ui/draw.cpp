@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace mx::ui {
 
 namespace {
@@ -31,8 +33,27 @@ void put_text_at(int row, int col, uint8_t text_colour, uint8_t background, cons
     put_raw(text);
 }
 
-void put_path_row(int row, uint8_t text_colour, uint8_t background, const std::string& lead, const std::string& path) {
+std::string host_text(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = cp437::utf8_length(text, i);
+        if (n <= 1) {
+            out += text[i++];
+            continue;
+        }
+        char32_t u = static_cast<uint8_t>(text[i]) & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) u = u << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        out += static_cast<char>(cp437::from_unicode(u).value_or('?'));
+        i += n;
+    }
+    return out;
+}
+
+void put_path_row(int row, uint8_t text_colour, uint8_t background, const std::string& lead,
+                  const std::string& host_path) {
     constexpr std::size_t kCols = CellScreen::kCols;
+    const std::string path = host_text(host_path);
     std::string line = lead.substr(0, kCols);
     const std::size_t room = kCols - line.size();
     if (path.size() <= room) line += path;

@@ -36,7 +36,11 @@ void restore_screen(SaveArea area);
 // Text in code page 437 bytes.
 void put_label(int row, int col, uint8_t text_colour, uint8_t background, const char* text);
 void put_text_at(int row, int col, uint8_t text_colour, uint8_t background, const std::string& text);
-// A whole row (80 cells): `lead`, then `path`, blanks after.  A path too
+// Text of the host system (a path, a system message) for the screen: each
+// well-formed UTF-8 character becomes its code page 437 code, or '?' where
+// the code page has none; other bytes stay as they are.
+std::string host_text(const std::string& text);
+// A whole row (80 cells): `lead`, then `path` (host text), blanks after.  A path too
 // long for the row loses its start: "..." and as much of its end as fits.
 void put_path_row(int row, uint8_t text_colour, uint8_t background, const std::string& lead, const std::string& path);
 // `count` blanks (at most 79) in the current colours.
