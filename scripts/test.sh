@@ -3,7 +3,7 @@
 # once with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
 # then every fuzz target briefly (build-fuzz/, clang).  Compiler warnings are
 # errors in all three builds.  Needs no terminal: the real-terminal tests run
-# inside tmux.
+# inside tmux.  Every C++ file must match .clang-format.
 #   JOBS          parallel build and test jobs (default: the number of cores)
 #   FUZZ_SECONDS  seconds per fuzz target (default 15); FUZZ_PARALLEL targets
 #                 at the same time (default JOBS)
@@ -16,6 +16,12 @@ strict=(-DMENDRIX_TESTS=ON -DMENDRIX_WERROR=ON)
 # Both builds are tested even when the first one has failures; the script
 # fails at the end if either did.
 status=0
+
+# The one code style (.clang-format): a file that differs fails the run.
+if ! bash scripts/format.sh --check; then
+  echo "these files differ from .clang-format: run bash scripts/format.sh" >&2
+  status=1
+fi
 
 # The tests make their scratch directories (and the real-terminal tests
 # their tmux sockets) under $TMPDIR: a directory of this run, which must be

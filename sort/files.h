@@ -1,20 +1,16 @@
-// Plain file I/O for the sorter: buffered sequential writers, buffered
-// readers of sorted runs, and the first failure of the run.
+// Plain file I/O for the sorter: the files of a run, buffered writers, and
+// the first failure of the run.
 #pragma once
 
 #include <sys/types.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace mx::sort {
 
@@ -36,9 +32,9 @@ private:
 
 Failure& run_failure();
 
-// Buffered writer of consecutive bytes from a given file offset, so that
-// several writers can fill disjoint parts of one file. Errors go to
-// run_failure(); after one, further output is dropped.
+// A file of the run and buffered writing of consecutive bytes from a
+// given offset, so that several writers can fill disjoint parts of one
+// file. Errors go to run_failure(); after one, further output is dropped.
 class Writer {
 public:
     explicit Writer(std::size_t buffer_size);
@@ -50,10 +46,8 @@ public:
     // and writing; the writer owns the descriptor. `shown` names it in
     // messages.
     bool create(const std::string& base, bool keep_name, const std::string& shown);
-    // From now on `helpers` threads write the full buffers, each at its
-    // place and side by side, while put() fills another one (helpers + 1
-    // buffers).
-    void write_behind(int helpers);
+    // Writes, from `position` on, into the file of `other`, which keeps it.
+    void attach(const Writer& other, off_t position);
     void put(const std::uint8_t* data, std::size_t size) {
         if (used_ + size > capacity_) {
             flush();
@@ -65,15 +59,13 @@ public:
         std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
-    // Hands the buffer to the file (with write_behind, to the helper thread:
-    // errors show at the next flush or at close()).
+    // Hands the buffer to the file.
     bool flush();
+    // Writes `size` bytes at `offset`, past the buffer; safe from several
+    // threads at once.
+    bool write_at(const std::uint8_t* data, std::size_t size, off_t offset);
     // Flushes and closes; true when everything reached the file.
     bool close();
-    // Drops everything written so far and starts again at offset 0.
-    bool rewind();
-    // Flushes and gives the buffer's memory back; no put() after it.
-    void release_buffer();
 
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
@@ -84,9 +76,6 @@ public:
 
 private:
     bool write_out(const std::uint8_t* data, std::size_t size);
-    bool write_at(const std::uint8_t* data, std::size_t size, off_t offset);
-    void wait_for_helper();
-    void stop_helper();
 
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t capacity_;
@@ -97,19 +86,6 @@ private:
     std::atomic<bool> failed_{false};
     std::string name_;
     std::string disk_name_;
-    // write_behind: buffers to write at their places, and free ones.
-    struct Job {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t size;
-        off_t offset;
-    };
-    std::deque<Job> jobs_;
-    std::vector<std::unique_ptr<std::uint8_t[]>> free_;
-    int writing_ = 0;
-    bool stopping_ = false;
-    std::mutex helper_mutex_;
-    std::condition_variable helper_changed_;
-    std::vector<std::thread> helpers_;
 };
 
 }  // namespace mx::sort

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
 #ifdef __GLIBC__
     // Large buffers always come from and go back to the system, so memory
     // freed between the sort and the merge phase is really given back.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 10);
 #endif
     mx::sort::remove_temporaries_on_signals();
     mx::sort::RunSettings settings;

@@ -44,27 +44,27 @@ std::int32_t decimal_value(const std::uint8_t* field, std::size_t length) {
 void make_work_record(int file, const std::uint8_t* in, std::uint8_t* out) {
     const std::uint32_t reference = bits_of(in, kReference, 8);
     switch (file) {
-        case 0:
-            store_le32(out, bits_of(in, kFieldA, 8));
-            store_le32(out + 4, reference);
-            break;
-        case 1:
-            std::memcpy(out, in + kFieldB, kTextSize);
-            store_le32(out + 60, reference);
-            break;
-        case 2:
-            store_le16(out, bits_of(in, kFieldC, 4));
-            std::memcpy(out + 2, in + kFieldB, kTextSize);
-            store_le32(out + 62, reference);
-            break;
-        case 3:
-            store_le32(out, bits_of(in, kFieldD, 8));
-            store_le32(out + 4, reference);
-            break;
-        default:
-            std::memcpy(out, in + kFieldE, kTextSize);
-            store_le32(out + 60, reference);
-            break;
+    case 0:
+        store_le32(out, bits_of(in, kFieldA, 8));
+        store_le32(out + 4, reference);
+        break;
+    case 1:
+        std::memcpy(out, in + kFieldB, kTextSize);
+        store_le32(out + 60, reference);
+        break;
+    case 2:
+        store_le16(out, bits_of(in, kFieldC, 4));
+        std::memcpy(out + 2, in + kFieldB, kTextSize);
+        store_le32(out + 62, reference);
+        break;
+    case 3:
+        store_le32(out, bits_of(in, kFieldD, 8));
+        store_le32(out + 4, reference);
+        break;
+    default:
+        std::memcpy(out, in + kFieldE, kTextSize);
+        store_le32(out + 60, reference);
+        break;
     }
 }
 

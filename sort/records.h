@@ -13,6 +13,8 @@ inline constexpr std::size_t kWorkRecordSize[kWorkFileCount] = {8, 64, 66, 8, 64
 inline constexpr std::size_t kMaxWorkRecordSize = 66;
 // Every work record ends with the 4-byte record reference.
 inline constexpr std::size_t kReferenceSize = 4;
+// Bytes before the reference: the sort fields.
+inline constexpr std::size_t text_size(std::size_t size) { return size - kReferenceSize; }
 
 // Binary value of a decimal field: each character counts with its low four
 // bits (so a space counts 0); the value is negated when the last character

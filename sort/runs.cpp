@@ -3,45 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
+#include "bytes.h"
+
 namespace mx::sort {
-namespace {
-
-std::size_t text_size(std::size_t size) {
-    return size - kReferenceSize;
-}
-
-constexpr std::uint64_t kSpaces = 0x2020202020202020;
-
-// Number of trailing spaces of `text` (at most `size`), a word at a time.
-std::size_t trailing_spaces(const std::uint8_t* text, std::size_t size) {
-    std::size_t end = size;
-    while (end >= 8) {
-        const std::uint64_t x = load64(text + end - 8) ^ kSpaces;
-        if (x != 0) return size - (end - 8 + static_cast<std::size_t>(last_byte(x)) + 1);
-        end -= 8;
-    }
-    while (end > 0 && text[end - 1] == ' ') --end;
-    return size - end;
-}
-
-// A run file has no name: the open descriptor keeps the data, and the file
-// vanishes however the process ends.
-bool open_unlinked(Writer& writer, const std::string& base) {
-    if (writer.fd() >= 0) return writer.rewind();
-    return writer.create(base, false, "a temporary file of " + base);
-}
-
-}  // namespace
 
 bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t offset) {
     std::size_t got = 0;
     while (got < size) {
-        const ssize_t n =
-            ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
+        const ssize_t n = ::pread(file.fd(), out + got, size - got, offset + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             run_failure().raise("read", file.name(), n < 0 ? errno : EIO);
@@ -52,11 +24,9 @@ bool read_exact(const Writer& file, std::uint8_t* out, std::size_t size, off_t o
     return true;
 }
 
-bool RunFile::open(const std::string& base) { return open_unlinked(records, base); }
-
-RunBuilder::RunBuilder(std::size_t size, RunFile& file) : size_(size), file_(file.records) {
-    run_.file = &file.records;
-    run_.begin = file.records.position();
+RunBuilder::RunBuilder(std::size_t size, Writer& file) : size_(size), file_(file) {
+    run_.file = &file;
+    run_.begin = file.position();
     run_.end = run_.begin;
 }
 
@@ -86,29 +56,29 @@ void RunBuilder::put(const std::uint8_t* record) {
     run_.end = file_.position();
 }
 
-RunReader::RunReader(const Run& run, std::size_t size, std::size_t buffer_size)
-    : file_(*run.file),
+RunReader::RunReader(const Run& run, std::size_t size, std::uint8_t* buffer, std::size_t capacity)
+    : file_(run.file),
       size_(size),
       offset_(run.begin),
       end_(run.end),
       remaining_(run.count),
-      capacity_(std::max(buffer_size, 4 * (kMaxWorkRecordSize + 2))) {
-    buffer_.reset(new std::uint8_t[capacity_]);
+      buffer_(buffer),
+      capacity_(capacity) {
     if (remaining_ > 0) decode();
 }
 
 bool RunReader::ensure(std::size_t bytes) {
     if (filled_ - begin_ >= bytes) return true;
-    std::memmove(buffer_.get(), buffer_.get() + begin_, filled_ - begin_);
+    std::memmove(buffer_, buffer_ + begin_, filled_ - begin_);
     filled_ -= begin_;
     begin_ = 0;
     while (filled_ < bytes && offset_ < end_) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<off_t>(end_ - offset_, static_cast<off_t>(capacity_ - filled_)));
-        const ssize_t n = ::pread(file_.fd(), buffer_.get() + filled_, want, offset_);
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(end_ - offset_, static_cast<off_t>(capacity_ - filled_)));
+        const ssize_t n = ::pread(file_->fd(), buffer_ + filled_, want, offset_);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            run_failure().raise("read", file_.name(), n < 0 ? errno : EIO);
+            run_failure().raise("read", file_->name(), n < 0 ? errno : EIO);
             return false;
         }
         filled_ += static_cast<std::size_t>(n);
@@ -122,7 +92,7 @@ void RunReader::decode() {
     bool ok;
     if (size_ == 8) {
         ok = ensure(8);
-        if (ok) std::memcpy(record_, buffer_.get() + begin_, 8);
+        if (ok) std::memcpy(record_, buffer_ + begin_, 8);
         begin_ += ok ? 8 : 0;
     } else {
         ok = ensure(2);
@@ -133,7 +103,7 @@ void RunReader::decode() {
         const std::size_t tail = std::max(shared, text);
         ok = ok && ensure(2 + literal + (size_ - tail));
         if (ok) {
-            const std::uint8_t* p = buffer_.get() + begin_ + 2;
+            const std::uint8_t* p = buffer_ + begin_ + 2;
             std::memcpy(record_ + shared, p, literal);
             const std::size_t spaces_from = std::max(shared, text_end);
             if (spaces_from < text) std::memset(record_ + spaces_from, ' ', text - spaces_from);
@@ -144,7 +114,7 @@ void RunReader::decode() {
     }
     if (!ok) {
         // A run holds what was written to it: anything else is an error.
-        run_failure().raise("read", file_.name(), EIO);
+        run_failure().raise("read", file_->name(), EIO);
         remaining_ = 0;
     }
 }

@@ -3,9 +3,13 @@
 
 namespace mx::sort {
 
+struct SortSettings;
+
 struct RunSettings {
     // Longest wait for another run in the same directory to finish.
     unsigned lock_wait_seconds = 600;
+    // How the records are sorted; the machine's defaults when not given.
+    const SortSettings* sort = nullptr;
 };
 
 // Reads "tolvar.in" and writes the five work files and result files.

@@ -1,24 +1,20 @@
 #include "work_file.h"
 
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
+#include "bytes.h"
+#include "memory_sort.h"
 #include "merge.h"
-#include "records.h"
-#include "stream.h"
+#include "runs.h"
 
 namespace mx::sort {
 namespace {
 
-constexpr std::size_t kRunWriterBuffer = 128 << 10;
-// Bytes of each block of a stream from a leaf merge to the root merge.
-constexpr std::size_t kStreamBlock = 64 << 10;
-// Smallest read buffer per run in a merge; sets the largest merge fan-in.
-constexpr std::size_t kMinRunBuffer = 1536;
+constexpr std::size_t kRunWriterBuffer = 64 << 10;
 
 void store_be64(std::uint8_t* out, std::uint64_t v) {
     for (int i = 7; i >= 0; --i) {
@@ -27,386 +23,404 @@ void store_be64(std::uint8_t* out, std::uint64_t v) {
     }
 }
 
-// Sorts 64-bit keys: one pass spreads them over 256 buckets by their top
-// byte, in place, then each bucket is sorted on its own (fewer comparisons,
-// each within a part that stays in the cache).
-void sort_keys(std::uint64_t* keys, std::size_t n) {
-    if (n < 4096) {
-        std::sort(keys, keys + n);
-        return;
-    }
-    std::size_t begin[257] = {};
-    for (std::size_t i = 0; i < n; ++i) ++begin[(keys[i] >> 56) + 1];
-    for (int b = 0; b < 256; ++b) begin[b + 1] += begin[b];
-    std::size_t next[256];
-    std::copy(begin, begin + 256, next);
-    for (std::size_t b = 0; b < 256; ++b) {
-        while (next[b] < begin[b + 1]) {
-            std::uint64_t v = keys[next[b]];
-            for (std::size_t d = v >> 56; d != b; d = v >> 56) std::swap(v, keys[next[d]++]);
-            keys[next[b]++] = v;
-        }
-    }
-    for (int b = 0; b < 256; ++b) std::sort(keys + begin[b], keys + begin[b + 1]);
-}
+std::size_t align8(std::size_t n) { return (n + 7) / 8 * 8; }
 
-// A sort buffer seen as records of one length: 8-byte records as
-// big-endian integers sorted as such; longer ones as bytes followed by an
-// entry per record holding a key prefix.
-struct BufferView {
-    std::size_t size;
-    unsigned char* bytes;
-    std::size_t buffer_bytes;
+}  // namespace
 
-    std::size_t capacity() const {
-        return size == 8 ? buffer_bytes / 8 : (buffer_bytes - 8) / (size + sizeof(WorkFile::Entry));
-    }
-    std::uint64_t* keys() const { return reinterpret_cast<std::uint64_t*>(bytes); }
-    std::uint8_t* records() const { return bytes; }
-    WorkFile::Entry* entries() const {
-        const std::size_t offset = (capacity() * size + 7) / 8 * 8;
-        return reinterpret_cast<WorkFile::Entry*>(bytes + offset);
-    }
-
-    void put(std::size_t i, const std::uint8_t* input, int file) const {
-        if (size == 8) {
-            std::uint8_t record[8];
-            make_work_record(file, input, record);
-            keys()[i] = load_key(record, 0, 8);
-        } else {
-            std::uint8_t* record = records() + i * size;
-            make_work_record(file, input, record);
-            entries()[i] =
-                WorkFile::Entry{load_key(record, 0, size), static_cast<std::uint32_t>(i)};
-        }
-    }
-    void sort(std::size_t fill) const {
-        if (size == 8) {
-            sort_keys(keys(), fill);
-        } else {
-            sort_entries(entries(), entries() + fill, records(), size, 0);
-        }
-    }
-    template <class Out>
-    void emit(std::size_t fill, Out& out) const {
-        if (size == 8) {
-            std::uint8_t record[8];
-            for (std::size_t i = 0; i < fill; ++i) {
-                store_be64(record, keys()[i]);
-                out.put(record);
-            }
-        } else {
-            // Sorted entries visit the records at random: fetch a few ahead.
-            constexpr std::size_t kAhead = 8;
-            const WorkFile::Entry* e = entries();
-            for (std::size_t i = 0; i < fill; ++i) {
-                if (i + kAhead < fill) {
-                    const std::uint8_t* ahead = records() + std::size_t{e[i + kAhead].index} * size;
-                    __builtin_prefetch(ahead);
-                    __builtin_prefetch(ahead + size - 1);
-                }
-                out.put(records() + std::size_t{e[i].index} * size);
-            }
-        }
-    }
-};
-
-// Takes records in ascending order and writes each distinct one, and its
-// reference when a result file is given.
-class Output {
+// Records to sort in a sort area: 8-byte records as big-endian integers;
+// longer ones as bytes, followed by an entry per record with a key prefix.
+class SortLayout {
 public:
-    Output(std::size_t size, Writer* records, Writer* references)
-        : size_(size), records_(records), references_(references) {}
+    SortLayout(std::uint8_t* area, std::size_t size, std::size_t capacity)
+        : size_(size),
+          records_(area),
+          keys_(reinterpret_cast<std::uint64_t*>(area)),
+          entries_(reinterpret_cast<SortEntry*>(area + align8(capacity * size))) {}
 
-    void put(const std::uint8_t* record) {
-        // Records come in order: only a repeat of the last one is a duplicate.
-        if (count_ > 0 && record[size_ - 1] == last_[size_ - 1] &&
-            std::memcmp(last_, record, size_) == 0)
-            return;
-        std::memcpy(last_, record, size_);
-        write(record);
+    // Where record `i` is to be built; then add(i) with the bytes all the
+    // records share.
+    std::uint8_t* slot(std::size_t i) { return size_ == 8 ? scratch_ : records_ + i * size_; }
+    void add(std::size_t i, std::size_t from) {
+        if (size_ == 8) {
+            keys_[i] = load_key(scratch_, 0, 8);
+        } else {
+            entries_[i] = SortEntry{load_key(records_ + i * size_, from, size_), static_cast<std::uint32_t>(i)};
+        }
     }
-    // `shared`: bytes in common with the record put before (the whole record
-    // for a repeat), or kSharedUnknown. A merge gives one or the other for
-    // all its records.
-    void put(const std::uint8_t* record, std::size_t shared) {
-        if (shared == kSharedUnknown) {
-            put(record);
-        } else if (shared < size_) {
-            write(record);
+    // Sorts records [0, n), which share `from` bytes; returns the number of
+    // distinct ones.
+    std::size_t sort(std::size_t n, std::size_t from) {
+        n_ = n;
+        if (size_ == 8) {
+            sort_keys(keys_, n, from);
+            n_ = static_cast<std::size_t>(std::unique(keys_, keys_ + n) - keys_);
+            return n_;
+        }
+        return n - sort_entries(entries_, entries_ + n, records_, size_, from);
+    }
+    // Hands the distinct records, in order, to `out.put(record)`.
+    template <class Out>
+    void emit(Out& out) {
+        if (size_ == 8) {
+            for (std::size_t i = 0; i < n_; ++i) {
+                store_be64(scratch_, keys_[i]);
+                out.put(scratch_);
+            }
+            return;
+        }
+        // Sorted entries visit the records at random: fetch a few ahead.
+        constexpr std::size_t kAhead = 8;
+        for (std::size_t i = 0; i < n_; ++i) {
+            if (i + kAhead < n_) {
+                const std::uint8_t* ahead = records_ + std::size_t{entries_[i + kAhead].index & ~kRepeat} * size_;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + size_ - 1);
+            }
+            const std::uint32_t index = entries_[i].index;
+            if ((index & kRepeat) == 0) out.put(records_ + std::size_t{index} * size_);
         }
     }
 
 private:
-    void write(const std::uint8_t* record) {
-        records_->put(record, size_);
-        if (references_ != nullptr)
-            references_->put(record + size_ - kReferenceSize, kReferenceSize);
-        ++count_;
+    std::size_t size_;
+    std::uint8_t* records_;
+    std::uint64_t* keys_;
+    SortEntry* entries_;
+    std::size_t n_ = 0;  // entries (or distinct keys) to emit
+    std::uint8_t scratch_[8] = {};
+};
+
+namespace {
+
+// Writes consecutive records of a work file from record `first` on, and
+// their references at the same place of the result file.
+class PlacedOutput {
+public:
+    PlacedOutput(const SortArena& arena, std::size_t size, Writer& work, Writer& result, std::uint64_t first)
+        : size_(size),
+          work_(work),
+          result_(result),
+          work_buffer_(arena.work_buffer()),
+          result_buffer_(arena.result_buffer()),
+          capacity_(std::max<std::size_t>(1, arena.work_bytes() / size)),
+          next_(first) {}
+
+    void put(const std::uint8_t* record) {
+        if (used_ == capacity_) flush();
+        std::memcpy(work_buffer_ + used_ * size_, record, size_);
+        std::memcpy(result_buffer_ + used_ * kReferenceSize, record + size_ - kReferenceSize, kReferenceSize);
+        ++used_;
+    }
+    bool flush() {
+        const bool ok =
+            work_.write_at(work_buffer_, used_ * size_, static_cast<off_t>(next_ * size_)) &&
+            result_.write_at(result_buffer_, used_ * kReferenceSize, static_cast<off_t>(next_ * kReferenceSize));
+        next_ += used_;
+        used_ = 0;
+        return ok;
     }
 
+private:
+    std::size_t size_;
+    Writer& work_;
+    Writer& result_;
+    std::uint8_t* work_buffer_;
+    std::uint8_t* result_buffer_;
+    std::size_t capacity_;  // records per buffer
+    std::size_t used_ = 0;
+    std::uint64_t next_;  // record number of the buffer's first record
+};
+
+// Takes a merge's records in ascending order and passes each distinct one
+// on. `shared`: bytes in common with the record before (the whole record
+// for a repeat), or kSharedUnknown; a merge gives one or the other for all.
+template <class Out>
+class Distinct {
 public:
+    Distinct(std::size_t size, Out& out) : size_(size), out_(out) {}
+    void put(const std::uint8_t* record, std::size_t shared) {
+        if (shared == kSharedUnknown) {
+            if (count_ > 0 && std::memcmp(last_, record, size_) == 0) return;
+            std::memcpy(last_, record, size_);
+        } else if (shared >= size_) {
+            return;
+        }
+        ++count_;
+        out_.put(record);
+    }
     std::uint64_t count() const { return count_; }
 
 private:
     std::size_t size_;
-    Writer* records_;
-    Writer* references_;
+    Out& out_;
     std::uint8_t last_[kMaxWorkRecordSize] = {};
     std::uint64_t count_ = 0;
 };
 
+struct Nowhere {
+    void put(const std::uint8_t*) {}
+};
+
 }  // namespace
 
-// ---- in-memory sort -----------------------------------------------------------
+// ---- arena and placement ----------------------------------------------------------
 
-void sort_entries(WorkFile::Entry* begin, WorkFile::Entry* end, const std::uint8_t* records,
-                  std::size_t size, std::size_t offset) {
-    const std::size_t next = offset + 8;
-    // Text fields share long prefixes and runs of trailing spaces: while all
-    // keys are equal there is nothing to sort, only the next bytes to load.
-    const bool all_equal =
-        std::all_of(begin, end, [&](const WorkFile::Entry& e) { return e.key == begin->key; });
-    if (all_equal) {
-        if (next >= size) return;
-        for (WorkFile::Entry* e = begin; e != end; ++e) {
-            e->key = load_key(records + std::size_t{e->index} * size, next, size);
-        }
-        sort_entries(begin, end, records, size, next);
-        return;
-    }
-    std::sort(begin, end,
-              [](const WorkFile::Entry& a, const WorkFile::Entry& b) { return a.key < b.key; });
-    if (next >= size) return;  // the keys covered the whole record
-    // Records with equal keys are ordered by their next 8 bytes.
-    for (WorkFile::Entry* group = begin; group != end;) {
-        WorkFile::Entry* group_end = group + 1;
-        while (group_end != end && group_end->key == group->key) ++group_end;
-        if (group_end - group > 1) {
-            for (WorkFile::Entry* e = group; e != group_end; ++e) {
-                e->key = load_key(records + std::size_t{e->index} * size, next, size);
-            }
-            sort_entries(group, group_end, records, size, next);
-        }
-        group = group_end;
-    }
+// Each record of the output buffer has its reference in the result buffer:
+// at most one per 8 bytes.
+SortArena::SortArena(std::size_t sort_bytes, std::size_t read_bytes, std::size_t work_bytes)
+    : memory_(new std::uint8_t[align8(sort_bytes) + align8(read_bytes) + align8(work_bytes) +
+                               work_bytes / 8 * kReferenceSize]),
+      sort_bytes_(sort_bytes),
+      read_bytes_(read_bytes),
+      work_bytes_(work_bytes) {
+    sort_ = memory_.get();
+    read_ = sort_ + align8(sort_bytes);
+    work_ = read_ + align8(read_bytes);
+    result_ = work_ + align8(work_bytes);
 }
+
+Placement::Placement(std::size_t buckets) : counts_(buckets, 0), known_(buckets, false), starts_(buckets, 0) {}
+
+void Placement::count(std::size_t bucket, std::uint64_t records) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        counts_[bucket] = records;
+        known_[bucket] = true;
+        while (ready_ < counts_.size() && known_[ready_]) {
+            starts_[ready_] = total_;
+            total_ += counts_[ready_];
+            ++ready_;
+        }
+    }
+    changed_.notify_all();
+}
+
+bool Placement::wait_start(std::size_t bucket, std::uint64_t& first) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return aborted_ || ready_ > bucket; });
+    if (aborted_) return false;
+    first = starts_[bucket];
+    return true;
+}
+
+void Placement::abort() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aborted_ = true;
+    }
+    changed_.notify_all();
+}
+
+// ---- reading a bucket back ----------------------------------------------------------
+
+// Reads the stored records of a bucket, extent by extent, through a buffer.
+class WorkFile::Reader {
+public:
+    Reader(const Writer& file, const std::vector<Extent>& extents, std::uint8_t* buffer, std::size_t capacity)
+        : file_(file), extents_(extents), buffer_(buffer), capacity_(capacity) {}
+
+    // Makes at least `bytes` unread bytes available, or all that are left;
+    // returns how many there are.
+    std::size_t ensure(std::size_t bytes) {
+        if (filled_ - begin_ >= bytes) return filled_ - begin_;
+        std::memmove(buffer_, buffer_ + begin_, filled_ - begin_);
+        filled_ -= begin_;
+        begin_ = 0;
+        while (filled_ < capacity_ && extent_ < extents_.size()) {
+            const Extent& e = extents_[extent_];
+            if (within_ == e.used) {
+                ++extent_;
+                within_ = 0;
+                continue;
+            }
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(capacity_ - filled_, e.used - within_));
+            if (!read_exact(file_, buffer_ + filled_, n, static_cast<off_t>(e.offset + within_))) {
+                extent_ = extents_.size();
+                break;
+            }
+            filled_ += n;
+            within_ += n;
+        }
+        return filled_ - begin_;
+    }
+    const std::uint8_t* data() const { return buffer_ + begin_; }
+    void consume(std::size_t n) { begin_ += n; }
+
+private:
+    const Writer& file_;
+    const std::vector<Extent>& extents_;
+    std::uint8_t* buffer_;
+    std::size_t capacity_;
+    std::size_t begin_ = 0, filled_ = 0;
+    std::size_t extent_ = 0;
+    std::uint64_t within_ = 0;
+};
 
 // ---- work file ------------------------------------------------------------------
 
-std::string WorkFile::work_name(int file) {
-    return "tolvar." + std::to_string(file + 1) + "$$";
+std::string WorkFile::work_name(int file) { return "tolvar." + std::to_string(file + 1) + "$$"; }
+
+std::string WorkFile::result_name(int file) { return "tolvar.$$" + std::to_string(file + 1); }
+
+std::size_t WorkFile::memory_for(std::size_t size, std::uint64_t count) {
+    return size == 8 ? count * 8 : align8(count * size) + count * sizeof(SortEntry);
 }
 
-std::string WorkFile::result_name(int file) {
-    return "tolvar.$$" + std::to_string(file + 1);
-}
-
-WorkFile::WorkFile(int file, SortPool& pool, const MergeSettings& merge)
+WorkFile::WorkFile(int file, KeyRanges ranges)
     : file_(file),
       size_(kWorkRecordSize[file]),
-      pool_(pool),
-      merge_(merge),
-      capacity_(BufferView{size_, nullptr, pool.buffer_bytes()}.capacity()),
-      run_files_(static_cast<std::size_t>(pool.threads())) {}
-
-WorkFile::~WorkFile() {
-    wait_for_runs();
-    if (buffer_ != nullptr) pool_.give_back(buffer_);
+      ranges_(std::move(ranges)),
+      buckets_(new Bucket[ranges_.buckets()]),
+      present_(new std::atomic<bool>[ranges_.splitters() + 1]),
+      placement_(ranges_.buckets()) {
+    for (std::size_t i = 0; i <= ranges_.splitters(); ++i) present_[i] = false;
+    stats_.buckets = ranges_.buckets();
 }
 
-void WorkFile::add(const std::uint8_t* input, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {
-        if (buffer_ == nullptr) {
-            buffer_ = pool_.take();
-            fill_ = 0;
+WorkFile::~WorkFile() = default;
+
+SortStats WorkFile::stats() const {
+    std::lock_guard<std::mutex> lock(stats_mutex_);
+    return stats_;
+}
+
+// Decodes the next `count` records of a bucket into the sort area laid out
+// for `capacity` records; returns how many it decoded (fewer only after a
+// failure).
+std::size_t WorkFile::load(Reader& reader, std::size_t bucket, std::size_t count, SortLayout& layout) {
+    const std::uint8_t* prefix = ranges_.prefix(bucket);
+    const std::size_t from = ranges_.shared(bucket);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t available = reader.ensure(kMaxStoredSize);
+        const std::size_t n = load_record(reader.data(), available, prefix, size_, from, layout.slot(i));
+        if (n == 0) {
+            // A bucket holds what was written to it: anything else is an error.
+            if (!run_failure().raised()) run_failure().raise("read", store(bucket).name(), EIO);
+            return i;
         }
-        BufferView{size_, buffer_, pool_.buffer_bytes()}.put(fill_, input, file_);
-        if (++fill_ == capacity_) {
-            hand_over_buffer();
-            if (run_failure().raised()) return;
-        }
+        reader.consume(n);
+        layout.add(i, from);
     }
+    return count;
 }
 
-void WorkFile::end_input() {
-    if (handed_over_ > 0 && buffer_ != nullptr) {
-        if (fill_ > 0) {
-            hand_over_buffer();
-        } else {
-            pool_.give_back(buffer_);
-            buffer_ = nullptr;
-        }
-    }
-}
-
-void WorkFile::hand_over_buffer() {
-    {
-        std::lock_guard<std::mutex> lock(runs_mutex_);
-        ++pending_runs_;
-    }
-    ++handed_over_;
-    unsigned char* buffer = buffer_;
-    const std::size_t fill = fill_;
-    buffer_ = nullptr;
-    fill_ = 0;
-    pool_.run([this, buffer, fill](int thread) { write_run(thread, buffer, fill); });
-}
-
-// On pool thread `thread`: sorts a full buffer and appends it to the run
-// file of that thread, which only this thread touches until the merge.
-void WorkFile::write_run(int thread, unsigned char* buffer, std::size_t fill) {
-    std::unique_ptr<RunFile>& file = run_files_[static_cast<std::size_t>(thread)];
-    const bool ready =
-        !run_failure().raised() &&
-        (file || open_run_file(file));
-    Run run;
-    if (ready) {
-        const BufferView view{size_, buffer, pool_.buffer_bytes()};
-        view.sort(fill);
-        RunBuilder builder(size_, *file);
-        view.emit(fill, builder);
-        file->flush();
-        run = builder.run();
-    }
-    pool_.give_back(buffer);
-    {
-        std::lock_guard<std::mutex> lock(runs_mutex_);
-        if (ready) run_list_.push_back(std::move(run));
-        --pending_runs_;
-    }
-    runs_changed_.notify_all();
-}
-
-void WorkFile::wait_for_runs() {
-    std::unique_lock<std::mutex> lock(runs_mutex_);
-    runs_changed_.wait(lock, [&] { return pending_runs_ == 0; });
-}
-
-bool WorkFile::open_run_file(std::unique_ptr<RunFile>& file) {
-    if (!file) {
-        file = std::make_unique<RunFile>(kRunWriterBuffer);
-        std::lock_guard<std::mutex> lock(runs_mutex_);
-        ++stats_.run_files;
-    }
-    return file->open(work_name(file_));
-}
-
-// Merges groups of runs into longer runs, alternating between two run
-// files, until one merge can take them all.
-void WorkFile::merge_runs_into_fewer(std::size_t max_fan_in) {
-    for (int pass = 0; run_list_.size() > max_fan_in && !run_failure().raised(); ++pass) {
-        std::unique_ptr<RunFile>& target = merged_runs_[pass % 2];
-        if (!open_run_file(target)) return;
-        std::vector<Run> merged;
-        for (std::size_t first = 0; first < run_list_.size(); first += max_fan_in) {
-            const std::size_t count = std::min(max_fan_in, run_list_.size() - first);
-            const std::size_t buffer = std::max(merge_.memory / count, kMinRunBuffer);
-            std::vector<RunReader> readers;
-            readers.reserve(count);
-            for (std::size_t i = first; i < first + count; ++i) {
-                readers.emplace_back(run_list_[i], size_, buffer);
-            }
-            stats_.widest_merge = std::max(stats_.widest_merge, readers.size());
-            RunBuilder builder(size_, *target);
-            merge_any(readers, size_, builder);
-            target->flush();
-            merged.push_back(builder.run());
-        }
-        run_list_.swap(merged);
-    }
-}
-
-// The final merge. With many runs it is a tree of threads: leaf threads
-// merge contiguous groups of the runs into streams, and this thread merges
-// the streams into the work and result file, in order, so every record
-// lands at its place at once (duplicates across runs included) and nothing
-// is moved afterwards.
-void WorkFile::merge_final(Writer& work, Writer& result) {
-    const std::size_t runs = run_list_.size();
-    std::uint64_t total = 0;
-    for (const Run& r : run_list_) total += r.count;
-    const std::size_t leaves = static_cast<std::size_t>(std::min<std::uint64_t>(
-        {static_cast<std::uint64_t>(std::max(merge_.partitions, 1)), runs / 2,
-         total / std::max<std::uint64_t>(merge_.min_partition_records, 1)}));
-    const std::size_t buffer = std::max(merge_.memory / std::max<std::size_t>(runs, 1), kMinRunBuffer);
-    stats_.widest_merge = std::max(stats_.widest_merge, leaves > 1 ? (runs + leaves - 1) / leaves : runs);
-    auto readers_for = [&](std::size_t first, std::size_t count) {
-        std::vector<RunReader> readers;
-        readers.reserve(count);
-        for (std::size_t r = first; r < first + count; ++r) {
-            readers.emplace_back(run_list_[r], size_, buffer);
-        }
-        return readers;
-    };
-    Output out(size_, &work, &result);
-    if (leaves <= 1) {
-        std::vector<RunReader> readers = readers_for(0, runs);
-        merge_any(readers, size_, out);
+void WorkFile::sort_bucket(std::size_t bucket, SortArena& arena, Writer& work, Writer& result) {
+    const std::uint64_t n = buckets_[bucket].records;
+    if (memory_for(size_, n) > arena.sort_bytes()) {
+        sort_in_parts(bucket, arena, work, result);
         return;
     }
-    std::vector<std::unique_ptr<RecordStream>> streams;
-    std::vector<std::thread> threads;
-    for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
-        streams.push_back(std::make_unique<RecordStream>(size_, kStreamBlock));
-        const std::size_t first = leaf * runs / leaves;
-        const std::size_t count = (leaf + 1) * runs / leaves - first;
-        threads.emplace_back([&, first, count, stream = streams.back().get()] {
+    const bool present = bucket < ranges_.splitters() && present_[bucket].load();
+    Reader reader(store(bucket), buckets_[bucket].extents, arena.read_buffer(), arena.read_bytes());
+    SortLayout layout(arena.sort_area(), size_, n);
+    if (load(reader, bucket, n, layout) != n) return;
+    release(bucket);
+    const std::size_t distinct = layout.sort(n, ranges_.shared(bucket));
+    placement_.count(bucket, distinct + (present ? 1 : 0));
+    std::uint64_t first = 0;
+    if (!placement_.wait_start(bucket, first)) return;
+    PlacedOutput out(arena, size_, work, result, first);
+    layout.emit(out);
+    if (present) out.put(ranges_.splitter(bucket));
+    out.flush();
+}
+
+// A bucket too large for the sort area: its records are sorted in parts of
+// what the area holds, each written as a run to the temporary file; runs
+// are merged in passes until one merge can read them all; that merge runs
+// twice, once to count the bucket's distinct records and once to write them.
+void WorkFile::sort_in_parts(std::size_t bucket, SortArena& arena, Writer& work, Writer& result) {
+    const std::uint64_t n = buckets_[bucket].records;
+    const bool present = bucket < ranges_.splitters() && present_[bucket].load();
+    const std::size_t from = ranges_.shared(bucket);
+    const std::size_t part =
+        std::max<std::size_t>(1, arena.sort_bytes() / (size_ == 8 ? 8 : size_ + sizeof(SortEntry)) - 1);
+    Reader reader(store(bucket), buckets_[bucket].extents, arena.read_buffer(), arena.read_bytes());
+    Writer runs(kRunWriterBuffer);
+    std::vector<Run> run_list;
+    struct ToRun {
+        RunBuilder& builder;
+        void put(const std::uint8_t* record) { builder.put(record); }
+    };
+    for (std::uint64_t done = 0; done < n && !run_failure().raised();) {
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(part, n - done));
+        SortLayout layout(arena.sort_area(), size_, count);
+        if (load(reader, bucket, count, layout) != count) return;
+        const std::size_t distinct = layout.sort(count, from);
+        runs.attach(store(bucket), static_cast<off_t>(reserve(bucket, run_bound(distinct, size_))));
+        RunBuilder builder(size_, runs);
+        ToRun to_run{builder};
+        layout.emit(to_run);
+        runs.flush();
+        run_list.push_back(builder.run());
+        done += count;
+    }
+    release(bucket);
+    // Merges read the runs through parts of the sort area.
+    const std::size_t fan_in = std::max<std::size_t>(2, arena.sort_bytes() / RunReader::kMinBuffer);
+    std::size_t widest = 0;
+    auto readers_for = [&](std::size_t first, std::size_t count) {
+        const std::size_t buffer = arena.sort_bytes() / count;
+        std::vector<RunReader> readers;
+        readers.reserve(count);
+        for (std::size_t r = 0; r < count; ++r) {
+            readers.emplace_back(run_list[first + r], size_, arena.sort_area() + r * buffer, buffer);
+        }
+        widest = std::max(widest, count);
+        return readers;
+    };
+    while (run_list.size() > fan_in && !run_failure().raised()) {
+        std::vector<Run> merged;
+        for (std::size_t first = 0; first < run_list.size(); first += fan_in) {
+            const std::size_t count = std::min(fan_in, run_list.size() - first);
+            std::uint64_t records = 0;
+            for (std::size_t r = first; r < first + count; ++r) records += run_list[r].count;
+            runs.attach(store(bucket), static_cast<off_t>(reserve(bucket, run_bound(records, size_))));
             std::vector<RunReader> readers = readers_for(first, count);
-            // Repeats within the leaf's runs go no further.
-            struct ToStream {
-                RecordStream* stream;
-                std::size_t size;
-                void put(const std::uint8_t* record, std::size_t shared) {
-                    if (shared != size) stream->put(record, shared);
-                }
-            } to_stream{stream, size_};
-            merge_any(readers, size_, to_stream);
-            stream->close();
-        });
+            RunBuilder builder(size_, runs);
+            merge_any(readers, size_, builder);
+            runs.flush();
+            merged.push_back(builder.run());
+        }
+        run_list.swap(merged);
     }
-    std::vector<StreamSource> sources;
-    for (auto& stream : streams) {
-        stream->start();
-        sources.push_back(StreamSource{stream.get()});
+    {
+        std::lock_guard<std::mutex> lock(stats_mutex_);
+        ++stats_.buckets_in_parts;
+        stats_.widest_merge = std::max(stats_.widest_merge, widest > 0 ? widest : run_list.size());
     }
-    merge_any(sources, size_, out);
-    for (auto& stream : streams) stream->abandon();  // only after a failure is anything left
-    for (std::thread& t : threads) t.join();
-}
-
-std::size_t WorkFile::max_fan_in(const MergeSettings& merge) {
-    return std::max<std::size_t>(2, merge.memory / kMinRunBuffer);
-}
-
-void WorkFile::finish(Writer& work, Writer& result) {
-    wait_for_runs();
     if (run_failure().raised()) return;
-
-    if (handed_over_ == 0) {
-        // Everything is in the buffer (or there was no input at all).
-        if (buffer_ != nullptr) {
-            const BufferView view{size_, buffer_, pool_.buffer_bytes()};
-            view.sort(fill_);
-            Output out(size_, &work, &result);
-            view.emit(fill_, out);
-            pool_.give_back(buffer_);
-            buffer_ = nullptr;
-        }
-    } else {
-        // The sort threads' run files are only read from now on.
-        for (auto& file : run_files_) {
-            if (file) file->records.release_buffer();
-        }
-        merge_runs_into_fewer(max_fan_in(merge_));
-        if (!run_failure().raised()) merge_final(work, result);
-        run_list_.clear();
-        run_files_.clear();
-        merged_runs_[0].reset();
-        merged_runs_[1].reset();
+    Nowhere nowhere;
+    Distinct<Nowhere> counter(size_, nowhere);
+    {
+        std::vector<RunReader> readers = readers_for(0, run_list.size());
+        merge_any(readers, size_, counter);
     }
-    work.flush();
-    result.flush();
+    if (run_failure().raised()) return;
+    placement_.count(bucket, counter.count() + (present ? 1 : 0));
+    std::uint64_t first = 0;
+    if (!placement_.wait_start(bucket, first)) return;
+    PlacedOutput out(arena, size_, work, result, first);
+    Distinct<PlacedOutput> distinct(size_, out);
+    std::vector<RunReader> readers = readers_for(0, run_list.size());
+    merge_any(readers, size_, distinct);
+    if (present) out.put(ranges_.splitter(bucket));
+    out.flush();
+}
+
+void WorkFile::sort_in_memory(int file, const std::uint8_t* input, std::size_t count, SortArena& arena, Writer& work,
+                              Writer& result) {
+    const std::size_t size = kWorkRecordSize[file];
+    SortLayout layout(arena.sort_area(), size, count);
+    for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {
+        make_work_record(file, input, layout.slot(i));
+        layout.add(i, 0);
+    }
+    layout.sort(count, 0);
+    PlacedOutput out(arena, size, work, result, 0);
+    layout.emit(out);
+    out.flush();
 }
 
 }  // namespace mx::sort

@@ -61,8 +61,7 @@ std::uint64_t random_word() {
     if (::getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
         static std::atomic<std::uint64_t> counter{0};
         v = (static_cast<std::uint64_t>(::getpid()) << 32) ^
-            static_cast<std::uint64_t>(
-                std::chrono::steady_clock::now().time_since_epoch().count()) ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
             (++counter * 0x9E3779B97F4A7C15ull);
     }
     return v;
@@ -74,8 +73,7 @@ int create_named(const std::string& label, std::string& name) {
     for (int i = 0; i < kMaxNameTries; ++i) {
         name = label + "." + hex(random_word()) + ".new";
         TemporariesLock lock;
-        const int fd =
-            ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             register_temporary(name);
             return fd;
@@ -183,9 +181,8 @@ int create_new_file(const std::string& label, bool keep_name, std::string& name)
     const int fd = create_named(label, created);
     if (fd < 0) return -1;
     if (keep_name) {
-        const bool linked = link_under_temporary_name(fd, label, name, [&](const std::string& t) {
-            return ::link(created.c_str(), t.c_str()) == 0;
-        });
+        const bool linked = link_under_temporary_name(
+            fd, label, name, [&](const std::string& t) { return ::link(created.c_str(), t.c_str()) == 0; });
         if (!linked) {
             const int saved = errno;
             ::close(fd);
@@ -297,8 +294,7 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
             }
         }
         if (S_ISREG(st.st_mode)) {
-            const int fd = ::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                                                 O_CLOEXEC);
+            const int fd = ::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd >= 0) {
                 const int flags = protection_flags(fd);
                 ::close(fd);
@@ -313,18 +309,15 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
     return true;
 }
 
-bool parse_temporary_name(const std::string& entry, const std::vector<std::string>& labels,
-                          ino_t& inode) {
+bool parse_temporary_name(const std::string& entry, const std::vector<std::string>& labels, ino_t& inode) {
     const std::string suffix = kTemporarySuffix;
     if (entry.size() <= suffix.size() || !entry.ends_with(suffix)) return false;
     for (const std::string& label : labels) {
         if (!entry.starts_with(label + ".")) continue;
-        const std::string middle =
-            entry.substr(label.size() + 1, entry.size() - label.size() - 1 - suffix.size());
+        const std::string middle = entry.substr(label.size() + 1, entry.size() - label.size() - 1 - suffix.size());
         const std::size_t dot = middle.find('.');
         const std::string digits = middle.substr(0, dot);
-        if (digits.empty() || digits.size() > 16 ||
-            digits.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        if (digits.empty() || digits.size() > 16 || digits.find_first_not_of("0123456789abcdef") != std::string::npos) {
             return false;
         }
         if (dot != std::string::npos) {
@@ -349,8 +342,8 @@ void remove_leftovers(const std::vector<std::string>& labels) {
         const std::string name = entry->d_name;
         if (!parse_temporary_name(name, labels, inode)) continue;
         struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == inode &&
-            st.st_uid == ::geteuid() && st.st_nlink == 1) {
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == inode && st.st_uid == ::geteuid() &&
+            st.st_nlink == 1) {
             stale.push_back(name);
         }
     }

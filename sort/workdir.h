@@ -29,10 +29,10 @@ std::string visible(std::string_view text);
 // ---- one run at a time -------------------------------------------------
 
 enum class LockResult {
-    Locked,     // this run holds the directory
-    NoLocks,    // the file system offers no locks: the run goes on without
-    TimedOut,   // another run held it for the whole wait
-    Failed,     // the directory cannot be opened
+    Locked,    // this run holds the directory
+    NoLocks,   // the file system offers no locks: the run goes on without
+    TimedOut,  // another run held it for the whole wait
+    Failed,    // the directory cannot be opened
 };
 
 // Takes the lock of the current directory (flock on the directory itself,
@@ -96,7 +96,6 @@ void remove_leftovers(const std::vector<std::string>& labels);
 
 // Whether `entry` (a directory entry's name) is a temporary name of ours
 // for one of `labels`, and the inode number it names.
-bool parse_temporary_name(const std::string& entry, const std::vector<std::string>& labels,
-                          ino_t& inode);
+bool parse_temporary_name(const std::string& entry, const std::vector<std::string>& labels, ino_t& inode);
 
 }  // namespace mx::sort

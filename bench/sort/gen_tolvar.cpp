@@ -25,19 +25,14 @@ struct Rng {
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 };
 
-const std::vector<std::string> kNets = {"FIDO", "RU",   "SU",   "Z2",  "N5020",
-                                        "R50",  "AFTN", "fido", "PVT", "EUROPE"};
-const std::vector<std::string> kTopics = {"SYSOP",   "COMPUTER", "LINUX",   "OS2",    "HAM",
-                                          "GENERAL", "CHAT",     "WEATHER", "HUMOR",  "DEBUG",
-                                          "ANIME",   "FILES",    "BBS.ADS", "MAIL",   "NEWS",
-                                          "TECH",    "GAMES",    "music",   "Pascal", "Fidonet"};
+const std::vector<std::string> kNets = {"FIDO", "RU", "SU", "Z2", "N5020", "R50", "AFTN", "fido", "PVT", "EUROPE"};
+const std::vector<std::string> kTopics = {"SYSOP",   "COMPUTER", "LINUX", "OS2",   "HAM",    "GENERAL", "CHAT",
+                                          "WEATHER", "HUMOR",    "DEBUG", "ANIME", "FILES",  "BBS.ADS", "MAIL",
+                                          "NEWS",    "TECH",     "GAMES", "music", "Pascal", "Fidonet"};
 const std::vector<std::string> kWords = {
-    "The",     "International", "Sysop",       "Conference", "Echo",
-    "for",     "and",           "discussion",  "of",         "Local",
-    "Users",   "Amiga",         "Programming", "Questions",  "Answers",
-    "Area",    "Net",           "2:5020",      "Z\x81rich",  "K\x94ln",
-    "Fidonet", "Software",      "Hardware",    "Modems",     "Moderated",
-    "by"};
+    "The",       "International", "Sysop",   "Conference",  "Echo",      "for",     "and",       "discussion", "of",
+    "Local",     "Users",         "Amiga",   "Programming", "Questions", "Answers", "Area",      "Net",        "2:5020",
+    "Z\x81rich", "K\x94ln",       "Fidonet", "Software",    "Hardware",  "Modems",  "Moderated", "by"};
 
 void put_text(char* out, const std::string& s) {
     std::memset(out, ' ', 60);
@@ -50,8 +45,7 @@ void put_number(char* out, int width, Rng& rng) {
     const int digits = 1 + static_cast<int>(rng.below(static_cast<std::size_t>(width)));
     for (int i = 0; i < digits; ++i) max *= 10;
     char text[24];
-    std::snprintf(text, sizeof text, "%0*llu", width,
-                  static_cast<unsigned long long>(rng.next() % max));
+    std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(rng.next() % max));
     std::memcpy(out, text, static_cast<std::size_t>(width));
     const std::size_t sign = rng.below(50);
     if (sign == 0) out[width - 1] = ' ';
@@ -85,8 +79,7 @@ int main(int argc, char** argv) {
         put_number(r + 84, 4, rng);
         put_number(r + 88, 8, rng);
         std::string description;
-        for (std::size_t w = 2 + rng.below(6); w > 0; --w)
-            description += kWords[rng.below(kWords.size())] + " ";
+        for (std::size_t w = 2 + rng.below(6); w > 0; --w) description += kWords[rng.below(kWords.size())] + " ";
         put_text(r + 96, description);
         // The reference: a batch stamp, then the record number; one in a
         // thousand records repeats an earlier reference.

@@ -61,10 +61,8 @@ int main() {
     const std::size_t records = (static_cast<std::size_t>(st.st_size) + kRecord - 1) / kRecord;
     int out[10];
     for (int k = 0; k < 5; ++k) {
-        out[k] = ::open(("tolvar." + std::to_string(k + 1) + "$$").c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        out[5 + k] =
-            ::open(("tolvar.$$" + std::to_string(k + 1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        out[k] = ::open(("tolvar." + std::to_string(k + 1) + "$$").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        out[5 + k] = ::open(("tolvar.$$" + std::to_string(k + 1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (out[k] < 0 || out[5 + k] < 0) return 1;
     }
     std::atomic<bool> failed{false};
@@ -79,8 +77,7 @@ int main() {
             for (int k = 0; k < 5; ++k) {
                 if (!pwrite_all(out[k], buffer.data(), count * kWorkSize[k],
                                 static_cast<off_t>(first * kWorkSize[k])) ||
-                    !pwrite_all(out[5 + k], buffer.data(), count * 4,
-                                static_cast<off_t>(first * 4))) {
+                    !pwrite_all(out[5 + k], buffer.data(), count * 4, static_cast<off_t>(first * 4))) {
                     failed = true;
                     return;
                 }

@@ -11,7 +11,8 @@
 #   sqlite   five WITHOUT ROWID tables, INSERT OR IGNORE, read in key order
 # Checks that our result files equal the baseline's, then prints the median
 # wall time of each program, our ratios to both floors and to the baseline,
-# and our peak resident memory.
+# and our peak resident memory; each run's times and the load average go to
+# standard error as they come.
 #
 # Environment: SIZES (default "100000 1000000 10000000"), REPS (3),
 # SQLITE_MAX (largest size the baseline runs at, default 1000000),
@@ -78,6 +79,9 @@ for n in $sizes; do
       rm -rf "$work/sqlite"
     fi
     rm -rf "$work/sort"
+    # Each run's figures and the load it met, on standard error.
+    printf '%s #%d: sort %s floor %s pfloor %s (%s x) load %s\n' "$n" "$i" "${ours[-1]}" "${floors[-1]}" \
+      "${pfloors[-1]}" "$(ratio "${ours[-1]}" "${pfloors[-1]}")" "$(cut -d' ' -f1-3 /proc/loadavg)" >&2
   done
   s=$(echo "${ours[*]}" | median)
   f=$(echo "${floors[*]}" | median)

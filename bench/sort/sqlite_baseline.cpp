@@ -32,13 +32,11 @@ int main() {
     std::remove("baseline.db");
     sqlite3* db = nullptr;
     if (sqlite3_open("baseline.db", &db) != SQLITE_OK) return 1;
-    if (!exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768;"))
-        return 1;
+    if (!exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-32768;")) return 1;
     sqlite3_stmt* insert[5];
     for (int k = 1; k <= 5; ++k) {
         const std::string table = "w" + std::to_string(k);
-        if (!exec(db, ("CREATE TABLE " + table + " (k BLOB PRIMARY KEY) WITHOUT ROWID").c_str()))
-            return 1;
+        if (!exec(db, ("CREATE TABLE " + table + " (k BLOB PRIMARY KEY) WITHOUT ROWID").c_str())) return 1;
         const std::string sql = "INSERT OR IGNORE INTO " + table + " VALUES (?)";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert[k - 1], nullptr) != SQLITE_OK) return 1;
     }
@@ -52,8 +50,7 @@ int main() {
         for (std::size_t i = 0; i < records; ++i) {
             for (int k = 0; k < 5; ++k) {
                 mx::sort::make_work_record(k, block.data() + i * kInputRecordSize, work);
-                sqlite3_bind_blob(insert[k], 1, work,
-                                  static_cast<int>(mx::sort::kWorkRecordSize[k]), SQLITE_STATIC);
+                sqlite3_bind_blob(insert[k], 1, work, static_cast<int>(mx::sort::kWorkRecordSize[k]), SQLITE_STATIC);
                 if (sqlite3_step(insert[k]) != SQLITE_DONE) return 1;
                 sqlite3_reset(insert[k]);
             }
@@ -67,9 +64,7 @@ int main() {
         std::FILE* out = std::fopen(("tolvar.$$" + std::to_string(k)).c_str(), "wb");
         sqlite3_stmt* select = nullptr;
         const std::string sql = "SELECT k FROM w" + std::to_string(k) + " ORDER BY k";
-        if (out == nullptr ||
-            sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK)
-            return 1;
+        if (out == nullptr || sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) return 1;
         while (sqlite3_step(select) == SQLITE_ROW) {
             const auto* key = static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 0));
             const int size = sqlite3_column_bytes(select, 0);

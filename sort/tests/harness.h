@@ -73,8 +73,7 @@ inline std::string ref(int n) {
 }
 
 inline std::string bytes_of(const Rec& r) {
-    return "<not read here!>" + pad(r.a, 8) + pad(r.b, 60) + pad(r.c, 4) + pad(r.d, 8) +
-           pad(r.e, 60) + pad(r.ref, 16);
+    return "<not read here!>" + pad(r.a, 8) + pad(r.b, 60) + pad(r.c, 4) + pad(r.d, 8) + pad(r.e, 60) + pad(r.ref, 16);
 }
 
 inline std::string input_of(const std::vector<Rec>& records) {
@@ -98,12 +97,8 @@ inline std::string hex(const std::string& text) {
     return out;
 }
 
-inline std::string work_name(int k) {
-    return "tolvar." + std::to_string(k) + "$$";
-}
-inline std::string result_name(int k) {
-    return "tolvar.$$" + std::to_string(k);
-}
+inline std::string work_name(int k) { return "tolvar." + std::to_string(k) + "$$"; }
+inline std::string result_name(int k) { return "tolvar.$$" + std::to_string(k); }
 
 class TempDir {
 public:
@@ -125,8 +120,7 @@ public:
     }
     std::set<std::string> names() const {
         std::set<std::string> out;
-        for (const auto& entry : fs::directory_iterator(path_))
-            out.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(path_)) out.insert(entry.path().filename().string());
         return out;
     }
 
@@ -142,9 +136,6 @@ inline std::set<std::string> all_output_names() {
     }
     return out;
 }
-
-
-
 
 // The model's own conversion: low four bits per character, sign by the
 // last character, two's complement, least significant byte first.
@@ -163,8 +154,8 @@ inline std::array<std::string, 5> model_work_records(const std::string& in) {
     const std::string reference = model_number(in.substr(164, 8), 4);
     const std::string b = in.substr(24, 60);
     return {model_number(in.substr(16, 8), 4) + reference, b + reference,
-            model_number(in.substr(84, 4), 2) + b + reference,
-            model_number(in.substr(88, 8), 4) + reference, in.substr(96, 60) + reference};
+            model_number(in.substr(84, 4), 2) + b + reference, model_number(in.substr(88, 8), 4) + reference,
+            in.substr(96, 60) + reference};
 }
 
 struct Model {
@@ -209,15 +200,14 @@ inline std::string random_input(unsigned seed, std::size_t count) {
     auto number = [&](int digits) {
         char text[16];
         const int max = digits == 4 ? 10000 : 100000000;
-        const int value =
-            pick(3) == 0 ? static_cast<int>(pick(600)) : static_cast<int>(rng() % max);
+        const int value = pick(3) == 0 ? static_cast<int>(pick(600)) : static_cast<int>(rng() % max);
         std::snprintf(text, sizeof text, "%0*d", digits, value);
         std::string s = text;
         switch (pick(8)) {
-            case 0: s.back() = ' '; break;
-            case 1: s.back() = static_cast<char>(0xB0 + pick(16)); break;
-            case 2: s = std::string(s.size(), ' '); break;
-            default: break;
+        case 0: s.back() = ' '; break;
+        case 1: s.back() = static_cast<char>(0xB0 + pick(16)); break;
+        case 2: s = std::string(s.size(), ' '); break;
+        default: break;
         }
         return s;
     };
@@ -234,12 +224,11 @@ inline std::string random_input(unsigned seed, std::size_t count) {
         }
         Rec r = Rec().A(number(8)).B(text()).C(number(4)).D(number(8)).E(text());
         char reference[17];
-        std::snprintf(reference, sizeof reference, "%08u%08u",
-                      static_cast<unsigned>(rng() % 100000000), static_cast<unsigned>(pick(2000)));
+        std::snprintf(reference, sizeof reference, "%08u%08u", static_cast<unsigned>(rng() % 100000000),
+                      static_cast<unsigned>(pick(2000)));
         r.ref = reference;
         if (pick(20) == 0) r.ref.back() = ' ';
-        if (!records.empty() && pick(10) == 0)
-            r.b = records[pick(records.size())].b;  // same text, other fields
+        if (!records.empty() && pick(10) == 0) r.b = records[pick(records.size())].b;  // same text, other fields
         records.push_back(r);
     }
     std::string input = input_of(records);
@@ -257,15 +246,14 @@ inline std::string contents_of(int fd) {
     return out;
 }
 
-
 // ---- the program as a real process ----------------------------------------
 
 struct Launch {
-    std::vector<std::string> args;       // after the program name
-    std::vector<std::string> env;        // NAME=value added to ours
+    std::vector<std::string> args;  // after the program name
+    std::vector<std::string> env;   // NAME=value added to ours
     rlim_t file_size_limit = RLIM_INFINITY;
-    std::optional<rlimit> open_files;    // RLIMIT_NOFILE of the program
-    std::optional<uid_t> user;           // run as this user (and its group)
+    std::optional<rlimit> open_files;  // RLIMIT_NOFILE of the program
+    std::optional<uid_t> user;         // run as this user (and its group)
 };
 
 struct Outcome {
@@ -303,8 +291,7 @@ inline Running start_program(const fs::path& dir, const Launch& launch = {}) {
         if (launch.open_files) ::setrlimit(RLIMIT_NOFILE, &*launch.open_files);
         for (const std::string& e : launch.env) ::putenv(const_cast<char*>(e.c_str()));
         if (launch.user) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(*launch.user) != 0 ||
-                ::setuid(*launch.user) != 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(*launch.user) != 0 || ::setuid(*launch.user) != 0) {
                 ::_exit(125);
             }
         }

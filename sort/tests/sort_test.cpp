@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -15,11 +16,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.h"
 #include "harness.h"
+#include "record_sort.h"
 #include "records.h"
+#include "runs.h"
 #include "work_file.h"
 
 namespace {
@@ -52,15 +56,14 @@ std::vector<EdgeCase> edge_cases() {
                      0,
                      ""});
     // C is 16-bit: 256 = 00 01, 1 = 01 00, "001 " = -10 = F6 FF.
-    cases.push_back(
-        {"FileThreeByFieldCThenFieldB",
-         input_of({Rec().B("A").C("0256").Ref(ref(1)), Rec().B("B").C("0001").Ref(ref(2)),
-                   Rec().B("A").C("0001").Ref(ref(3)), Rec().B("A").C("001 ").Ref(ref(4))}),
-         {hex(r1 + r2 + r3 + r4), hex(r1 + r3 + r4 + r2), hex(r1 + r3 + r2 + r4),
-          hex(r1 + r2 + r3 + r4), hex(r1 + r2 + r3 + r4)},
-         3,
-         hex("0001") + pad("A", 60) + hex(r1) + hex("0100") + pad("A", 60) + hex(r3) + hex("0100") +
-             pad("B", 60) + hex(r2) + hex("F6FF") + pad("A", 60) + hex(r4)});
+    cases.push_back({"FileThreeByFieldCThenFieldB",
+                     input_of({Rec().B("A").C("0256").Ref(ref(1)), Rec().B("B").C("0001").Ref(ref(2)),
+                               Rec().B("A").C("0001").Ref(ref(3)), Rec().B("A").C("001 ").Ref(ref(4))}),
+                     {hex(r1 + r2 + r3 + r4), hex(r1 + r3 + r4 + r2), hex(r1 + r3 + r2 + r4), hex(r1 + r2 + r3 + r4),
+                      hex(r1 + r2 + r3 + r4)},
+                     3,
+                     hex("0001") + pad("A", 60) + hex(r1) + hex("0100") + pad("A", 60) + hex(r3) + hex("0100") +
+                         pad("B", 60) + hex(r2) + hex("F6FF") + pad("A", 60) + hex(r4)});
     // Same B and reference: one entry in files 2 and 3; the third record is
     // a copy of the first and is refused everywhere.
     const Rec first = Rec().A("00000001").B("SAME").D("00000001").E("X").Ref(ref(7));
@@ -72,12 +75,12 @@ std::vector<EdgeCase> edge_cases() {
                      0,
                      ""});
     const std::string r5 = "05000000";
-    cases.push_back({"OnlyLastEightReferenceDigitsCount",
-                     input_of({Rec().A("00000001").Ref("1111111100000005"),
-                               Rec().A("00000002").Ref("2222222200000005")}),
-                     {hex(r5 + r5), hex(r5), hex(r5), hex(r5), hex(r5)},
-                     0,
-                     ""});
+    cases.push_back(
+        {"OnlyLastEightReferenceDigitsCount",
+         input_of({Rec().A("00000001").Ref("1111111100000005"), Rec().A("00000002").Ref("2222222200000005")}),
+         {hex(r5 + r5), hex(r5), hex(r5), hex(r5), hex(r5)},
+         0,
+         ""});
     // The last record has 30 bytes: filler, A = 3 and "abcdef"; the rest,
     // reference included, is spaces (reference 0).
     const std::string r0 = "00000000";
@@ -94,22 +97,18 @@ std::vector<EdgeCase> edge_cases() {
                      hex("00000000" + r0 + "09000000" + r1)});
     // "0000012 " = -120, spaces = 0, a last byte of 0xB5 = -15, and a
     // reference ending in a space is negative too: "0000001 " = -10.
-    cases.push_back({"SpacesAndSignRule",
-                     input_of({Rec().A("0000012 ").Ref(ref(1)), Rec().A("        ").Ref(ref(2)),
-                               Rec().A("00000001").Ref(ref(3)), Rec().A("0000001\xB5").Ref(ref(4)),
-                               Rec().A("00000002").Ref("000000000000001 ")}),
-                     {hex(r2 + r3 + "F6FFFFFF" + r1 + r4), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"),
-                      hex(r1 + r2 + r3 + r4 + "F6FFFFFF"), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"),
-                      hex(r1 + r2 + r3 + r4 + "F6FFFFFF")},
-                     1,
-                     hex("00000000" + r2 + "01000000" + r3 + "02000000 F6FFFFFF" + "88FFFFFF" + r1 +
-                         "F1FFFFFF" + r4)});
+    cases.push_back(
+        {"SpacesAndSignRule",
+         input_of({Rec().A("0000012 ").Ref(ref(1)), Rec().A("        ").Ref(ref(2)), Rec().A("00000001").Ref(ref(3)),
+                   Rec().A("0000001\xB5").Ref(ref(4)), Rec().A("00000002").Ref("000000000000001 ")}),
+         {hex(r2 + r3 + "F6FFFFFF" + r1 + r4), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"), hex(r1 + r2 + r3 + r4 + "F6FFFFFF"),
+          hex(r1 + r2 + r3 + r4 + "F6FFFFFF"), hex(r1 + r2 + r3 + r4 + "F6FFFFFF")},
+         1,
+         hex("00000000" + r2 + "01000000" + r3 + "02000000 F6FFFFFF" + "88FFFFFF" + r1 + "F1FFFFFF" + r4)});
     return cases;
 }
 
-void PrintTo(const EdgeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
 class EdgeCases : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -121,9 +120,10 @@ TEST_P(EdgeCases, ResultFilesHoldExpectedBytes) {
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(dir.names(), all_output_names());
-    for (int k = 1; k <= 5; ++k)
-        EXPECT_EQ(dir.read(result_name(k)), c.results[k - 1]) << result_name(k);
-    if (c.work_file != 0) { EXPECT_EQ(dir.read(work_name(c.work_file)), c.work); }
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(dir.read(result_name(k)), c.results[k - 1]) << result_name(k);
+    if (c.work_file != 0) {
+        EXPECT_EQ(dir.read(work_name(c.work_file)), c.work);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordOrder, EdgeCases, ::testing::ValuesIn(edge_cases()),
@@ -149,90 +149,170 @@ TEST(RandomInput, ProgramMatchesModel) {
     }
 }
 
-// With tiny buffers the same input goes through sorted runs and merges:
-// one merge, several passes when the fan-in is small, and a final merge by
-// leaf threads streaming into one merge (duplicates across runs and across
-// leaves are dropped there). However many runs there are, no merge reads
-// more of them at once than the settings allow, the run files are one per
-// sort thread plus two for the passes, and every descriptor is closed at
-// the end.
+// With small budgets the same inputs go through every path of the sort by
+// key ranges: many buckets sorted in memory, buckets too large for one
+// sort (sorted in parts and merged, in passes when the parts are many),
+// poor splitters from a small sample or from the start of an input read
+// in order, records equal to a splitter, all records equal, all distinct.
+// Whatever the path, the ten files equal the model, no merge reads more
+// runs at once than its memory allows, nothing is left in the directory
+// and every descriptor is closed at the end.
+enum class Shape { Random, SortedByText, AllEqual, AllDistinct, FewRepeated };
+
 struct Budget {
+    const char* name;
     std::size_t records;
-    std::size_t buffer_bytes;
-    std::size_t buffers;
-    int threads;
-    mx::sort::MergeSettings merge;
+    Shape shape;
+    bool in_order;  // read through a pipe, not at offsets
+    unsigned threads;
+    std::size_t sort_memory;
+    std::size_t sample_groups;
+    enum Parts { No, Yes, Either } parts;  // some bucket is sorted in parts
 };
 
-void PrintTo(const Budget& b, std::ostream* os) {
-    *os << b.records << " records, " << b.buffers << " buffers of " << b.buffer_bytes
-        << " B, merge " << b.merge.memory << " B in " << b.merge.partitions << " leaves";
-}
+void PrintTo(const Budget& b, std::ostream* os) { *os << b.name; }
 
 std::size_t open_descriptors() {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{}));
 }
 
-class ExternalMerge : public ::testing::TestWithParam<Budget> {};
+std::string input_of_shape(Shape shape, std::size_t count) {
+    std::vector<Rec> records;
+    switch (shape) {
+    case Shape::Random: return random_input(7, count);
+    case Shape::SortedByText: {
+        std::string input = random_input(8, count);
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at + 172 <= input.size(); at += 172) parts.push_back(input.substr(at, 172));
+        std::sort(parts.begin(), parts.end(),
+                  [](const std::string& a, const std::string& b) { return a.compare(24, 60, b, 24, 60) < 0; });
+        std::string sorted;
+        for (const std::string& p : parts) sorted += p;
+        return sorted;
+    }
+    case Shape::AllEqual: return input_of(std::vector<Rec>(count, Rec().A("00000042").B("SAME").E("X").Ref(ref(9))));
+    case Shape::AllDistinct:
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            records.push_back(Rec()
+                                  .A(pad(n, 8))
+                                  .B("T" + n)
+                                  .C(std::to_string(i % 10000))
+                                  .D(n)
+                                  .E(n + "e")
+                                  .Ref(ref(static_cast<int>(i))));
+        }
+        return input_of(records);
+    case Shape::FewRepeated: {
+        // Five records, each far more often than one bucket holds, in
+        // turn: every block meets all of them.
+        std::vector<Rec> kinds;
+        for (int i = 0; i < 5; ++i) {
+            kinds.push_back(
+                Rec().A("0000000" + std::to_string(i)).B(i % 2 ? "EVEN" : "ODD").C("0001").E("E").Ref(ref(i % 3)));
+        }
+        for (std::size_t i = 0; i < count; ++i) records.push_back(kinds[(i * 7) % 5]);
+        return input_of(records);
+    }
+    }
+    return {};
+}
 
-TEST_P(ExternalMerge, WorkFileMatchesModel) {
+class Buckets : public ::testing::TestWithParam<Budget> {};
+
+TEST_P(Buckets, TenFilesMatchModel) {
     const Budget& budget = GetParam();
-    const std::string input = random_input(7, budget.records);
+    const std::string input = input_of_shape(budget.shape, budget.records);
     const Model model = model_of(input);
-    std::string padded = input;
-    padded.resize((input.size() + 171) / 172 * 172, ' ');
     TempDir dir;
+    dir.write("tolvar.in", input);
     const fs::path previous = fs::current_path();
     const std::size_t descriptors = open_descriptors();
     fs::current_path(dir.path());
-    std::array<std::string, 5> work_bytes, result_bytes;
+    mx::sort::SortSettings settings;
+    settings.threads = budget.threads;
+    settings.direct_memory = 0;
+    settings.bucket_memory = 256 << 10;
+    settings.min_bucket_buffer = 1024;
+    settings.max_bucket_buffer = 4096;
+    settings.private_buffer = 256;
+    settings.sort_memory = budget.sort_memory;
+    settings.block_records = 100;
+    settings.sample_groups = budget.sample_groups;
+    mx::sort::SortReport report;
+    std::array<std::string, 10> bytes;
     {
-        mx::sort::SortPool pool(budget.buffers, budget.buffer_bytes, budget.threads);
-        std::vector<std::unique_ptr<mx::sort::WorkFile>> work;
-        for (int k = 0; k < 5; ++k) {
-            work.push_back(std::make_unique<mx::sort::WorkFile>(k, pool, budget.merge));
-            work.back()->add(reinterpret_cast<const std::uint8_t*>(padded.data()),
-                             padded.size() / 172);
-            work.back()->end_input();
+        int fds[2] = {-1, -1};
+        std::thread feeder;
+        int in = -1;
+        if (budget.in_order) {
+            ASSERT_EQ(::pipe(fds), 0);
+            in = fds[0];
+            feeder = std::thread([&] {
+                for (std::size_t at = 0; at < input.size();) {
+                    const ssize_t n =
+                        ::write(fds[1], input.data() + at, std::min<std::size_t>(4096, input.size() - at));
+                    if (n <= 0) break;
+                    at += static_cast<std::size_t>(n);
+                }
+                ::close(fds[1]);
+            });
+        } else {
+            in = ::open("tolvar.in", O_RDONLY | O_CLOEXEC);
         }
-        pool.wait_idle();
-        pool.release_free_buffers();
-        for (int k = 0; k < 5; ++k) {
-            mx::sort::Writer out(4096), refs(4096);
-            ASSERT_TRUE(out.create(work_name(k + 1), true, work_name(k + 1)));
-            ASSERT_TRUE(refs.create(result_name(k + 1), true, result_name(k + 1)));
-            work[k]->finish(out, refs);
-            EXPECT_LE(work[k]->stats().widest_merge,
-                      mx::sort::WorkFile::max_fan_in(budget.merge));
-            EXPECT_LE(work[k]->stats().run_files, static_cast<std::size_t>(budget.threads) + 2);
-            work_bytes[k] = contents_of(out.fd());
-            result_bytes[k] = contents_of(refs.fd());
+        struct stat st {};
+        ASSERT_EQ(::fstat(in, &st), 0);
+        std::array<std::unique_ptr<mx::sort::Writer>, 10> outputs;
+        std::array<mx::sort::Writer*, 10> files{};
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = i < 5 ? work_name(i + 1) : result_name(i - 4);
+            outputs[i] = std::make_unique<mx::sort::Writer>(0);
+            ASSERT_TRUE(outputs[i]->create(name, false, name));
+            files[i] = outputs[i].get();
         }
-        // Every file of the sort, runs and outputs, is anonymous.
-        EXPECT_EQ(dir.names(), std::set<std::string>{});
+        EXPECT_TRUE(mx::sort::sort_records(in, st, settings, files, &report));
+        if (feeder.joinable()) feeder.join();
+        ::close(in);
+        for (int i = 0; i < 10; ++i) bytes[i] = contents_of(files[i]->fd());
+        // Every file of the sort, temporary ones and outputs, is anonymous.
+        EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
     }
     EXPECT_EQ(open_descriptors(), descriptors);
     fs::current_path(previous);
     ASSERT_FALSE(mx::sort::run_failure().raised()) << mx::sort::run_failure().message();
-    for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(work_bytes[k - 1], model.work[k - 1]) << work_name(k);
-        EXPECT_EQ(result_bytes[k - 1], model.results[k - 1]) << result_name(k);
+    EXPECT_FALSE(report.in_memory);
+    bool parts = false;
+    for (int k = 0; k < 5; ++k) {
+        const mx::sort::SortStats& stats = report.files[k];
+        parts = parts || stats.buckets_in_parts > 0;
+        EXPECT_LE(stats.widest_merge, budget.sort_memory / report.sort_threads / mx::sort::RunReader::kMinBuffer);
+        EXPECT_EQ(bytes[k], model.work[k]) << work_name(k + 1);
+        EXPECT_EQ(bytes[5 + k], model.results[k]) << result_name(k + 1);
+    }
+    if (budget.parts != Budget::Either) {
+        EXPECT_EQ(parts, budget.parts == Budget::Yes);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Budgets, ExternalMerge,
-    // Each work file may keep one buffer until it finishes: at least six.
-    ::testing::Values(Budget{3000, 4096, 6, 1, {8 << 20, 1, 1 << 16}},  // many runs, one merge
-                      Budget{3000, 2048, 7, 2, {4 << 10, 1, 1 << 16}},  // fan-in 2: many passes
-                      Budget{3000, 4096, 8, 3, {8 << 20, 4, 100}},      // four leaves
-                      Budget{12000, 192 << 10, 6, 2, {8 << 20, 4, 100}},  // long runs, few leaves
-                      // ~770 runs of the long records, fan-in 4: four passes, then two leaves
-                      Budget{20000, 2048, 7, 2, {8 << 10, 2, 100}},
-                      // more leaves than runs of the long records
-                      Budget{40000, 1 << 20, 6, 2, {8 << 20, 16, 100}},
-                      Budget{3000, 1 << 20, 6, 1, {8 << 20, 4, 100}}));  // all in one buffer
+    Budgets, Buckets,
+    ::testing::Values(
+        // name, records, shape, in order, threads, sort memory, sample groups, in parts
+        Budget{"ManyBucketsInMemory", 20000, Shape::Random, false, 4, 4 << 20, 4096, Budget::No},
+        Budget{"OneThread", 6000, Shape::Random, false, 1, 1 << 20, 4096, Budget::No},
+        // One bucket per work file, in parts of a few hundred records merged
+        // 30 at a time: several passes.
+        Budget{"SmallSampleManyPartsAndPasses", 20000, Shape::Random, false, 2, 16 << 10, 1, Budget::Yes},
+        // Every bucket in parts, and each placed after the counted ones before.
+        Budget{"ManyBucketsAllInParts", 20000, Shape::Random, false, 2, 16 << 10, 64, Budget::Yes},
+        // Splitters from the first block of a sorted input: nearly everything
+        // lands in the last buckets.
+        Budget{"InOrderSortedInputSkewedBuckets", 20000, Shape::SortedByText, true, 3, 64 << 10, 4096, Budget::Yes},
+        Budget{"InOrderRandom", 20000, Shape::Random, true, 3, 4 << 20, 4096, Budget::Either},
+        Budget{"AllRecordsEqual", 5000, Shape::AllEqual, false, 3, 1 << 20, 4096, Budget::No},
+        Budget{"AllRecordsDistinct", 20000, Shape::AllDistinct, false, 3, 1 << 20, 4096, Budget::No},
+        Budget{"FewRecordsEachEqualToASplitter", 20000, Shape::FewRepeated, false, 4, 1 << 20, 4096, Budget::No}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- failures -------------------------------------------------------------
 

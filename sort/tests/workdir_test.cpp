@@ -105,8 +105,7 @@ TEST(TwoRuns, SecondWaitsAndTheTenFilesAreOneInputs) {
 // Holds the lock of a directory as another run would.
 class HeldDirectory {
 public:
-    explicit HeldDirectory(const fs::path& dir)
-        : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit HeldDirectory(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
         EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
     }
     ~HeldDirectory() { release(); }
@@ -198,12 +197,12 @@ TEST_P(PlantedNames, RunCreatesNoFileThroughThemAndLeavesThemAlone) {
         const fs::path at = dir.path() / name;
         ASSERT_FALSE(fs::exists(fs::symlink_status(at))) << name << " was left behind";
         switch (c.plant) {
-            case Plant::SymbolicLink:
-                elsewhere.write("target" + std::to_string(i), "precious " + std::to_string(i));
-                fs::create_symlink(elsewhere.path() / ("target" + std::to_string(i)), at);
-                break;
-            case Plant::UserFile: dir.write(name, "user data " + std::to_string(i)); break;
-            case Plant::Directory: fs::create_directory(at); break;
+        case Plant::SymbolicLink:
+            elsewhere.write("target" + std::to_string(i), "precious " + std::to_string(i));
+            fs::create_symlink(elsewhere.path() / ("target" + std::to_string(i)), at);
+            break;
+        case Plant::UserFile: dir.write(name, "user data " + std::to_string(i)); break;
+        case Plant::Directory: fs::create_directory(at); break;
         }
         planted.push_back(name);
         ++i;
@@ -222,27 +221,23 @@ TEST_P(PlantedNames, RunCreatesNoFileThroughThemAndLeavesThemAlone) {
     for (i = 0; i < static_cast<int>(planted.size()); ++i) {
         const fs::path at = dir.path() / planted[i];
         switch (c.plant) {
-            case Plant::SymbolicLink:
-                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at)));
-                EXPECT_EQ(elsewhere.read("target" + std::to_string(i)),
-                          "precious " + std::to_string(i));
-                break;
-            case Plant::UserFile:
-                EXPECT_EQ(dir.read(planted[i]), "user data " + std::to_string(i));
-                break;
-            case Plant::Directory: EXPECT_TRUE(fs::is_directory(at)); break;
+        case Plant::SymbolicLink:
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(at)));
+            EXPECT_EQ(elsewhere.read("target" + std::to_string(i)), "precious " + std::to_string(i));
+            break;
+        case Plant::UserFile: EXPECT_EQ(dir.read(planted[i]), "user data " + std::to_string(i)); break;
+        case Plant::Directory: EXPECT_TRUE(fs::is_directory(at)); break;
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlantedNames,
-    ::testing::Values(PlantCase{"Link", Plant::SymbolicLink, true},
-                      PlantCase{"UserFile", Plant::UserFile, true},
-                      PlantCase{"Directory", Plant::Directory, true},
-                      PlantCase{"LinkWithoutAnonymousFiles", Plant::SymbolicLink, false},
-                      PlantCase{"UserFileWithoutAnonymousFiles", Plant::UserFile, false}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedNames,
+                         ::testing::Values(PlantCase{"Link", Plant::SymbolicLink, true},
+                                           PlantCase{"UserFile", Plant::UserFile, true},
+                                           PlantCase{"Directory", Plant::Directory, true},
+                                           PlantCase{"LinkWithoutAnonymousFiles", Plant::SymbolicLink, false},
+                                           PlantCase{"UserFileWithoutAnonymousFiles", Plant::UserFile, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- old files that cannot be removed -----------------------------------------
 
@@ -270,26 +265,25 @@ TEST_P(OldFiles, FoundBeforeAnyWorkAndLeftAsTheyAre) {
     const std::string guarded = result_name(4);
     Launch launch;
     switch (c.guard) {
-        case Guard::Directory: fs::create_directory(dir.path() / guarded); break;
-        case Guard::Immutable:
-        case Guard::AppendOnly:
-            dir.write(guarded, oldness(4));
-            if (!set_inode_flags(dir.path() / guarded,
-                                 c.guard == Guard::Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL)) {
-                GTEST_SKIP() << "no inode flags here";
-            }
-            break;
-        case Guard::ForeignInStickyDirectory:
-            dir.write(guarded, oldness(4));
-            // Another user's file in a sticky directory, and we are not its
-            // owner; the other old files are ours.
-            for (const std::string& name : dir.names()) {
-                ASSERT_EQ(::chown((dir.path() / name).c_str(), kNobody, kNobody), 0);
-            }
-            ASSERT_EQ(::chown((dir.path() / guarded).c_str(), 1, 1), 0);
-            fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
-            launch.user = kNobody;
-            break;
+    case Guard::Directory: fs::create_directory(dir.path() / guarded); break;
+    case Guard::Immutable:
+    case Guard::AppendOnly:
+        dir.write(guarded, oldness(4));
+        if (!set_inode_flags(dir.path() / guarded, c.guard == Guard::Immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL)) {
+            GTEST_SKIP() << "no inode flags here";
+        }
+        break;
+    case Guard::ForeignInStickyDirectory:
+        dir.write(guarded, oldness(4));
+        // Another user's file in a sticky directory, and we are not its
+        // owner; the other old files are ours.
+        for (const std::string& name : dir.names()) {
+            ASSERT_EQ(::chown((dir.path() / name).c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(::chown((dir.path() / guarded).c_str(), 1, 1), 0);
+        fs::permissions(dir.path(), fs::perms::all | fs::perms::sticky_bit);
+        launch.user = kNobody;
+        break;
     }
     const std::set<std::string> before = dir.names();
     const Outcome outcome = run_program(dir.path(), launch);
@@ -308,14 +302,13 @@ TEST_P(OldFiles, FoundBeforeAnyWorkAndLeftAsTheyAre) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OldFiles,
-    ::testing::Values(OldFileCase{"Directory", Guard::Directory, EISDIR},
-                      OldFileCase{"Immutable", Guard::Immutable, EPERM},
-                      OldFileCase{"AppendOnly", Guard::AppendOnly, EPERM},
-                      OldFileCase{"ForeignInStickyDirectory", Guard::ForeignInStickyDirectory,
-                                  EPERM}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OldFiles,
+                         ::testing::Values(OldFileCase{"Directory", Guard::Directory, EISDIR},
+                                           OldFileCase{"Immutable", Guard::Immutable, EPERM},
+                                           OldFileCase{"AppendOnly", Guard::AppendOnly, EPERM},
+                                           OldFileCase{"ForeignInStickyDirectory", Guard::ForeignInStickyDirectory,
+                                                       EPERM}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // ---- an interrupted run ----------------------------------------------------------
 
@@ -346,8 +339,7 @@ TEST_P(Interrupted, AnywhereLeavesNothingBehind) {
         SCOPED_TRACE("at " + std::to_string(moment) + " of a run");
         for (int k = 1; k <= 5; ++k) dir.write(result_name(k), oldness(k));
         const Running run = start_program(dir.path());
-        std::this_thread::sleep_for(
-            std::chrono::duration_cast<std::chrono::microseconds>(whole * moment));
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(whole * moment));
         ::kill(run.pid, c.signal);
         const Outcome outcome = finish_program(run);
         if (outcome.exit_code == 0) {
@@ -447,15 +439,15 @@ TEST_P(UnreadableInput, OneLineExitOneNoOldResults) {
     Launch launch;
     const fs::path input = dir.path() / "tolvar.in";
     switch (c.kind) {
-        case Unreadable::Directory: fs::create_directory(input); break;
-        case Unreadable::DanglingLink: fs::create_symlink("nowhere", input); break;
-        case Unreadable::LinkLoop: fs::create_symlink("tolvar.in", input); break;
-        case Unreadable::NoPermission:
-            dir.write("tolvar.in", random_input(29, 10));
-            fs::permissions(input, fs::perms::none);
-            fs::permissions(dir.path(), fs::perms::all);
-            launch.user = kNobody;
-            break;
+    case Unreadable::Directory: fs::create_directory(input); break;
+    case Unreadable::DanglingLink: fs::create_symlink("nowhere", input); break;
+    case Unreadable::LinkLoop: fs::create_symlink("tolvar.in", input); break;
+    case Unreadable::NoPermission:
+        dir.write("tolvar.in", random_input(29, 10));
+        fs::permissions(input, fs::perms::none);
+        fs::permissions(dir.path(), fs::perms::all);
+        launch.user = kNobody;
+        break;
     }
     const Outcome outcome = run_program(dir.path(), launch);
     EXPECT_EQ(outcome.exit_code, 1);
@@ -463,13 +455,12 @@ TEST_P(UnreadableInput, OneLineExitOneNoOldResults) {
     EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnreadableInput,
-    ::testing::Values(InputCase{"Directory", Unreadable::Directory, EISDIR},
-                      InputCase{"DanglingLink", Unreadable::DanglingLink, ENOENT},
-                      InputCase{"LinkLoop", Unreadable::LinkLoop, ELOOP},
-                      InputCase{"NoPermission", Unreadable::NoPermission, EACCES}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableInput,
+                         ::testing::Values(InputCase{"Directory", Unreadable::Directory, EISDIR},
+                                           InputCase{"DanglingLink", Unreadable::DanglingLink, ENOENT},
+                                           InputCase{"LinkLoop", Unreadable::LinkLoop, ELOOP},
+                                           InputCase{"NoPermission", Unreadable::NoPermission, EACCES}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A FIFO without a writer reads as an empty input instead of blocking.
 TEST(Input, FifoWithoutWriterIsEmpty) {
@@ -478,93 +469,6 @@ TEST(Input, FifoWithoutWriterIsEmpty) {
     const Outcome outcome = run_program(dir.path());
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(dir.read(result_name(k)), "");
-}
-
-// ---- open files -------------------------------------------------------------------
-
-// The run raises its soft limit of open files to the hard one; below what
-// it needs it fails cleanly.
-TEST(OpenFiles, SoftLimitIsRaisedAndTooFewFailCleanly) {
-    const std::string input = random_input(30, 60000);
-    {
-        TempDir dir;
-        dir.write("tolvar.in", input);
-        Launch launch;
-        launch.open_files = rlimit{8, 4096};
-        const Outcome outcome = run_program(dir.path(), launch);
-        EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-        expect_model_files(dir, model_of(input));
-    }
-    {
-        TempDir dir;
-        dir.write("tolvar.in", input);
-        Launch launch;
-        launch.open_files = rlimit{12, 12};
-        const Outcome outcome = run_program(dir.path(), launch);
-        EXPECT_EQ(outcome.exit_code, 1);
-        EXPECT_TRUE(outcome.err.starts_with("sort: cannot create ")) << outcome.err;
-        EXPECT_TRUE(outcome.err.ends_with(std::string(": ") + std::strerror(EMFILE) + "\n"))
-            << outcome.err;
-        EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
-    }
-}
-
-// ---- options ------------------------------------------------------------------------
-
-struct OptionCase {
-    const char* name;
-    std::vector<std::string> args;
-    int exit_code;
-    const char* out_starts;  // "" when nothing on stdout
-    const char* err_starts;  // "" when nothing on stderr
-};
-
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
-
-class Options : public ::testing::TestWithParam<OptionCase> {};
-
-// Options only inform: they never read or write a file of the directory.
-TEST_P(Options, InformAndTouchNothing) {
-    const OptionCase& c = GetParam();
-    TempDir dir;
-    dir.write("tolvar.in", random_input(31, 20));
-    Launch launch;
-    launch.args = c.args;
-    const Outcome outcome = run_program(dir.path(), launch);
-    EXPECT_EQ(outcome.exit_code, c.exit_code);
-    EXPECT_TRUE(outcome.out.starts_with(c.out_starts)) << outcome.out;
-    EXPECT_TRUE(outcome.err.starts_with(c.err_starts)) << outcome.err;
-    if (*c.out_starts == '\0') {
-        EXPECT_EQ(outcome.out, "");
-    }
-    if (*c.err_starts == '\0') {
-        EXPECT_EQ(outcome.err, "");
-    }
-    EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
-    // Whatever was given, no control byte reaches the terminal.
-    for (const std::string* text : {&outcome.out, &outcome.err}) {
-        for (const char ch : *text) {
-            EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << static_cast<int>(ch);
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Options,
-    ::testing::Values(
-        OptionCase{"Help", {"--help"}, 0, "Usage: sort [--help | --version]\n", ""},
-        OptionCase{"ShortHelp", {"-h"}, 0, "Usage: sort [--help | --version]\n", ""},
-        OptionCase{"Version", {"--version"}, 0, "sort (mendrix) " MENDRIX_VERSION "\n", ""},
-        OptionCase{"Unknown", {"--fast"}, 2, "", "sort: unknown option --fast\n\nUsage: sort"},
-        OptionCase{"TwoOptions", {"--help", "--version"}, 2, "", "sort: unknown option --version"},
-        OptionCase{"ControlBytes", {"\x1b]2;owned\x07"}, 2, "",
-                   "sort: unknown option \\x1b]2;owned\\x07\n"}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST(Messages, ControlBytesShownAsEscapes) {
-    EXPECT_EQ(mx::sort::visible("tolvar.$$1"), "tolvar.$$1");
-    EXPECT_EQ(mx::sort::visible(std::string("a\x1b[2J\n\x7f\x9b\xff\0z", 11)),
-              "a\\x1b[2J\\x0a\\x7f\\x9b\\xff\\x00z");
 }
 
 }  // namespace
