@@ -452,7 +452,10 @@ bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why) {
 bool record_in_use(const RecordKind& k, ConstBytes rec) {
     if (k.rec == Rec::Single) return true;
     const Place& p = name_entry(k).place_in(k.area_set);
-    const std::string name = get_text(rec, static_cast<std::size_t>(p.at), p.size);
+    // The name as a view of the record: this runs for every record of a list.
+    const ConstBytes f = field(rec, static_cast<std::size_t>(p.at), p.size);
+    const std::string_view name(reinterpret_cast<const char*>(f.data()),
+                                static_cast<std::size_t>(std::find(f.begin(), f.end(), 0) - f.begin()));
     if (k.rec == Rec::SpecialBoard) return !name.empty() && name != "Unused";
     return !name.empty();
 }

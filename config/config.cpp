@@ -1,3 +1,4 @@
+// One file on purpose: every operation below shares one private session (what was read, MENDRIX.BAK, the lock).
 #include "config/config.h"
 
 #include <algorithm>
@@ -64,7 +65,28 @@ Session& session() {
     return s;
 }
 
-bool read_file(Bytes& f) { return hostfs::read_all(config_path, f); }
+// A buffer for one whole read of the file, borrowed for one operation and
+// given back for the next: a 777 KB file read into new storage each time
+// costs more than the read itself.  An operation that asks a question may
+// lead to another one meanwhile, which borrows a buffer of its own.
+struct FileBuffer {
+    Bytes bytes;
+    FileBuffer() {
+        std::vector<Bytes>& spare = spares();
+        if (spare.empty()) return;
+        bytes = std::move(spare.back());
+        spare.pop_back();
+    }
+    ~FileBuffer() { spares().push_back(std::move(bytes)); }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+    static std::vector<Bytes>& spares() {
+        static std::vector<Bytes> v;
+        return v;
+    }
+};
+
+bool read_file(Bytes& f) { return hostfs::read_into(config_path, f); }
 
 // A message about MENDRIX.CFG: its first line, then the full path.
 void report(const std::string& text) { report_error(text + "\n" + hostfs::full_path(config_path)); }
@@ -75,7 +97,9 @@ void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
     if (seen.size() < f.size()) seen.resize(f.size(), 0);
     if (seen.size() > f.size()) seen.resize(f.size());
     const uint64_t end = std::min<uint64_t>(at + n, f.size());
-    for (uint64_t i = at; i < end; ++i) seen[i] = f[i];
+    if (at < end)
+        std::copy(f.begin() + static_cast<std::ptrdiff_t>(at), f.begin() + static_cast<std::ptrdiff_t>(end),
+                  seen.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // Whether the file still holds, over [at, at + n), what this program last
@@ -167,17 +191,17 @@ void recover_before_load() {
 }
 
 // The image and what this program knows of the file after reading `f`
-// (empty: no file could be read or made).
-void take_loaded(const Bytes& f) {
+// (empty: no file could be read or made); `f` is left with storage to reuse.
+void take_loaded(Bytes& f) {
     Session& s = session();
     bool damaged = false;
     const Bytes img = image_from_file(f, &damaged);
     if (damaged) report(kDamaged);
     set_image(img);
     s.base = img;
-    s.seen = f;
-    s.startup = f;
     s.have_startup = !f.empty() || hostfs::exists(config_path);
+    s.seen = f;
+    std::swap(s.startup, f);
     if (s.shared)
         report(
             "MENDRIX.CFG is open in another mendrix too. Settings both keep are merged;\n"
@@ -207,7 +231,8 @@ Load load_config() {
     s.backup_problem.clear();
     s.shared = s.lock.acquire(config_path);
     recover_before_load();
-    Bytes f;
+    FileBuffer buffer;
+    Bytes& f = buffer.bytes;
     if (!read_file(f)) {
         if (!hostfs::exists(config_path)) return Load::Missing;
         // The file is there but cannot be read: creating it would wipe the
@@ -220,7 +245,8 @@ Load load_config() {
 }
 
 void create_config() {
-    Bytes f;
+    FileBuffer buffer;
+    Bytes& f = buffer.bytes;
     zero_images();
     if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
     take_loaded(f);
@@ -246,7 +272,8 @@ void save_config() {
     for (;;) {
         backup_once();
         WriteScope w;
-        Bytes f;
+        FileBuffer buffer;
+        Bytes& f = buffer.bytes;
         if (!read_file(f)) {
             report("MENDRIX.CFG not saved: cannot be opened");
             return;
@@ -292,7 +319,8 @@ void save_config() {
 
 uint8_t load_section6_array() {
     section6.assign(kSection6Bytes, 0);
-    Bytes f;
+    FileBuffer buffer;
+    Bytes& f = buffer.bytes;
     if (!read_file(f)) return 0;
     bool damaged = false;
     section6_from_file(f, section6.data(), &damaged);
@@ -305,10 +333,11 @@ uint8_t load_section6_array() {
 
 void refresh_image() {
     Session& s = session();
-    Bytes f;
+    FileBuffer buffer;
+    Bytes& f = buffer.bytes;
     if (s.base.size() != kImageSize || !read_file(f)) return;
-    s.seen = f;
     const Bytes disk = image_from_file(f);
+    std::swap(s.seen, f);  // what was read is what later writes are compared with
     Bytes mine = image_now();
     if (mine.size() != kImageSize) return;
     // The marker bytes are no setting: the file's stand.
@@ -325,9 +354,11 @@ void refresh_image() {
 }
 
 Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) {
-    Bytes f;
-    if (!read_file(f)) return Walk::NoFile;
-    session().seen = f;
+    FileBuffer buffer;
+    if (!read_file(buffer.bytes)) return Walk::NoFile;
+    // What the walk read is what later writes are compared with.
+    Bytes& f = session().seen;
+    std::swap(f, buffer.bytes);
     WalkResult w = walk(f, number);
     if (w.status == Walk::Found) {
         const uint64_t start = w.header_at + kHeaderSize;
@@ -359,7 +390,8 @@ bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start)
     if (!target || target->record_size == 0) return false;
     backup_once();
     WriteScope lock;
-    Bytes f;
+    FileBuffer buffer;
+    Bytes& f = buffer.bytes;
     if (!read_file(f)) {
         report("MENDRIX.CFG: section not added, cannot be opened");
         return false;
@@ -417,7 +449,8 @@ bool write_patches(const std::vector<Patch>& patches) {
     for (;;) {
         backup_once();
         WriteScope w;
-        Bytes f;
+        FileBuffer buffer;
+        Bytes& f = buffer.bytes;
         if (!read_file(f)) {
             report("MENDRIX.CFG not written: cannot be opened");
             return false;
@@ -477,8 +510,9 @@ bool read_config_file(std::vector<uint8_t>& out) {
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before) {
     backup_once();
     WriteScope w;
-    Bytes now;
-    const bool there = read_file(now);
+    FileBuffer buffer;
+    const Bytes& now = buffer.bytes;
+    const bool there = read_file(buffer.bytes);
     if (read_before ? (!there || now != *read_before) : hostfs::exists(config_path)) {
         report_error("MENDRIX.CFG not written: it was changed meanwhile");
         return false;

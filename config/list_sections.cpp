@@ -44,8 +44,11 @@ ListSection open_list_section(uint8_t number) {
 std::vector<std::string> load_list_names(uint32_t records_start, const RecordKind& kind) {
     const uint32_t record_size = kind.record_size;
     const Place& name_place = name_entry(kind).place_in(kind.area_set);
-    std::vector<uint8_t> all(std::size_t{kRecordsPerSection} * record_size);
-    read_bytes(records_start, all.data(), all.size());  // what cannot be read stays zero
+    // The records of one list at a time (up to 396 KB), in storage kept for
+    // the next list; read_bytes zeroes what it cannot read.
+    static thread_local std::vector<uint8_t> all;
+    all.resize(std::size_t{kRecordsPerSection} * record_size);
+    read_bytes(records_start, all.data(), all.size());
     std::vector<std::string> names(kRecordsPerSection);
     std::vector<Patch> repairs;
     for (uint32_t i = 0; i < kRecordsPerSection; ++i) {

@@ -1,4 +1,5 @@
 // The dump of MENDRIX.CFG as text (config/settings_text.h).
+#include <cstring>
 #include <map>
 
 #include "config/settings_text.h"
@@ -25,11 +26,15 @@ std::string render_line(std::string_view key, const Rendered& r) {
 // so the blocks in key order give all keys in order, record numbers
 // compared as numbers.
 struct Lines {
-    std::map<std::string, std::vector<std::string>, std::less<>> blocks;
+    using Blocks = std::map<std::string, std::vector<std::string>, std::less<>>;
+    Blocks blocks;
+    Blocks::iterator last = blocks.end();  // the block of the line before: most lines follow one of theirs
     void add(std::string_view block, std::string line) {
-        auto it = blocks.find(block);
-        if (it == blocks.end()) it = blocks.emplace(std::string(block), std::vector<std::string>{}).first;
-        it->second.push_back(std::move(line));
+        if (last == blocks.end() || last->first != block) {
+            last = blocks.find(block);
+            if (last == blocks.end()) last = blocks.emplace(std::string(block), std::vector<std::string>{}).first;
+        }
+        last->second.push_back(std::move(line));
     }
 };
 
@@ -50,6 +55,16 @@ void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstByte
     }
 }
 
+// The first offset from `i` on where `a` and `b` (of one length) differ,
+// or their length.  Most of a file is what a new one holds: equal stretches
+// are passed a block at a time.
+std::size_t next_difference(ConstBytes a, ConstBytes b, std::size_t i) {
+    for (const std::size_t block : {std::size_t{4096}, std::size_t{64}})
+        while (i + block <= a.size() && std::memcmp(a.data() + i, b.data() + i, block) == 0) i += block;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
 }  // namespace
 
 // ---- Dump ------------------------------------------------------------------------
@@ -58,7 +73,10 @@ std::string dump_settings(ConstBytes f) {
     Lines out;
     // What the lines give back is built up in `g`, from a new file of the
     // same length; every byte where the file differs from it is a raw line.
-    Bytes g = new_config_image();
+    // (`g` keeps its storage from one dump to the next.)
+    static const Bytes fresh = new_config_image();
+    static thread_local Bytes g;
+    g.assign(fresh.begin(), fresh.end());
     g.resize(f.size(), 0);
     if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
 
@@ -92,12 +110,10 @@ std::string dump_settings(ConstBytes f) {
         }
     }
 
-    for (std::size_t i = 0; i < f.size();) {
-        if (f[i] == g[i]) {
-            ++i;
-            continue;
-        }
-        std::string line = "raw[" + std::to_string(i) + "] =";
+    for (std::size_t i = next_difference(f, g, 0); i < f.size(); i = next_difference(f, g, i)) {
+        std::string line;
+        line.reserve(16 + 3 * kRawPerLine);
+        line.append("raw[").append(std::to_string(i)).append("] =");
         for (std::size_t n = 0; n < kRawPerLine && i < f.size() && f[i] != g[i]; ++n, ++i) {
             line.push_back(' ');
             append_hex(line, f[i]);

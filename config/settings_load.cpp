@@ -154,7 +154,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     std::vector<std::pair<const Line*, uint32_t>> raws;
     const Line* size_line = nullptr;
     const Line* free_name_line = nullptr;
-    std::map<std::string, int> seen;
+    std::unordered_map<std::string, int> seen;
     for (const Line& l : lines) {
         if (!plain_key(l.key)) {
             fail(l.number, l.key, "unknown key");
@@ -196,7 +196,10 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     }
     if (!errors.empty()) return false;
 
-    Bytes t = image;
+    // The lines go onto a copy, so that a refused load leaves `image` as it
+    // was; the copy's storage is kept for the next load.
+    static thread_local Bytes t;
+    t = image;
     if (size_line) {
         uint32_t size = 0;
         bool ok =
@@ -254,17 +257,18 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     }
 
     for (const auto& [l, offset] : raws) {
-        Bytes bytes;
         const std::string& v = l->value;
+        Bytes bytes;
+        bytes.reserve(v.size() / 3 + 1);
         bool ok = true;
         for (std::size_t i = 0; i < v.size() && ok;) {
             if (v[i] == ' ' || v[i] == '\t') {
                 ++i;
                 continue;
             }
-            ok = i + 1 < v.size() && hex_digit(v[i]) >= 0 && hex_digit(v[i + 1]) >= 0 &&
-                 (i + 2 == v.size() || v[i + 2] == ' ' || v[i + 2] == '\t');
-            if (ok) bytes.push_back(static_cast<uint8_t>(hex_digit(v[i]) * 16 + hex_digit(v[i + 1])));
+            const int high = hex_digit(v[i]), low = i + 1 < v.size() ? hex_digit(v[i + 1]) : -1;
+            ok = high >= 0 && low >= 0 && (i + 2 == v.size() || v[i + 2] == ' ' || v[i + 2] == '\t');
+            if (ok) bytes.push_back(static_cast<uint8_t>(high * 16 + low));
             i += 2;
         }
         if (!ok || bytes.empty()) {
@@ -295,7 +299,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     }
 
     if (!errors.empty()) return false;
-    image = std::move(t);
+    image.swap(t);
     return true;
 }
 

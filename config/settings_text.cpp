@@ -96,8 +96,20 @@ std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i) {
 
 // The value of a line as code page 437 bytes: a quoted text with escapes,
 // or the bare rest of the line.  False with a reason.
+// Printable ASCII is its own code in code page 437, and no other code shows
+// as one of its characters: decode_value copies it as it stands.
+constexpr bool ascii_is_its_own_code() {
+    for (unsigned i = 1; i < 256; ++i)  // code 0 shows as a blank but is typed as code 32
+        if (cp437::kGlyphs[i] >= 0x20 && cp437::kGlyphs[i] < 0x7F && cp437::kGlyphs[i] != i) return false;
+    for (unsigned c = 0x20; c < 0x7F; ++c)
+        if (cp437::kGlyphs[c] != c) return false;
+    return true;
+}
+static_assert(ascii_is_its_own_code());
+
 bool decode_value(std::string_view v, std::string& out, std::string& why) {
     out.clear();
+    out.reserve(v.size());
     const bool quoted_text = !v.empty() && v.front() == '"';
     std::size_t i = quoted_text ? 1 : 0;
     bool closed = false;
@@ -123,6 +135,11 @@ bool decode_value(std::string_view v, std::string& out, std::string& why) {
             }
             why = "unknown escape after \\ (use \\\", \\\\ or \\xNN)";
             return false;
+        }
+        if (const auto b = static_cast<uint8_t>(c); b >= 0x20 && b < 0x7F) {
+            out.push_back(c);
+            ++i;
+            continue;
         }
         const std::optional<char32_t> u = next_utf8(v, i);
         if (!u) {

@@ -158,6 +158,7 @@ inline const Bytes& fresh_config() {
 struct ConfigInput {
     Bytes file;
     std::vector<Key> keys;
+    Bytes key_bytes;  // the bytes the keys were made from
     uint8_t flags = 0;
 };
 
@@ -165,6 +166,7 @@ struct ConfigInput {
 inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInput& in) {
     in.file.clear();
     in.keys.clear();
+    in.key_bytes.clear();
     in.flags = 0;
     if (size == 0) return;
     in.flags = data[0];
@@ -175,22 +177,26 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
         return;
     }
     in.file.assign(fresh_config().begin(), fresh_config().end());
-    std::size_t i = 0;
-    auto take = [&](std::size_t n) {
+    // A value of n little-endian bytes at `at`; bytes past the input read as 0.
+    auto value = [&](std::size_t at, std::size_t n) {
         uint32_t v = 0;
-        for (std::size_t k = 0; k < n; ++k, ++i) v |= static_cast<uint32_t>(i < size ? data[i] : 0) << (8 * k);
+        for (std::size_t k = 0; k < n && at + k < size; ++k) v |= static_cast<uint32_t>(data[at + k]) << (8 * k);
         return v;
     };
-    const uint32_t new_size = take(3);
+    const uint32_t new_size = value(0, 3);
     if (new_size != 0) in.file.resize(new_size % 800000, 0);
-    const uint32_t nkeys = take(1) & 15;
-    for (uint32_t k = 0; k < nkeys && i < size; ++k) in.keys.push_back(list_key(static_cast<uint8_t>(take(1))));
-    while (i + 4 <= size && !in.file.empty()) {
-        const uint32_t at = take(3) % static_cast<uint32_t>(in.file.size());
-        const uint32_t len = take(1);
-        const std::size_t n = std::min<std::size_t>({len, size - i, in.file.size() - at});
-        std::memcpy(in.file.data() + at, data + i, n);
-        i += std::min<std::size_t>(len, size - i);
+    const uint32_t nkeys = value(3, 1) & 15;
+    std::size_t i = 4;
+    for (uint32_t k = 0; k < nkeys && i < size; ++k, ++i) {
+        in.keys.push_back(list_key(data[i]));
+        in.key_bytes.push_back(data[i]);
+    }
+    const std::size_t file_size = in.file.size();
+    while (i + 4 <= size && file_size != 0) {
+        const std::size_t at = (data[i] | uint32_t{data[i + 1]} << 8 | uint32_t{data[i + 2]} << 16) % file_size;
+        const std::size_t len = std::min<std::size_t>(data[i + 3], size - i - 4);
+        std::memcpy(in.file.data() + at, data + i + 4, std::min<std::size_t>(len, file_size - at));
+        i += 4 + len;
     }
 }
 

@@ -34,7 +34,8 @@ void put(const std::string& target, const std::string& name, const Bytes& b) {
     std::fclose(f);
 }
 void put_config(const std::string& name, const Bytes& b) {
-    for (const char* t : {"config_load", "section_walk", "area_list", "set_list", "text_roundtrip"}) put(t, name, b);
+    for (const char* t : {"config_load", "config_save", "section_walk", "area_list", "set_list", "text_roundtrip"})
+        put(t, name, b);
 }
 
 Bytes slurp(const std::string& path) {
@@ -72,6 +73,27 @@ struct PatchInput {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// The same file as a patch input: its size and the runs of bytes where it
+// differs from a new file.  A few KB stand for a whole file, which a target
+// with a small input limit (text_roundtrip) would otherwise see cut short.
+Bytes as_patches(uint8_t flags, const Bytes& file) {
+    const Bytes fresh = cfg::new_config_image();
+    PatchInput in(flags, file.size() == cfg::kFileSize ? 0 : static_cast<uint32_t>(file.size()), {});
+    for (std::size_t i = 0; i < file.size();) {
+        const uint8_t was = i < fresh.size() ? fresh[i] : 0;
+        if (file[i] == was) {
+            ++i;
+            continue;
+        }
+        std::size_t n = 0;
+        while (n < 255 && i + n < file.size() && file[i + n] != (i + n < fresh.size() ? fresh[i + n] : 0)) ++n;
+        in.at(static_cast<uint32_t>(i),
+              std::string(file.begin() + static_cast<long>(i), file.begin() + static_cast<long>(i + n)));
+        i += n;
+    }
+    return in.b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,13 +118,19 @@ int main(int argc, char** argv) {
 
     put_config("created", raw(0, created, created.size()));
     put_config("saved", raw(0, saved, saved.size()));
+    put_config("saved_patches", as_patches(0, saved));
     put_config("saved_area_kind", raw(2, saved, saved.size()));
-    for (uint32_t cut : {0u, 362u, 808u, 14584u, 271120u, 667396u, 700000u})
+    for (uint32_t cut : {0u, 362u, 808u, 14584u, 271120u, 667396u, 700000u}) {
         put_config("cut_" + std::to_string(cut), raw(0, saved, cut));
+        if (cut != 0)  // (size 0 in a patch input keeps the whole length)
+            put_config("cut_" + std::to_string(cut) + "_patches",
+                       as_patches(0, Bytes(saved.begin(), saved.begin() + cut)));
+    }
     // Bytes after section 9, as a file transfer pads a file.
     Bytes padded = saved;
     padded.insert(padded.end(), 36, 0x1A);
     put_config("padded", raw(0, padded, padded.size()));
+    put_config("padded_patches", as_patches(0, padded));
 
     // Keys: 0 Down, 1 Up, 2 PgDn, 3 PgUp, 6 Del, 7 'y', 10 Enter.
     const uint32_t s6 = 814, s7 = 14590, s8 = 271126, s9 = 667402;
@@ -147,6 +175,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     put_config("every_kind", raw(0, full, full.size()));
+    put_config("every_kind_patches", as_patches(0, full));
     put("text_roundtrip", "settings_text", text(std::string("\x04") + settings));
     put("text_roundtrip", "dump_text", text(std::string("\x04") + cfg::dump_settings(full)));
 

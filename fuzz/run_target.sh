@@ -2,6 +2,7 @@
 # Runs one fuzz target for a bounded time on its grown corpus and its seeds:
 #   run_target.sh OUT_DIR TARGET BINARY
 #   FUZZ_SECONDS   seconds (default 20); FUZZ_JOBS parallel processes (default 1)
+#   FUZZ_RUNS      stop after this many executions too (default: no limit)
 # The corpus grows in OUT_DIR/corpus/TARGET/; a crash lands in
 # OUT_DIR/findings/TARGET/ and makes the run fail.
 set -euo pipefail
@@ -9,9 +10,15 @@ out="$1" t="$2" bin="$3"
 seconds="${FUZZ_SECONDS:-20}"
 jobs="${FUZZ_JOBS:-1}"
 mkdir -p "$out/corpus/$t" "$out/findings/$t" "$out/seeds/$t"
-# A whole MENDRIX.CFG is 777052 bytes; the other inputs are small.
+# A whole MENDRIX.CFG is 777052 bytes; the other inputs are small.  The
+# text form takes 1 KB: a patch input of that size still sets any field of
+# any record of a whole file (its seeds hold whole files as patches), a
+# plain one covers sections 1 to 5, and a text any kind of line; a larger
+# input of random bytes only makes more raw lines, each dumped and loaded by
+# the same code, at a cost that grows with every byte.
 case "$t" in
-  config_load|section_walk|area_list|set_list|text_roundtrip) max_len=800000 ;;
+  config_load|config_save|section_walk|area_list|set_list) max_len=800000 ;;
+  text_roundtrip) max_len=1024 ;;
   sort) max_len=11008 ;;
   *) max_len=20000 ;;
 esac
@@ -22,6 +29,7 @@ trap 'rm -rf "$scratch"' EXIT
 export MENDRIX_FUZZ_SCRATCH="$scratch"
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=("-fork=$jobs")
+[ -n "${FUZZ_RUNS:-}" ] && parallel+=("-runs=$FUZZ_RUNS")
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "fuzz: $t for ${seconds}s"

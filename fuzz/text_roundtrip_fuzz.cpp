@@ -14,13 +14,20 @@ using namespace mx;
 
 namespace {
 
+// A new file, made once; every execution copies it into a kept buffer.
+const fuzz::Bytes& fresh() {
+    static const fuzz::Bytes f = cfg::new_config_image();
+    return f;
+}
+
 void round_trip(const fuzz::Bytes& file) {
     const std::string text = cfg::dump_settings(file);
     for (char c : text) {
         const auto b = static_cast<uint8_t>(c);
         FUZZ_CHECK(b == '\n' || (b >= 0x20 && b != 0x7F));
     }
-    fuzz::Bytes image = cfg::new_config_image();
+    static fuzz::Bytes image;
+    image = fresh();
     std::vector<cfg::TextError> errors;
     FUZZ_CHECK(cfg::load_settings(text, image, errors));
     FUZZ_CHECK(image == file);
@@ -40,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::decode_config_input(data, size, in);
     if ((in.flags & 5) == 4) {
         const std::string text(in.file.begin(), in.file.end());
-        const fuzz::Bytes fresh = cfg::new_config_image();
-        fuzz::Bytes image = fresh;
+        static fuzz::Bytes image;
+        image = fresh();
         std::vector<cfg::TextError> errors;
         if (!cfg::load_settings(text, image, errors)) {
-            FUZZ_CHECK(image == fresh);
+            FUZZ_CHECK(image == fresh());
             FUZZ_CHECK(!errors.empty());
             for (const cfg::TextError& e : errors)
                 for (char c : e.key) FUZZ_CHECK(static_cast<uint8_t>(c) >= 0x20 && c != 0x7F);

@@ -8,13 +8,18 @@ namespace mx::cp437 {
 namespace {
 
 // Unicode -> code, sorted by code point for binary search.  Built once.
+// Below 128, where most text is, a direct table (-1: no code) answers.
 struct ReverseTable {
     std::array<std::pair<char32_t, uint8_t>, 256> e{};
+    std::array<int16_t, 128> low{};
     ReverseTable() {
         for (unsigned i = 0; i < 256; ++i) e[i] = {kGlyphs[i], static_cast<uint8_t>(i)};
         // Code 0 is drawn as a blank but a typed blank is code 32.
         e[0].first = 0;
         std::sort(e.begin(), e.end());
+        low.fill(-1);
+        for (auto it = e.rbegin(); it != e.rend(); ++it)  // the first of equal code points wins
+            if (it->first < low.size()) low[it->first] = it->second;
     }
 };
 
@@ -33,6 +38,11 @@ std::optional<uint8_t> from_unicode(char32_t u) {
     case U'Ω': return 0xEA;  // OHM SIGN
     case U'μ': return 0xE6;  // GREEK SMALL LETTER MU
     default: break;
+    }
+    if (u < 128) {
+        const int16_t c = reverse().low[u];
+        if (c < 0) return std::nullopt;
+        return static_cast<uint8_t>(c);
     }
     const auto& e = reverse().e;
     auto it = std::lower_bound(e.begin(), e.end(), std::pair<char32_t, uint8_t>{u, 0});

@@ -74,11 +74,34 @@ bool valid_utf8(const std::string& s) {
     return true;
 }
 
+// The path with the drive dropped, '/' between components and no empty
+// ones: what resolve gives when every component exists as spelled.
+std::string as_spelled(const std::string& p) {
+    std::string out;
+    if (!p.empty() && (p[0] == '\\' || p[0] == '/')) out.push_back('/');
+    for (std::size_t i = 0; i < p.size();) {
+        std::size_t j = i;
+        while (j < p.size() && p[j] != '\\' && p[j] != '/') ++j;
+        if (j > i) {
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+            out.append(p, i, j - i);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string resolve(const std::string& dos_path) {
     std::string p = dos_path;
     if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) p.erase(0, 2);
+    // A UTF-8 path whose every component exists as spelled is the common
+    // case: one lookup of the whole path stands for one per component.
+    if (valid_utf8(p)) {
+        std::string spelled = as_spelled(p);
+        if (!spelled.empty() && exists_exact(spelled)) return spelled;
+    }
 
     std::string out;
     std::size_t i = 0;
@@ -179,34 +202,43 @@ std::FILE* open(const std::string& dos_path, const char* mode) {
     return f;
 }
 
-bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
+bool read_into(const std::string& dos_path, std::vector<uint8_t>& out) {
     struct stat st;
     const int fd = open_regular(resolve(dos_path), st);
-    if (fd < 0) return false;
-    // One buffer of the file's size; a file that grows meanwhile is read on
-    // to its end, up to the limit.
+    if (fd < 0) {
+        out.clear();
+        return false;
+    }
+    // The buffer is sized from the file (one byte more, to notice growth);
+    // a reused buffer keeps its storage, and only bytes it never held are
+    // zeroed before the read overwrites them.  A file that grows meanwhile
+    // is read on to its end, up to the limit.
     const std::size_t size = static_cast<std::size_t>(st.st_size);
     bool ok = size <= kReadAllLimit;
-    std::vector<uint8_t> data;
-    if (ok) data.resize(size + 1);
+    if (ok) out.resize(size + 1);
     std::size_t got = 0;
     while (ok) {
-        if (got == data.size()) {
-            if (data.size() > kReadAllLimit) {
+        if (got == out.size()) {
+            if (out.size() > kReadAllLimit) {
                 ok = false;
                 break;
             }
-            data.resize(std::min(data.size() * 2, kReadAllLimit + 1));
+            out.resize(std::min(out.size() * 2, kReadAllLimit + 1));
         }
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    if (!ok) return false;
-    data.resize(got);
+    out.resize(ok ? got : 0);
+    return ok;
+}
+
+bool read_all(const std::string& dos_path, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> data;
+    if (!read_into(dos_path, data)) return false;
     out = std::move(data);
     return true;
 }

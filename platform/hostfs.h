@@ -41,6 +41,9 @@ inline constexpr std::size_t kReadAllLimit = std::size_t{16} << 20;
 // cannot be opened as one, cannot be read, or holds more than
 // kReadAllLimit bytes.
 bool read_all(const std::string& dos_path, std::vector<uint8_t>& out);
+// The same read into a buffer that is used again and again: its storage is
+// kept from one read to the next.  On failure `out` is empty.
+bool read_into(const std::string& dos_path, std::vector<uint8_t>& out);
 
 // Replaces a file as a whole, keeping its owner, group, mode and links.
 // Normally a complete new file is written in the same directory, given the

@@ -6,13 +6,14 @@
 #   FUZZ_TARGETS   targets to run (default: all)
 #   FUZZ_JOBS      parallel fuzzing processes per target (default 1)
 #   FUZZ_PARALLEL  targets run at the same time (default 1)
+#   FUZZ_RUNS      executions after which a target stops early (default: none)
 #   MENDRIX_WERROR ON: compiler warnings are errors (scripts/test.sh)
 # Corpora grow in build-fuzz/corpus/<target>/; crashes land in
 # build-fuzz/findings/<target>/ and make the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-20}"
-all="config_load section_walk area_list set_list fastecho mailer_users help keydecode text_roundtrip sort"
+all="config_load config_save section_walk area_list set_list fastecho mailer_users help keydecode text_roundtrip sort"
 targets="${FUZZ_TARGETS:-$all}"
 cc="${FUZZ_CC:-clang-14}"
 cxx="${FUZZ_CXX:-clang++-14}"
