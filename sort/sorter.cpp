@@ -89,10 +89,10 @@ int open_input(int& error) {
 // (O_PATH, which does nothing to the file itself) while its name goes, so
 // that all names go at once and the data is freed when `held` is closed.
 // Only with descriptors to spare.
-bool clear_old_files(const std::vector<std::string>& names, bool quiet, std::vector<int>& held) {
+bool clear_old_files(const std::vector<std::string>& names, bool quiet, std::vector<int>& held, std::uint64_t& bytes) {
     std::string name;
     int error = 0;
-    if (!check_removable(names, name, error)) {
+    if (!check_removable(names, name, error, &bytes)) {
         if (!quiet) say(reason("remove " + name, error));
         return false;
     }
@@ -115,15 +115,24 @@ bool clear_old_files(const std::vector<std::string>& names, bool quiet, std::vec
     return true;
 }
 
-// Closes the old files cleared at the start beside the run's work.
+// Old files up to this size in all are freed at once: a thread of their
+// own would cost more than freeing them.
+constexpr std::uint64_t kFreeAtOnceBytes = 1 << 20;
+
+// Closes the old files cleared at the start beside the run's work (at
+// once when they are small).
 class OldFiles {
 public:
     std::vector<int> held;
+    std::uint64_t bytes = 0;  // their sizes, as seen before the removal
     void close_aside() {
-        if (!held.empty())
+        if (bytes <= kFreeAtOnceBytes) {
+            for (int fd : held) ::close(fd);
+        } else {
             closer_ = std::thread([fds = held] {
                 for (int fd : fds) ::close(fd);
             });
+        }
         held.clear();
     }
     ~OldFiles() {
@@ -216,11 +225,11 @@ int run_sort(const RunSettings& settings) {
     OldFiles old;
     if (input < 0) {
         // Results of an earlier run must not pass for this one's.
-        clear_old_files(names, true, old.held);
+        clear_old_files(names, true, old.held, old.bytes);
         say(reason(std::string("read ") + kInputName, input_error));
         return 1;
     }
-    if (!clear_old_files(names, false, old.held)) return 1;
+    if (!clear_old_files(names, false, old.held, old.bytes)) return 1;
     old.close_aside();
 
     struct stat st {};

@@ -249,7 +249,8 @@ void remove_temporaries_on_signals() {
     }).detach();
 }
 
-bool check_removable(const std::vector<std::string>& names, std::string& name, int& error) {
+bool check_removable(const std::vector<std::string>& names, std::string& name, int& error, std::uint64_t* bytes) {
+    if (bytes != nullptr) *bytes = 0;
     struct stat dir {};
     if (::stat(".", &dir) != 0) {
         name.assign(1, '.');
@@ -263,6 +264,7 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
     }
     const bool sticky = (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != ::geteuid();
     bool fowner_known = false, fowner = false;
+    bool writable = false;  // the directory, once one file is there
     for (const std::string& n : names) {
         name = n;
         struct stat st {};
@@ -275,10 +277,11 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
             error = EISDIR;
             return false;
         }
-        if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        if (!writable && ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
             error = errno;
             return false;
         }
+        writable = true;
         if (dir_flags != 0) {
             error = EPERM;
             return false;
@@ -294,6 +297,7 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
             }
         }
         if (S_ISREG(st.st_mode)) {
+            if (bytes != nullptr) *bytes += static_cast<std::uint64_t>(st.st_size);
             const int fd = ::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd >= 0) {
                 const int flags = protection_flags(fd);
