@@ -249,18 +249,44 @@ void remove_temporaries_on_signals() {
     }).detach();
 }
 
+// What `name` is (the name itself, not what a link points to) and its
+// immutable or append-only flags in `protection` (0 when it has none or
+// they cannot be read): from statx where the file system reports them,
+// else read from the file opened with `open_flags`, for a regular file or
+// a directory only (opening anything else could block or act on a
+// device). False, with errno set, when the name cannot be looked at.
+bool inspect(const char* name, int open_flags, struct stat& st, int& protection) {
+    constexpr std::uint64_t kProtection = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    protection = 0;
+    struct statx sx {};
+    bool reported = false;
+    if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, &sx) == 0) {
+        st = {};
+        st.st_mode = sx.stx_mode;
+        st.st_uid = sx.stx_uid;
+        st.st_size = static_cast<off_t>(sx.stx_size);
+        reported = (sx.stx_attributes_mask & kProtection) == kProtection;
+        if (reported && (sx.stx_attributes & kProtection) != 0) protection = FS_IMMUTABLE_FL;
+    } else if (errno != ENOSYS || ::lstat(name, &st) != 0) {
+        return false;
+    }
+    if (!reported && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        if (const int fd = ::open(name, open_flags); fd >= 0) {
+            protection = protection_flags(fd);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
 bool check_removable(const std::vector<std::string>& names, std::string& name, int& error, std::uint64_t* bytes) {
     if (bytes != nullptr) *bytes = 0;
     struct stat dir {};
-    if (::stat(".", &dir) != 0) {
+    int dir_flags = 0;
+    if (!inspect(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, dir, dir_flags)) {
         name.assign(1, '.');
         error = errno;
         return false;
-    }
-    int dir_flags = 0;
-    if (const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        dir_flags = protection_flags(fd);
-        ::close(fd);
     }
     const bool sticky = (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != ::geteuid();
     bool fowner_known = false, fowner = false;
@@ -268,7 +294,8 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
     for (const std::string& n : names) {
         name = n;
         struct stat st {};
-        if (::lstat(n.c_str(), &st) != 0) {
+        int flags = 0;
+        if (!inspect(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, st, flags)) {
             if (errno == ENOENT) continue;
             error = errno;
             return false;
@@ -298,14 +325,9 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
         }
         if (S_ISREG(st.st_mode)) {
             if (bytes != nullptr) *bytes += static_cast<std::uint64_t>(st.st_size);
-            const int fd = ::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd >= 0) {
-                const int flags = protection_flags(fd);
-                ::close(fd);
-                if (flags != 0) {
-                    error = EPERM;
-                    return false;
-                }
+            if (flags != 0) {
+                error = EPERM;
+                return false;
             }
         }
     }
