@@ -200,13 +200,18 @@ int create_new_file(const std::string& label, bool keep_name, std::string& name)
 }
 
 bool link_temporary(int fd, const std::string& label, std::string& name) {
+    // Straight from the descriptor where that is allowed (it spares the
+    // lookup through /proc); once refused, through /proc for the rest of
+    // the process.
+    static std::atomic<bool> direct{true};
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return link_under_temporary_name(fd, label, name, [&](const std::string& target) {
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
+        if (direct.load(std::memory_order_relaxed)) {
+            if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return true;
+            if (errno != ENOENT && errno != EPERM) return false;
+            direct.store(false, std::memory_order_relaxed);
         }
-        // Without /proc: straight from the descriptor, where that is allowed.
-        return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
 }
 
