@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mx::cfg {
 
@@ -48,6 +50,15 @@ inline void put_u32(MutBytes b, std::size_t at, uint32_t v) {
 
 inline void put_uint(MutBytes b, std::size_t at, std::size_t width, uint32_t v) {
     for (std::size_t i = 0; i < width; ++i) put_u8(b, at + i, static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Makes `to` a copy of `from`, keeping its storage.  The bytes go through
+// memcpy: a vector's own copy moves them with memmove, which under
+// AddressSanitizer is a plain loop, and for a whole 777 KB file that loop
+// costs more than the work done on the copy.
+inline void copy_into(std::vector<uint8_t>& to, ConstBytes from) {
+    to.resize(from.size());
+    if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
 }
 
 // The bytes [at, at + size) that lie inside the buffer.

@@ -200,7 +200,7 @@ void take_loaded(Bytes& f) {
     set_image(img);
     s.base = img;
     s.have_startup = !f.empty() || hostfs::exists(config_path);
-    s.seen = f;
+    copy_into(s.seen, f);
     std::swap(s.startup, f);
     if (s.shared)
         report(

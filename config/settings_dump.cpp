@@ -76,7 +76,7 @@ std::string dump_settings(ConstBytes f) {
     // (`g` keeps its storage from one dump to the next.)
     static const Bytes fresh = new_config_image();
     static thread_local Bytes g;
-    g.assign(fresh.begin(), fresh.end());
+    copy_into(g, fresh);
     g.resize(f.size(), 0);
     if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
 

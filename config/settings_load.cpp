@@ -199,7 +199,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     // The lines go onto a copy, so that a refused load leaves `image` as it
     // was; the copy's storage is kept for the next load.
     static thread_local Bytes t;
-    t = image;
+    copy_into(t, image);
     if (size_line) {
         uint32_t size = 0;
         bool ok =

@@ -4,8 +4,10 @@
 //
 // An execution should cost what the code under test costs: the helpers
 // reuse their buffers (a whole MENDRIX.CFG is 777 KB, and every fresh large
-// block under AddressSanitizer is a new mapping to fault in) and rewrite a
-// scratch file in place instead of truncating it.
+// block under AddressSanitizer is a new mapping to fault in), copy whole
+// files with cfg::copy_into (memcpy, where a vector's own copy is a byte loop
+// under the sanitizer) and rewrite a scratch file in place instead of
+// truncating it.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "config/bytes.h"
 #include "config/config.h"
 #include "editors/help_file.h"
 #include "platform/screen.h"
@@ -82,13 +85,16 @@ inline void write_file(const std::string& path, const uint8_t* data, std::size_t
 inline void write_file(const std::string& path, const Bytes& b) { write_file(path, b.data(), b.size()); }
 
 // Reads the whole file into `out`, reusing its storage; a missing file
-// reads as empty.
+// reads as empty.  The buffer is sized without being emptied first, so
+// that only bytes it never held are zeroed before the read.
 inline void read_file(const std::string& path, Bytes& out) {
-    out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        out.clear();
+        return;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size));
+    out.resize(::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
     std::size_t got = 0;
     for (;;) {
         if (got == out.size()) out.resize(got + 4096);  // the file grew since fstat
@@ -173,10 +179,10 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
     ++data;
     --size;
     if ((in.flags & 1) == 0) {
-        in.file.assign(data, data + size);
+        cfg::copy_into(in.file, cfg::ConstBytes(data, size));
         return;
     }
-    in.file.assign(fresh_config().begin(), fresh_config().end());
+    cfg::copy_into(in.file, fresh_config());
     // A value of n little-endian bytes at `at`; bytes past the input read as 0.
     auto value = [&](std::size_t at, std::size_t n) {
         uint32_t v = 0;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::decode_config_input(data, size, in);
     const std::string path = fuzz::use_scratch_config();
     fuzz::write_file(path, in.file);
-    before = in.file;
+    cfg::copy_into(before, in.file);
 
     for (uint8_t n = 6; n <= 9; ++n) {
         uint32_t start = 0, append_at = 0;
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const uint32_t pos = start + slot * record;
             rec.assign(record, static_cast<uint8_t>(0xA5 ^ n));
             if (cfg::write_bytes(pos, rec.data(), rec.size())) {
-                want = before;
+                cfg::copy_into(want, before);
                 FUZZ_CHECK(static_cast<std::size_t>(pos) + record <= want.size());
                 std::copy(rec.begin(), rec.end(), want.begin() + pos);
                 FUZZ_CHECK(fuzz::file_is(path, want));

@@ -27,7 +27,7 @@ void round_trip(const fuzz::Bytes& file) {
         FUZZ_CHECK(b == '\n' || (b >= 0x20 && b != 0x7F));
     }
     static fuzz::Bytes image;
-    image = fresh();
+    cfg::copy_into(image, fresh());
     std::vector<cfg::TextError> errors;
     FUZZ_CHECK(cfg::load_settings(text, image, errors));
     FUZZ_CHECK(image == file);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if ((in.flags & 5) == 4) {
         const std::string text(in.file.begin(), in.file.end());
         static fuzz::Bytes image;
-        image = fresh();
+        cfg::copy_into(image, fresh());
         std::vector<cfg::TextError> errors;
         if (!cfg::load_settings(text, image, errors)) {
             FUZZ_CHECK(image == fresh());
