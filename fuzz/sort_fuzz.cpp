@@ -2,6 +2,7 @@
 // of the five orders written straight from the record layout: the work
 // files must hold the distinct work records in ascending byte order and the
 // result files their references, a short last record padded with spaces.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -30,14 +31,14 @@ using Bytes = std::vector<std::uint8_t>;
         if (!(c)) fail(#c); \
     } while (0)
 
+// Plain reads, no stdio: the files are small and a run reads ten of them.
 Bytes slurp(const char* name) {
     Bytes out;
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) return out;
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    std::uint8_t buf[16384];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.insert(out.end(), buf, buf + n);
+    ::close(fd);
     return out;
 }
 
@@ -96,10 +97,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 172 * 64) return -1;  // keep runs short; order needs few records
-    std::FILE* f = std::fopen("tolvar.in", "wb");
-    if (!f) fail("cannot write tolvar.in");
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    const int in = ::open("tolvar.in", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || (size && ::write(in, data, size) != static_cast<ssize_t>(size))) fail("cannot write tolvar.in");
+    ::close(in);
 
     // The conversions on their own, on every record.
     std::vector<std::array<std::uint8_t, 172>> records;

@@ -82,22 +82,28 @@ int open_input(int& error) {
     return fd;
 }
 
+// Old files up to this size in all are freed by their removal.
+constexpr std::uint64_t kFreeAtOnceBytes = 1 << 20;
+
 // Removes the old results and work files and what killed runs left, so
 // that nothing of an earlier run can be taken for this run's. False, with
 // a message, when one of them cannot be removed: then nothing is changed.
 // Freeing the data of a large old file takes a while: each is held open
 // (O_PATH, which does nothing to the file itself) while its name goes, so
 // that all names go at once and the data is freed when `held` is closed.
-// Only with descriptors to spare.
+// Only with descriptors to spare, and only when they are large: small
+// ones are freed at once by their removal, which costs less than holding
+// them and a thread to close them.
 bool clear_old_files(const std::vector<std::string>& names, bool quiet, std::vector<int>& held) {
     std::string name;
     int error = 0;
-    if (!check_removable(names, name, error)) {
+    std::uint64_t bytes = 0;
+    if (!check_removable(names, name, error, &bytes)) {
         if (!quiet) say(reason("remove " + name, error));
         return false;
     }
     rlimit limit{};
-    const bool hold = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= 256;
+    const bool hold = bytes > kFreeAtOnceBytes && ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= 256;
     // Result files first, so that even a run killed here leaves no result
     // file without its work file; a signal waits until all are gone.
     TemporariesLock lock;

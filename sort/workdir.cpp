@@ -200,13 +200,18 @@ int create_new_file(const std::string& label, bool keep_name, std::string& name)
 }
 
 bool link_temporary(int fd, const std::string& label, std::string& name) {
+    // Straight from the descriptor where that is allowed (it spares the
+    // lookup through /proc); once refused, through /proc for the rest of
+    // the process.
+    static std::atomic<bool> direct{true};
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     return link_under_temporary_name(fd, label, name, [&](const std::string& target) {
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
+        if (direct.load(std::memory_order_relaxed)) {
+            if (::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return true;
+            if (errno != ENOENT && errno != EPERM) return false;
+            direct.store(false, std::memory_order_relaxed);
         }
-        // Without /proc: straight from the descriptor, where that is allowed.
-        return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0;
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
 }
 
@@ -249,24 +254,53 @@ void remove_temporaries_on_signals() {
     }).detach();
 }
 
-bool check_removable(const std::vector<std::string>& names, std::string& name, int& error) {
+// What `name` is (the name itself, not what a link points to) and its
+// immutable or append-only flags in `protection` (0 when it has none or
+// they cannot be read): from statx where the file system reports them,
+// else read from the file opened with `open_flags`, for a regular file or
+// a directory only (opening anything else could block or act on a
+// device). False, with errno set, when the name cannot be looked at.
+bool inspect(const char* name, int open_flags, struct stat& st, int& protection) {
+    constexpr std::uint64_t kProtection = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    protection = 0;
+    struct statx sx {};
+    bool reported = false;
+    if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE, &sx) == 0) {
+        st = {};
+        st.st_mode = sx.stx_mode;
+        st.st_uid = sx.stx_uid;
+        st.st_size = static_cast<off_t>(sx.stx_size);
+        reported = (sx.stx_attributes_mask & kProtection) == kProtection;
+        if (reported && (sx.stx_attributes & kProtection) != 0) protection = FS_IMMUTABLE_FL;
+    } else if (errno != ENOSYS || ::lstat(name, &st) != 0) {
+        return false;
+    }
+    if (!reported && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        if (const int fd = ::open(name, open_flags); fd >= 0) {
+            protection = protection_flags(fd);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
+bool check_removable(const std::vector<std::string>& names, std::string& name, int& error, std::uint64_t* bytes) {
+    if (bytes != nullptr) *bytes = 0;
     struct stat dir {};
-    if (::stat(".", &dir) != 0) {
+    int dir_flags = 0;
+    if (!inspect(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, dir, dir_flags)) {
         name.assign(1, '.');
         error = errno;
         return false;
     }
-    int dir_flags = 0;
-    if (const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-        dir_flags = protection_flags(fd);
-        ::close(fd);
-    }
     const bool sticky = (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != ::geteuid();
     bool fowner_known = false, fowner = false;
+    bool writable = false;  // the directory, once one file is there
     for (const std::string& n : names) {
         name = n;
         struct stat st {};
-        if (::lstat(n.c_str(), &st) != 0) {
+        int flags = 0;
+        if (!inspect(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, st, flags)) {
             if (errno == ENOENT) continue;
             error = errno;
             return false;
@@ -275,10 +309,11 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
             error = EISDIR;
             return false;
         }
-        if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        if (!writable && ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
             error = errno;
             return false;
         }
+        writable = true;
         if (dir_flags != 0) {
             error = EPERM;
             return false;
@@ -294,14 +329,10 @@ bool check_removable(const std::vector<std::string>& names, std::string& name, i
             }
         }
         if (S_ISREG(st.st_mode)) {
-            const int fd = ::open(n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd >= 0) {
-                const int flags = protection_flags(fd);
-                ::close(fd);
-                if (flags != 0) {
-                    error = EPERM;
-                    return false;
-                }
+            if (bytes != nullptr) *bytes += static_cast<std::uint64_t>(st.st_size);
+            if (flags != 0) {
+                error = EPERM;
+                return false;
             }
         }
     }

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,8 +88,10 @@ void remove_temporaries_on_signals();
 // directory: not a directory, not immutable or append-only, in a directory
 // this process may change (for a sticky directory: owned by us or held with
 // the right to override that). On the first that cannot, false, with
-// `name` and `error` saying which and why.
-bool check_removable(const std::vector<std::string>& names, std::string& name, int& error);
+// `name` and `error` saying which and why. `bytes`, when given, gets the
+// sum of the sizes of the regular files found.
+bool check_removable(const std::vector<std::string>& names, std::string& name, int& error,
+                     std::uint64_t* bytes = nullptr);
 
 // Removes the temporary names that runs killed before us left behind (only
 // names of ours that still hold the file they were made for).

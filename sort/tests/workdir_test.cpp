@@ -310,6 +310,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, OldFiles,
                                                        EPERM}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct OldSizeCase {
+    const char* name;
+    std::size_t bytes;  // of each old work file
+    std::optional<rlimit> open_files;
+};
+
+void PrintTo(const OldSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class OldFileSizes : public ::testing::TestWithParam<OldSizeCase> {};
+
+// Old files give way to the run's whatever their size: small ones are freed
+// by their removal, larger ones (over 1 MiB in all) held open while their
+// names go and closed beside the sort, or, with too few descriptors to
+// spare, freed by their removal too. Nothing else is left.
+TEST_P(OldFileSizes, GiveWayToTheRunsFiles) {
+    const OldSizeCase& c = GetParam();
+    TempDir dir;
+    const std::string input = random_input(27, 300);
+    dir.write("tolvar.in", input);
+    std::set<std::string> names{"tolvar.in"};
+    for (int k = 1; k <= 5; ++k) {
+        dir.write(work_name(k), std::string(c.bytes, static_cast<char>('0' + k)));
+        dir.write(result_name(k), oldness(k));
+        names.insert({work_name(k), result_name(k)});
+    }
+    Launch launch;
+    launch.open_files = c.open_files;
+    const Outcome outcome = run_program(dir.path(), launch);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    expect_model_files(dir, model_of(input));
+    EXPECT_EQ(dir.names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OldFileSizes,
+                         ::testing::Values(OldSizeCase{"Small", 4096, std::nullopt},
+                                           OldSizeCase{"Large", 1 << 20, std::nullopt},
+                                           OldSizeCase{"LargeWithFewDescriptors", 1 << 20, rlimit{64, 64}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // ---- an interrupted run ----------------------------------------------------------
 
 struct SignalCase {
