@@ -69,31 +69,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-// Next UTF-8 character of `s` at `i` (advanced); nothing for bytes that are
-// not well-formed UTF-8.
-std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    int n = 0;
-    char32_t u = 0, least = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    if ((b0 & 0xE0) == 0xC0) n = 1, u = b0 & 0x1F, least = 0x80;
-    else if ((b0 & 0xF0) == 0xE0) n = 2, u = b0 & 0x0F, least = 0x800;
-    else if ((b0 & 0xF8) == 0xF0) n = 3, u = b0 & 0x07, least = 0x10000;
-    else return std::nullopt;
-    if (i + static_cast<std::size_t>(n) >= s.size()) return std::nullopt;
-    for (int k = 1; k <= n; ++k) {
-        const auto b = static_cast<uint8_t>(s[i + static_cast<std::size_t>(k)]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        u = u << 6 | (b & 0x3F);
-    }
-    if (u < least || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
-    i += static_cast<std::size_t>(n) + 1;
-    return u;
-}
-
 // The value of a line as code page 437 bytes: a quoted text with escapes,
 // or the bare rest of the line.  False with a reason.
 // Printable ASCII is its own code in code page 437, and no other code shows
@@ -141,7 +116,7 @@ bool decode_value(std::string_view v, std::string& out, std::string& why) {
             ++i;
             continue;
         }
-        const std::optional<char32_t> u = next_utf8(v, i);
+        const std::optional<char32_t> u = cp437::next_utf8(v, i);
         if (!u) {
             why = "the text is not UTF-8";
             return false;

@@ -39,9 +39,6 @@ void append_hex(std::string& out, uint8_t b);
 // A code page 437 text quoted for the dump.
 std::string quoted(std::string_view text);
 int hex_digit(char c);
-// Next UTF-8 character of `s` at `i` (advanced); nothing for bytes that are
-// not well-formed UTF-8.
-std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i);
 // The value of a line as code page 437 bytes: a quoted text with escapes,
 // or the bare rest of the line.  False with a reason.
 bool decode_value(std::string_view v, std::string& out, std::string& why);

@@ -97,6 +97,16 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     return need + 1;
 }
 
+std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i) {
+    const std::size_t n = utf8_length(s, i);
+    if (n == 0) return std::nullopt;
+    const auto lead = static_cast<uint8_t>(s[i]);
+    char32_t u = n == 1 ? lead : lead & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) u = u << 6 | (static_cast<uint8_t>(s[i + k]) & 0x3Fu);
+    i += n;
+    return u;
+}
+
 std::string to_utf8(const std::string& cp437_text) {
     std::string out;
     for (unsigned char c : cp437_text) append_utf8(out, kGlyphs[c]);

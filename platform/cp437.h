@@ -54,4 +54,8 @@ void append_utf8(std::string& out, char32_t u);
 // U+10FFFF), 0 where the bytes are not one.
 std::size_t utf8_length(std::string_view s, std::size_t i);
 
+// The UTF-8 character that starts at s[i], with `i` moved past it; nothing
+// (and `i` left) where the bytes are not one.
+std::optional<char32_t> next_utf8(std::string_view s, std::size_t& i);
+
 }  // namespace mx::cp437

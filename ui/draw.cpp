@@ -37,15 +37,14 @@ std::string host_text(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = cp437::utf8_length(text, i);
-        if (n <= 1) {
-            out += text[i++];
-            continue;
+        const std::size_t at = i;
+        const std::optional<char32_t> u = cp437::next_utf8(text, i);
+        if (!u || *u < 0x80) {
+            out += text[at];
+            i = at + 1;
+        } else {
+            out += static_cast<char>(cp437::from_unicode(*u).value_or('?'));
         }
-        char32_t u = static_cast<uint8_t>(text[i]) & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) u = u << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3F);
-        out += static_cast<char>(cp437::from_unicode(u).value_or('?'));
-        i += n;
     }
     return out;
 }
