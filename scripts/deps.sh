@@ -6,7 +6,8 @@
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
 #                     python3, SQLite, clang-14 with its fuzzer runtime,
-#                     clang-format-14, lintian (scripts/test.sh; the default)
+#                     clang-format-14, lintian, and on x86 the 32-bit
+#                     compilers and ncurses (scripts/test.sh; the default)
 set -euo pipefail
 mode="${1:-test}"
 case "$mode" in
@@ -47,6 +48,12 @@ if [ "$mode" = test ]; then
   need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
   compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
   need_pc sqlite3 libsqlite3-dev   # the sort benchmark's baseline
+  # The 32-bit build of the sorter's tests (cmake/i386.cmake), on x86 only.
+  if [ "$(uname -m)" = x86_64 ]; then
+    [ -d /usr/lib/gcc/x86_64-linux-gnu/"$(gcc -dumpversion 2>/dev/null)"/32 ] || missing+=(g++-multilib)
+    [ -e /usr/lib32/libncursesw.so ] || missing+=(lib32ncurses-dev)
+    [ -d /usr/src/googletest ] || missing+=(googletest)
+  fi
   if [ ! -f /usr/include/gtest/gtest.h ] || ! have_gtest_lib; then
     missing+=(libgtest-dev googletest)
   fi
