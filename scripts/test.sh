@@ -51,12 +51,12 @@ UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   ctest --preset asan --no-tests=error -j"$jobs" </dev/null || status=1
 left_behind sanitizers || status=1
 
-# The sorter as a 32-bit program (build-i386/), where the compiler can make
-# one: file offsets and sizes that follow a file's length must not depend
-# on the machine's word size.
+# Both programs as 32-bit ones (build-i386/), where the compiler can make
+# them, and the sorter's tests there: file offsets and sizes that follow a
+# file's length must not depend on the machine's word size.
 if echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null && [ -d /usr/src/googletest ]; then
   cmake -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
-  cmake --build build-i386 -j"$jobs" --target sort sort_tests
+  cmake --build build-i386 -j"$jobs" --target sort sort_tests mendrix
   ctest --test-dir build-i386 -L sort --no-tests=error -j"$jobs" </dev/null || status=1
   left_behind i386 || status=1
 else
