@@ -117,9 +117,8 @@ std::string n_areas(std::size_t n) { return std::to_string(n) + (n == 1 ? " area
 }  // namespace
 
 bool same_tag(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return fold(x) == fold(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
 // Bit-parallel edit distance (one machine word per column of the shorter
@@ -181,7 +180,8 @@ Sets read_sets(cfg::ConstBytes file) {
             GroupSet s;
             s.slot = i + 1;
             s.name = cfg::get_text(g, static_cast<std::size_t>(name.at), name.size);
-            for (std::size_t k = 0; k < 26; ++k) s.groups[k] = cfg::get_u8(g, static_cast<std::size_t>(fe_groups.at) + k);
+            for (std::size_t k = 0; k < 26; ++k)
+                s.groups[k] = cfg::get_u8(g, static_cast<std::size_t>(fe_groups.at) + k);
             out.group_sets.push_back(std::move(s));
         }
         const cfg::ConstBytes a = cfg::field(tags, std::size_t{i} * cfg::kAreaSetSize, cfg::kAreaSetSize);
@@ -204,8 +204,7 @@ Reach reach_of(const fe::Area& area, const Sets& sets) {
     return r;
 }
 
-std::string areas_text(const fe::AreaTable& table, const std::array<std::string, 26>& group_names,
-                       const Sets& sets) {
+std::string areas_text(const fe::AreaTable& table, const std::array<std::string, 26>& group_names, const Sets& sets) {
     // The area sets by folded tag and the group sets by group, so that each
     // area costs a lookup rather than a pass over every set.
     std::unordered_map<std::string, std::vector<const AreaSet*>> by_tag;
@@ -294,8 +293,8 @@ std::vector<cfg::Finding> reach_findings(const fe::AreaTable& table, const Sets&
             reaches = reaches || group_held[g];
         }
         if (ticked.empty() || reaches) continue;
-        out.push_back({cfg::entry_key(groups_entry, s.slot, false),
-                       lead + "none" + of_all + " is in group " + letters(ticked)});
+        out.push_back(
+            {cfg::entry_key(groups_entry, s.slot, false), lead + "none" + of_all + " is in group " + letters(ticked)});
     }
     return out;
 }

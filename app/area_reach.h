@@ -78,8 +78,7 @@ unsigned tag_distance(const std::string& a, const std::string& b);
 
 // The text of --areas (see above); `group_names` are FastEcho's, entry 0
 // for group A, in code page 437.
-std::string areas_text(const fe::AreaTable& table, const std::array<std::string, 26>& group_names,
-                       const Sets& sets);
+std::string areas_text(const fe::AreaTable& table, const std::array<std::string, 26>& group_names, const Sets& sets);
 
 // What --check says of sets that reach no area, each line starting with
 // "reaches no FastEcho area":

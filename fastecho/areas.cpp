@@ -9,9 +9,9 @@ namespace mx::fe {
 namespace {
 
 // Field places inside an area record.
-constexpr std::size_t kTagAt = 0, kTagSize = 52, kBoardAt = 52, kConferenceAt = 54, kReadSecAt = 56,
-                      kWriteSecAt = 58, kAkaAt = 60, kGroupAt = 61, kFlagsAt = 62, kPathAt = 82, kPathSize = 56,
-                      kDescriptionAt = 138, kDescriptionSize = 52;
+constexpr std::size_t kTagAt = 0, kTagSize = 52, kBoardAt = 52, kConferenceAt = 54, kReadSecAt = 56, kWriteSecAt = 58,
+                      kAkaAt = 60, kGroupAt = 61, kFlagsAt = 62, kPathAt = 82, kPathSize = 56, kDescriptionAt = 138,
+                      kDescriptionSize = 52;
 static_assert(kDescriptionAt + kDescriptionSize == kAreaFieldsEnd);
 
 // The bytes of the record that the file held.
@@ -52,7 +52,8 @@ std::string n_areas(std::size_t n) { return std::to_string(n) + (n == 1 ? " area
 }  // namespace
 
 std::size_t AreaTable::deleted() const {
-    return static_cast<std::size_t>(std::count_if(areas.begin(), areas.end(), [](const Area& a) { return a.deleted(); }));
+    return static_cast<std::size_t>(
+        std::count_if(areas.begin(), areas.end(), [](const Area& a) { return a.deleted(); }));
 }
 
 bool read_areas(const std::string& path, AreaTable& out) {

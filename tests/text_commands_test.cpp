@@ -14,6 +14,7 @@
 
 #include "config/config.h"
 #include "config/settings_text.h"
+#include "fastecho_fixture.h"
 #include "text_fixture.h"
 
 namespace mx {
@@ -27,7 +28,8 @@ void put_le(Bytes& b, std::size_t at, uint32_t v, int width) {
 }
 
 // FASTECHO.CFG, revision 6: groups A to Z named, `addresses` addresses set,
-// the mailer bits given.
+// the mailer bits given, and the areas AREA.1 to AREA.255 (in groups A to
+// Z by turns) that the area sets of test::every_record_file name.
 Bytes fastecho(int addresses, uint16_t mailer) {
     Bytes f(4644, 0);
     put_le(f, 0, 6, 2);
@@ -51,6 +53,13 @@ Bytes fastecho(int addresses, uint16_t mailer) {
     block(12, groups);
     put_le(f, 4640, static_cast<uint32_t>(ext.size()), 4);
     f.insert(f.end(), ext.begin(), ext.end());
+    put_le(f, 8, 255, 2);
+    put_le(f, 4630, 190, 2);
+    for (int n = 1; n <= 255; ++n) {
+        const Bytes r =
+            test::FastEchoFile::area_record({"AREA." + std::to_string(n), static_cast<uint8_t>(n % 26)}, 190);
+        f.insert(f.end(), r.begin(), r.end());
+    }
     return f;
 }
 
