@@ -21,18 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using test::FeArea;
 using test::FastEchoFile;
+using test::FeArea;
 
 // Five areas: one in group A on a Hudson board, one in group B, a deleted
 // one, one with group index 26 and one whose tag is in lower case.
 FastEchoFile base_file() {
     FastEchoFile f;
     f.areas = {
-        FeArea{"FIDO.GER", 0, 12, 0, 0},
-        FeArea{"LOCAL.TALK", 1},
-        FeArea{"OLD.ECHO", 0, 0x8000},
-        FeArea{"NEW.ECHO", 26, 0x4000, 2},
+        FeArea{"FIDO.GER", 0, 12, 0, 0},       FeArea{"LOCAL.TALK", 1},
+        FeArea{"OLD.ECHO", 0, 0x8000},         FeArea{"NEW.ECHO", 26, 0x4000, 2},
         FeArea{"fido.sysop", 0, 0x4000, 3, 2},
     };
     return f;
@@ -233,9 +231,9 @@ TEST(AreaReachTags, DistanceAndSameness) {
         std::string a, b;
         unsigned d;
     } cases[] = {
-        {"FIDO.GRE", "FIDO.GER", 2}, {"kitten", "SITTING", 3}, {"", "ABC", 3},     {"ABC", "", 3},
+        {"FIDO.GRE", "FIDO.GER", 2}, {"kitten", "SITTING", 3}, {"", "ABC", 3},      {"ABC", "", 3},
         {"fido.ger", "FIDO.GER", 0}, {"AB", "BA", 2},          {"FLAW", "LAWN", 2}, {a64, a64 + "B", 1},
-        {a65, "B" + a65, 1},         {a65, a64 + "B", 1},     {a64, "", 64},
+        {a65, "B" + a65, 1},         {a65, a64 + "B", 1},      {a64, "", 64},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(areas::tag_distance(c.a, c.b), c.d) << c.a << " / " << c.b;

@@ -50,10 +50,10 @@ struct FastEchoFile {
         Bytes r(std::max<std::size_t>(len, 190), 0);
         put_text(r, 0, 51, a.tag);
         put16(r, 52, a.board);
-        put16(r, 54, 7);    // conference
-        put16(r, 56, 10);   // read security
-        put16(r, 58, 20);   // write security
-        r[60] = 1;          // AKA
+        put16(r, 54, 7);   // conference
+        put16(r, 56, 10);  // read security
+        put16(r, 58, 20);  // write security
+        r[60] = 1;         // AKA
         r[61] = a.group;
         put16(r, 62, static_cast<uint16_t>(a.storage | a.type << 4));
         put_text(r, 82, 55, a.path);
