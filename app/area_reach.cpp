@@ -34,10 +34,10 @@ void append_hex(std::string& out, uint8_t b) {
     out += kHex[b & 15];
 }
 
-// A code page 437 text quoted as the dump quotes it; `ascii` writes every
-// byte above 0x7E as \xNN too.
-std::string quote(const std::string& text, bool ascii = false) {
-    std::string out = "\"";
+// Appends a code page 437 text quoted as the dump quotes it; `ascii`
+// writes every byte above 0x7E as \xNN too.
+void append_quoted(std::string& out, const std::string& text, bool ascii = false) {
+    out += '"';
     for (char ch : text) {
         const auto c = static_cast<uint8_t>(ch);
         if (c == '"' || c == '\\') {
@@ -50,6 +50,11 @@ std::string quote(const std::string& text, bool ascii = false) {
         }
     }
     out += '"';
+}
+
+std::string quote(const std::string& text, bool ascii = false) {
+    std::string out;
+    append_quoted(out, text, ascii);
     return out;
 }
 
@@ -93,14 +98,14 @@ std::string board_column(const fe::Area& a) {
 }
 
 template <class Set, class Name>
-std::string set_list(const std::vector<const Set*>& sets, Name name) {
-    if (sets.empty()) return "-";
-    std::string out;
+void append_sets(std::string& out, const std::vector<const Set*>& sets, Name name) {
+    if (sets.empty()) out += '-';
     for (const Set* s : sets) {
-        if (!out.empty()) out += ", ";
-        out += std::to_string(s->slot) + " " + quote(name(*s));
+        if (s != sets.front()) out += ", ";
+        out += std::to_string(s->slot);
+        out += ' ';
+        append_quoted(out, name(*s));
     }
-    return out;
 }
 
 std::string letters(const std::vector<char>& groups) {
@@ -121,13 +126,16 @@ bool same_tag(const std::string& a, const std::string& b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
-// Bit-parallel edit distance (one machine word per column of the shorter
-// tag, which an area set's 50-byte field keeps within 64 characters); a
-// longer first tag falls back to the plain table.
-unsigned tag_distance(const std::string& a, const std::string& b) {
-    const std::string& p = a.size() <= b.size() ? a : b;
-    const std::string& t = a.size() <= b.size() ? b : a;
-    const std::size_t m = p.size();
+TagDistance::TagDistance(const std::string& tag) : tag_(tag) {
+    if (tag_.size() > 64 || tag_.empty()) return;
+    for (std::size_t i = 0; i < tag_.size(); ++i) peq_[static_cast<uint8_t>(fold(tag_[i]))] |= uint64_t{1} << i;
+}
+
+// Bit-parallel (one machine word holds a column of the table for a tag of
+// up to 64 characters, as an area set's 50-byte field keeps it); a longer
+// tag goes through the plain table.
+unsigned TagDistance::to(const std::string& t) const {
+    const std::size_t m = tag_.size();
     if (m == 0) return static_cast<unsigned>(t.size());
     if (m > 64) {
         std::vector<unsigned> row(m + 1);
@@ -137,19 +145,17 @@ unsigned tag_distance(const std::string& a, const std::string& b) {
             row[0] = static_cast<unsigned>(j);
             for (std::size_t i = 1; i <= m; ++i) {
                 const unsigned up = row[i];
-                row[i] = std::min({row[i] + 1, row[i - 1] + 1, diag + (fold(p[i - 1]) == fold(t[j - 1]) ? 0u : 1u)});
+                row[i] = std::min({row[i] + 1, row[i - 1] + 1, diag + (fold(tag_[i - 1]) == fold(t[j - 1]) ? 0u : 1u)});
                 diag = up;
             }
         }
         return row[m];
     }
-    uint64_t peq[256] = {};
-    for (std::size_t i = 0; i < m; ++i) peq[static_cast<uint8_t>(fold(p[i]))] |= uint64_t{1} << i;
     const uint64_t last = uint64_t{1} << (m - 1);
     uint64_t pv = m == 64 ? ~uint64_t{0} : (uint64_t{1} << m) - 1, mv = 0;
     unsigned score = static_cast<unsigned>(m);
     for (char c : t) {
-        const uint64_t eq = peq[static_cast<uint8_t>(fold(c))];
+        const uint64_t eq = peq_[static_cast<uint8_t>(fold(c))];
         const uint64_t xv = eq | mv;
         const uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
         uint64_t ph = mv | ~(xh | pv);
@@ -162,6 +168,10 @@ unsigned tag_distance(const std::string& a, const std::string& b) {
         mv = ph & xv;
     }
     return score;
+}
+
+unsigned tag_distance(const std::string& a, const std::string& b) {
+    return a.size() <= b.size() ? TagDistance(a).to(b) : TagDistance(b).to(a);
 }
 
 Sets read_sets(cfg::ConstBytes file) {
@@ -224,19 +234,23 @@ std::string areas_text(const fe::AreaTable& table, const std::array<std::string,
         const auto* as = &kNoAreaSets;
         if (live && !a.tag.empty())
             if (auto it = by_tag.find(folded(a.tag)); it != by_tag.end()) as = &it->second;
-        const std::string columns[] = {std::to_string(a.number + 1u),
-                                       quote(a.tag),
-                                       group_column(a),
-                                       quote(a.lettered_group() ? group_names[a.group] : std::string()),
-                                       type_column(a),
-                                       storage_column(a),
-                                       board_column(a),
-                                       set_list(*gs, [](const GroupSet& s) { return s.name; }),
-                                       set_list(*as, [](const AreaSet& s) { return s.tag; })};
-        for (const std::string& c : columns) {
-            if (&c != columns) out += '\t';
-            out += c;
-        }
+        out += std::to_string(a.number + 1u);
+        out += '\t';
+        append_quoted(out, a.tag);
+        out += '\t';
+        out += group_column(a);
+        out += '\t';
+        append_quoted(out, a.lettered_group() ? group_names[a.group] : std::string());
+        out += '\t';
+        out += type_column(a);
+        out += '\t';
+        out += storage_column(a);
+        out += '\t';
+        out += board_column(a);
+        out += '\t';
+        append_sets(out, *gs, [](const GroupSet& s) -> const std::string& { return s.name; });
+        out += '\t';
+        append_sets(out, *as, [](const AreaSet& s) -> const std::string& { return s.tag; });
         out += '\n';
     }
     return out;
@@ -270,9 +284,10 @@ std::vector<cfg::Finding> reach_findings(const fe::AreaTable& table, const Sets&
         } else {
             what += "none" + of_all + " is tagged " + quote(s.tag, true);
             // The three closest tags, the nearer first, then in file order.
+            const TagDistance from(s.tag);
             std::vector<std::pair<unsigned, std::size_t>> best;
             for (std::size_t i = 0; i < candidates.size(); ++i) {
-                const unsigned d = tag_distance(s.tag, candidates[i]);
+                const unsigned d = from.to(candidates[i]);
                 if (best.size() == 3 && d >= best.back().first) continue;
                 best.insert(std::upper_bound(best.begin(), best.end(), std::pair{d, i}), {d, i});
                 if (best.size() > 3) best.pop_back();

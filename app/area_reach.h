@@ -31,6 +31,7 @@
 // with \" and \\ and \xNN for control bytes.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ bool same_tag(const std::string& a, const std::string& b);
 // Edit distance of two tags, compared without regard to case (insertions,
 // deletions and changes of one character each count 1).
 unsigned tag_distance(const std::string& a, const std::string& b);
+// The same from one tag to many: the tag's table is made once.
+class TagDistance {
+public:
+    explicit TagDistance(const std::string& tag);
+    unsigned to(const std::string& other) const;
+
+private:
+    std::string tag_;
+    std::array<uint64_t, 256> peq_{};  // bit i: character i of the tag, by character
+};
 
 // The text of --areas (see above); `group_names` are FastEcho's, entry 0
 // for group A, in code page 437.

@@ -237,7 +237,9 @@ TEST(AreaReachTags, DistanceAndSameness) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(areas::tag_distance(c.a, c.b), c.d) << c.a << " / " << c.b;
-        EXPECT_EQ(areas::tag_distance(c.b, c.a), c.d) << c.b << " / " << c.a;
+        // From either tag, the longer one's table too.
+        EXPECT_EQ(areas::TagDistance(c.a).to(c.b), c.d) << c.a << " / " << c.b;
+        EXPECT_EQ(areas::TagDistance(c.b).to(c.a), c.d) << c.b << " / " << c.a;
     }
 }
 
