@@ -14,11 +14,6 @@ namespace {
 
 char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
-std::string folded(std::string s) {
-    for (char& c : s) c = fold(c);
-    return s;
-}
-
 // The records of section 8 or 9 where a complete file has them.
 cfg::ConstBytes set_records(cfg::ConstBytes f, uint8_t number) {
     const cfg::SectionInfo& s = cfg::kSections[number - 1u];
@@ -121,9 +116,9 @@ std::string n_areas(std::size_t n) { return std::to_string(n) + (n == 1 ? " area
 
 }  // namespace
 
-bool same_tag(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+std::string tag_key(std::string tag) {
+    for (char& c : tag) c = fold(c);
+    return tag;
 }
 
 TagDistance::TagDistance(const std::string& tag) : tag_(tag) {
@@ -202,23 +197,11 @@ Sets read_sets(cfg::ConstBytes file) {
     return out;
 }
 
-Reach reach_of(const fe::Area& area, const Sets& sets) {
-    Reach r;
-    if (area.deleted()) return r;
-    if (area.lettered_group())
-        for (const GroupSet& s : sets.group_sets)
-            if (s.groups[area.group]) r.group_sets.push_back(&s);
-    if (!area.tag.empty())
-        for (const AreaSet& s : sets.area_sets)
-            if (same_tag(s.tag, area.tag)) r.area_sets.push_back(&s);
-    return r;
-}
-
 std::string areas_text(const fe::AreaTable& table, const std::array<std::string, 26>& group_names, const Sets& sets) {
     // The area sets by folded tag and the group sets by group, so that each
     // area costs a lookup rather than a pass over every set.
     std::unordered_map<std::string, std::vector<const AreaSet*>> by_tag;
-    for (const AreaSet& s : sets.area_sets) by_tag[folded(s.tag)].push_back(&s);
+    for (const AreaSet& s : sets.area_sets) by_tag[tag_key(s.tag)].push_back(&s);
     std::array<std::vector<const GroupSet*>, 26> by_group;
     for (const GroupSet& s : sets.group_sets)
         for (std::size_t g = 0; g < 26; ++g)
@@ -233,7 +216,7 @@ std::string areas_text(const fe::AreaTable& table, const std::array<std::string,
         const auto* gs = live && a.lettered_group() ? &by_group[a.group] : &kNoGroupSets;
         const auto* as = &kNoAreaSets;
         if (live && !a.tag.empty())
-            if (auto it = by_tag.find(folded(a.tag)); it != by_tag.end()) as = &it->second;
+            if (auto it = by_tag.find(tag_key(a.tag)); it != by_tag.end()) as = &it->second;
         out += std::to_string(a.number + 1u);
         out += '\t';
         append_quoted(out, a.tag);
@@ -263,19 +246,19 @@ std::vector<cfg::Finding> reach_findings(const fe::AreaTable& table, const Sets&
 
     std::array<bool, 26> group_held{};
     std::unordered_set<std::string> live_tags, deleted_tags;
-    std::vector<std::string> candidates;  // live tags, folded, each once, in file order
+    std::vector<std::string> candidates;  // live tags as spelled, each key once, in file order
     for (const fe::Area& a : table.areas) {
         if (a.deleted()) {
-            deleted_tags.insert(folded(a.tag));
+            deleted_tags.insert(tag_key(a.tag));
             continue;
         }
         if (a.lettered_group()) group_held[a.group] = true;
-        if (!a.tag.empty() && live_tags.insert(folded(a.tag)).second) candidates.push_back(a.tag);
+        if (!a.tag.empty() && live_tags.insert(tag_key(a.tag)).second) candidates.push_back(a.tag);
     }
 
     const cfg::Entry& tag_entry = cfg::name_entry(cfg::kAreaSets);
     for (const AreaSet& s : sets.area_sets) {
-        const std::string key = folded(s.tag);
+        const std::string key = tag_key(s.tag);
         if (live_tags.count(key)) continue;
         std::string what = lead;
         if (deleted_tags.count(key)) {

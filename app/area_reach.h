@@ -61,18 +61,13 @@ struct Sets {
     std::vector<GroupSet> group_sets;
     std::vector<AreaSet> area_sets;
     bool group_section = false, area_section = false;  // the section could be read
+                                                       // (a file may also end before it)
 };
 Sets read_sets(cfg::ConstBytes file);
 
-// The sets that reach one area, in slot order.
-struct Reach {
-    std::vector<const GroupSet*> group_sets;
-    std::vector<const AreaSet*> area_sets;
-};
-Reach reach_of(const fe::Area& area, const Sets& sets);
-
-// Echo tags are equal when they differ at most in the case of ASCII letters.
-bool same_tag(const std::string& a, const std::string& b);
+// The form of an echo tag that equal tags share: tags are equal when they
+// differ at most in the case of ASCII letters.
+std::string tag_key(std::string tag);
 // Edit distance of two tags, compared without regard to case (insertions,
 // deletions and changes of one character each count 1).
 unsigned tag_distance(const std::string& a, const std::string& b);

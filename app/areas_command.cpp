@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/area_reach.h"
+#include "config/config.h"
 #include "fastecho/areas.h"
 #include "fastecho/fastecho.h"
 #include "platform/printable.h"
@@ -39,11 +40,23 @@ int list_areas(cfg::ConstBytes config) {
     if (code != 0) return code;
 
     const Sets sets = read_sets(config);
+    std::vector<std::string> cut_sets;
+    // A file may end before sections 8 and 9 (an older one); one whose
+    // section is damaged or cut shows no set of it, and --check says why.
+    bool whole = table.cut.empty();
+    for (const auto& [number, read] : {std::pair{8, sets.group_section}, std::pair{9, sets.area_section}}) {
+        if (read || config.size() <= cfg::kSections[number - 1].header_at) continue;
+        cut_sets.push_back(std::string("MENDRIX.CFG: the ") + (number == 8 ? "group" : "area") +
+                           " sets cannot be read (section " + std::to_string(number) +
+                           " is not whole at its place): no area shows them");
+        whole = false;
+    }
     const std::string text = areas_text(table, names, sets);
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     if (std::fflush(stdout) != 0 || !written) return 2;
     for (const std::string& c : table.cut) say("FASTECHO.CFG: " + c);
-    return table.cut.empty() ? 0 : 1;
+    for (const std::string& c : cut_sets) say(c);
+    return whole ? 0 : 1;
 }
 
 std::vector<cfg::Finding> check_areas(cfg::ConstBytes config, std::vector<cfg::Finding>& fastecho) {

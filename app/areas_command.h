@@ -11,9 +11,9 @@ namespace mx::areas {
 
 // Writes the --areas text (app/area_reach.h) of FastEcho's areas and the
 // sets of `config` (a MENDRIX.CFG image) to standard output; what could
-// not be read of the areas goes to standard error, one line each.
-// 0 listed, 1 listed as far as FASTECHO.CFG holds its areas, 2 FASTECHO.CFG
-// cannot be read or is not revision 6.
+// not be read of the areas or the sets goes to standard error, one line
+// each.  0 listed, 1 listed as far as the files could be read, 2
+// FASTECHO.CFG cannot be read or is not revision 6.
 int list_areas(cfg::ConstBytes config);
 
 // Inside --check's series of FASTECHO.CFG reads (revision 6, the file

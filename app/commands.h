@@ -20,7 +20,8 @@ namespace mx {
 //     (nothing written), 2 MENDRIX.CFG cannot be read or written.
 //   --check: 0 sound, 1 findings, 2 MENDRIX.CFG cannot be read, 3 the only
 //     findings are sets that reach no FastEcho area.
-//   --areas: 0 listed, 1 listed as far as FASTECHO.CFG holds its areas,
+//   --areas: 0 listed, 1 listed as far as FASTECHO.CFG's areas and
+//     MENDRIX.CFG's sets could be read,
 //     2 MENDRIX.CFG or FASTECHO.CFG cannot be read.
 int run_text_command(const CommandLine& cl, const char* argv0);
 

@@ -223,9 +223,9 @@ TEST_F(AreaReach, HostileBytesStayEscaped) {
 }
 
 TEST(AreaReachTags, DistanceAndSameness) {
-    EXPECT_TRUE(areas::same_tag("fido.ger", "FIDO.GER"));
-    EXPECT_FALSE(areas::same_tag("FIDO.GER", "FIDO.GER2"));
-    EXPECT_FALSE(areas::same_tag("\x84", "\x8E"));  // only ASCII letters fold
+    EXPECT_EQ(areas::tag_key("fido.Ger"), areas::tag_key("FIDO.GER"));
+    EXPECT_NE(areas::tag_key("FIDO.GER"), areas::tag_key("FIDO.GER2"));
+    EXPECT_NE(areas::tag_key("\x84"), areas::tag_key("\x8E"));  // only ASCII letters fold
     const std::string a64(64, 'A'), a65(65, 'A');
     const struct {
         std::string a, b;

@@ -280,6 +280,19 @@ TEST_F(TextCommands, AreasOfACutFastEchoSayWhatWasCut) {
     EXPECT_EQ(c.out, cut);
 }
 
+TEST_F(TextCommands, AreasOfADamagedSetSectionSaySo) {
+    Bytes f = test::every_record_file();
+    f[test::kAreas - 6] = 7;  // section 9's header names another section
+    write("MENDRIX.CFG", f);
+    const Result r = run("--areas", setup());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "mendrix: MENDRIX.CFG: the area sets cannot be read (section 9 is not whole at its place): no area "
+              "shows them\n");
+    EXPECT_NE(r.out.find("\t1 \"Set 1\", "), std::string::npos);  // the group sets are still there
+    EXPECT_EQ(r.out.find("\"AREA.1\"\n"), std::string::npos);
+}
+
 TEST_F(TextCommands, AreasNeedBothFiles) {
     EXPECT_EQ(run("--areas", setup()).code, 2);  // no MENDRIX.CFG
     write("MENDRIX.CFG", test::every_record_file());
