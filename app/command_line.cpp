@@ -16,7 +16,7 @@ namespace {
 // One text command per run; --set may be repeated.
 void choose(CommandLine& cl, TextCommand c) {
     if (cl.command != TextCommand::None && cl.command != c)
-        cl.error = "use only one of --dump, --load, --set and --check";
+        cl.error = "use only one of --dump, --load, --set, --check and --areas";
     cl.command = c;
 }
 
@@ -45,6 +45,8 @@ constexpr std::array kOptions = {
            }},
     Option{"check", 0, nullptr, "report what is wrong with MENDRIX.CFG, change nothing",
            [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Check); }},
+    Option{"areas", 0, nullptr, "list FastEcho's areas with the sets that reach each one",
+           [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Areas); }},
 };
 
 const Option* find_long(std::span<const Option> options, const std::string& name) {

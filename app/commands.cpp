@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/areas_command.h"
 #include "app/startup.h"
 #include "config/config.h"
 #include "config/settings_text.h"
@@ -24,7 +25,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
+constexpr int kUsage = 2, kRefused = 1, kCannot = 2, kOnlyUnreached = 3;
 
 void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
@@ -139,7 +140,7 @@ int check() {
         cannot_read(cfg::config_path);
         return kCannot;
     }
-    std::vector<cfg::Finding> fe_findings;
+    std::vector<cfg::Finding> fe_findings, unreached;
     cfg::FastEchoFacts facts;
     bool have_fe = false;
     if (find_fastecho(fe_findings)) {
@@ -155,6 +156,7 @@ int check() {
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
                 for (std::size_t b = 0; b < 42; ++b)
                     facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
+            unreached = areas::check_areas(f, fe_findings);
         }
         fe::fe_read(fe::fastecho_path, fe::FE_CLOSE, 0);
         const uint16_t mailer = fe::mailer_bits() & 3;
@@ -164,9 +166,28 @@ int check() {
     std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
     findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());
     std::string text;
+    // Sets that reach no FastEcho area come last: they are findings of
+    // their own kind, which alone give their own exit code.
     for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
+    for (const cfg::Finding& x : unreached) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
-    return findings.empty() ? 0 : 1;
+    if (!findings.empty()) return 1;
+    return unreached.empty() ? 0 : kOnlyUnreached;
+}
+
+// --areas: FastEcho's areas with the sets that reach each one.
+int show_areas() {
+    Bytes f;
+    if (!cfg::read_config_file(f)) {
+        cannot_read(cfg::config_path);
+        return kCannot;
+    }
+    std::vector<cfg::Finding> no_fastecho;
+    if (!find_fastecho(no_fastecho)) {
+        for (const cfg::Finding& x : no_fastecho) say(x.where + ": " + x.what);
+        return kCannot;
+    }
+    return areas::list_areas(f);
 }
 
 }  // namespace
@@ -184,6 +205,7 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
     switch (cl.command) {
     case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
     case TextCommand::Check: return check();
+    case TextCommand::Areas: return show_areas();
     case TextCommand::Load: {
         std::string text;
         if (!read_text_file(cl.file, text)) {
