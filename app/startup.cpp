@@ -244,13 +244,18 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
 
     cfg::report_error = ui::show_message;
     cfg::ask_overwrite = ui::ask_overwrite;
-    if (load_or_create_config() == 2) {
-        give_screen_back(*scope.term, saved_text, saved_back);
-        return 99;
-    }
-    ui::draw_title_line();
+    try {
+        if (load_or_create_config() == 2) {
+            give_screen_back(*scope.term, saved_text, saved_back);
+            return 99;
+        }
+        ui::draw_title_line();
 
-    main_loop();
+        main_loop();
+    } catch (const LeaveRequested&) {
+        // ESC in a window too small to show the screen: the program ends
+        // as from the menu bar; nothing is saved.
+    }
 
     cfg::section6.clear();
     cfg::section6.shrink_to_fit();
