@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -376,7 +376,7 @@ private:
         lone_esc_at_.reset();
         if (n < 2 || n > 8 || (b[0] != '[' && b[0] != 'O') || gap >= EscWait::kMaxMs) return false;
         for (std::size_t i = 1; i + 1 < n; ++i)
-            if (b[i] < 0x30 || b[i] > 0x3F) return false;  // parameter bytes
+            if (b[i] < 0x30 || b[i] > 0x3F) return false;      // parameter bytes
         if (b[n - 1] < 0x40 || b[n - 1] > 0x7E) return false;  // the final byte
         esc_wait_.late_rest(static_cast<int>(gap));
         return true;

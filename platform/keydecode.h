@@ -54,10 +54,10 @@ private:
     void sequence_done();
 
     State state_ = State::Ground;
-    bool esc_read_before_ = false;  // the pending ESC came in an earlier read
+    bool esc_read_before_ = false;    // the pending ESC came in an earlier read
     bool open_across_reads_ = false;  // a read ended inside the sequence being decoded
     bool split_seen_ = false;
-    std::string params_;            // parameter bytes of the CSI/SS3 sequence
+    std::string params_;  // parameter bytes of the CSI/SS3 sequence
     bool params_overflow_ = false;
     char32_t cp_ = 0;                // UTF-8 character being assembled
     int need_ = 0;                   // continuation bytes still to come

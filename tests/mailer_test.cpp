@@ -266,8 +266,9 @@ TEST_F(SpecialBoards, UserWindowTellsWhyThereAreNoNames) {
     screen() = h.term.snapshots.at(2);  // in the user window
     // Which key closes the window, and why there are no names.
     const std::string told = "F10 closes. Mailer file not found: " + dir.path + "/fdSETUP.FD (FD)";
-    EXPECT_EQ(row_text(25, 1, 80), told.size() <= 80 ? told + std::string(80 - told.size(), ' ')
-                                                     : "F10 closes. Mailer file not found: ..." + told.substr(told.size() - 42));
+    EXPECT_EQ(row_text(25, 1, 80), told.size() <= 80
+                                       ? told + std::string(80 - told.size(), ' ')
+                                       : "F10 closes. Mailer file not found: ..." + told.substr(told.size() - 42));
     screen() = h.term.snapshots.at(3);  // back in the list
     EXPECT_EQ(row_text(25, 1, 66), "Allow only single Users access to special boards, use F10 to save ");
 }
@@ -290,10 +291,10 @@ TEST_F(SpecialBoards, UserWindowSaysWhichKeyClosesIt) {
         screen() = h.term.snapshots.at(i);
         return row_text(25, 1, 80);
     };
-    EXPECT_EQ(row25(2), hint + std::string(80 - hint.size(), ' '));   // at ESC
+    EXPECT_EQ(row25(2), hint + std::string(80 - hint.size(), ' '));    // at ESC
     EXPECT_EQ(row25(3), leave + std::string(80 - leave.size(), ' '));  // ESC refused
     EXPECT_EQ(row25(4), leave + std::string(80 - leave.size(), ' '));  // "q" as well
-    EXPECT_EQ(row25(5), hint + std::string(80 - hint.size(), ' '));   // Down moved: the hint again
+    EXPECT_EQ(row25(5), hint + std::string(80 - hint.size(), ' '));    // Down moved: the hint again
     EXPECT_EQ(h.term.remaining(), 0u);
 }
 

@@ -227,8 +227,7 @@ uint8_t run_form(Form& f) {
         if (!refused.empty()) {
             if (fd.kind == Kind::Groups || fd.kind == Kind::Custom)
                 show_help_line(padded(refused.c_str(), static_cast<std::size_t>(f.help_width)).c_str());
-            else
-                show_refusal(refused, f.help_width);
+            else show_refusal(refused, f.help_width);
             refused.clear();
         }
         bool typed_now = false;
