@@ -73,6 +73,9 @@ check_layout() {
   local page="$p/share/man/man1/mendrix.1$man"
   { if [ -n "$man" ]; then gzip -dc "$page"; else cat "$page"; fi; } 2>/dev/null |
     grep -q "^\.TH MENDRIX 1 .*\"mendrix $version\"" || fail "mendrix.1 does not carry version $version"
+  page="$p/share/man/man1/mendrix-sort.1$man"
+  { if [ -n "$man" ]; then gzip -dc "$page"; else cat "$page"; fi; } 2>/dev/null |
+    grep -q "^\.TH MENDRIX-SORT 1 .*\"mendrix $version\"" || fail "mendrix-sort.1 does not carry version $version"
   for f in README.md CHANGELOG.md LICENSE; do
     cmp -s "$source_dir/$f" "$p/share/doc/mendrix/$f" || fail "share/doc/mendrix/$f differs from the source"
   done
