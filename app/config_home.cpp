@@ -61,7 +61,7 @@ bool make_config_home(const ConfigHome& home) {
 }
 
 std::string chosen_by(const ConfigHome& home) {
-    if (!*home.variable) return "";
+    if (!*home.variable) return " (MENDRIX not set)";
     return std::string(" (") + home.variable + ")";
 }
 

@@ -29,8 +29,8 @@ ConfigHome choose_config_home(const std::string& program_dir);
 // when it cannot be made.
 bool make_config_home(const ConfigHome& home);
 
-// " (MENDRIX)", " (XDG_CONFIG_HOME)", ... for a message naming a path of
-// `home`; "" for the program's directory.
+// " (MENDRIX)", " (XDG_CONFIG_HOME)", " (HOME)" for a message naming a path
+// of `home`; " (MENDRIX not set)" for the program's directory.
 std::string chosen_by(const ConfigHome& home);
 
 }  // namespace mx

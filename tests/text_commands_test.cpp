@@ -109,8 +109,9 @@ TEST_F(TextCommands, DumpOfAMissingFileFailsAndCreatesNothing) {
     const Result r = run("--dump");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + ": No such file or directory"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + " (MENDRIX not set): No such file or directory"),
+        std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
 }
@@ -228,7 +229,8 @@ TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
     fs::create_directory(dir / "MENDRIX.CFG");
     const Result r = run("--check", setup());
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + ": it is a directory"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + " (MENDRIX not set): it is a directory"),
+              std::string::npos)
         << r.err;
 }
 
