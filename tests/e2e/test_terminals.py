@@ -6,6 +6,7 @@ are back afterwards and the exit status names the signal), Alt+letter keys
 slowly (ESCDELAY), and control bytes in FE (printed as visible escapes)."""
 import os
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -70,6 +71,9 @@ class Terminals(DemoCase):
     def test_unknown_term_falls_back_and_says_so_once(self):
         for term, used in (("xterm-kitty", "xterm-256color"), ("alacritty", "xterm-256color"), (None, "xterm-256color")):
             with self.subTest(term=term):
+                # A machine with ncurses-term describes alacritty: no fallback there.
+                if term and subprocess.run(["infocmp", term], capture_output=True).returncode == 0:
+                    self.skipTest("this machine describes %s" % term)
                 prefix = "unset TERM; " if term is None else ""
                 t = self.start(env={"TERM": term} if term else None, prefix=prefix)
                 wait_create_prompt(t, self.cfg)
