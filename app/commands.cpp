@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,14 +32,16 @@ void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printa
 
 // "cannot read PATH: why", the reason found again from the file itself, as
 // the readers refuse FIFOs, devices and directories without opening them.
-void cannot_read(const std::string& path) {
+// MENDRIX.CFG is named by its full path and what chose its directory.
+void cannot_read(const std::string& path, bool config = false) {
     struct stat st;
     std::string why;
     if (::stat(path.c_str(), &st) != 0) why = std::strerror(errno);
     else if (S_ISDIR(st.st_mode)) why = "it is a directory";
     else if (!S_ISREG(st.st_mode)) why = "not a regular file";
     else if (::access(path.c_str(), R_OK) != 0) why = std::strerror(errno);
-    say("cannot read " + path + (why.empty() ? "" : ": " + why));
+    const std::string named = config ? hostfs::full_path(path) + chosen_by(config_home) : path;
+    say("cannot read " + named + (why.empty() ? "" : ": " + why));
 }
 
 bool write_out(std::string_view text) {
@@ -61,7 +64,8 @@ int dump(const char* file) {
     Bytes f;
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
-        cannot_read(file ? file : cfg::config_path);
+        if (file) cannot_read(file);
+        else cannot_read(cfg::config_path, true);
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
@@ -93,7 +97,11 @@ int load(const std::string& text, Where where) {
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
         if (hostfs::exists(cfg::config_path)) {
-            cannot_read(cfg::config_path);
+            cannot_read(cfg::config_path, true);
+            return kCannot;
+        }
+        if (!make_config_home(config_home)) {
+            say("cannot create " + config_home.dir + chosen_by(config_home) + ": " + std::strerror(errno));
             return kCannot;
         }
         before = cfg::new_config_image();  // a missing file is created first
@@ -115,6 +123,12 @@ int load(const std::string& text, Where where) {
     return written ? 0 : kCannot;
 }
 
+// Which variable chose FASTECHO.CFG's directory, for the findings.
+std::string fe_variable() {
+    const char* fe = std::getenv("FE");
+    return fe && *fe ? " (FE)" : " (FE not set)";
+}
+
 // FASTECHO.CFG as start-up finds it: the directory in FE, or the current one.
 bool find_fastecho(std::vector<cfg::Finding>& out) {
     switch (build_fastecho_path()) {
@@ -128,7 +142,7 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
         return false;
     }
     if (!hostfs::exists(fe::fastecho_path)) {
-        out.push_back({"FASTECHO.CFG", "not found at " + fe::fastecho_path});
+        out.push_back({"FASTECHO.CFG", "not found at " + hostfs::full_path(fe::fastecho_path) + fe_variable()});
         return false;
     }
     return true;
@@ -137,7 +151,7 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
 int check() {
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        cannot_read(cfg::config_path);
+        cannot_read(cfg::config_path, true);
         return kCannot;
     }
     std::vector<cfg::Finding> fe_findings, unreached;
@@ -145,7 +159,8 @@ int check() {
     bool have_fe = false;
     if (find_fastecho(fe_findings)) {
         if (fe::fe_read(fe::fastecho_path, fe::FE_OPEN, 0) != fe::FE_OK) {
-            fe_findings.push_back({"FASTECHO.CFG", "cannot be read: " + fe::fastecho_path});
+            fe_findings.push_back(
+                {"FASTECHO.CFG", "cannot be read: " + hostfs::full_path(fe::fastecho_path) + fe_variable()});
         } else if (fe::revision() != 6) {
             fe_findings.push_back({"FASTECHO.CFG", "is revision " + std::to_string(fe::revision()) + ", not 6"});
         } else {

@@ -119,7 +119,10 @@ TEST_F(TextCommands, DumpOfAMissingFileFailsAndCreatesNothing) {
     const Result r = run("--dump");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + " (MENDRIX not set): No such file or directory"),
+        std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
 }
 
@@ -198,7 +201,7 @@ TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
     EXPECT_NE(r.out.find("ra.group[7]: the list clears this record: its name starts with \"*\"\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("netmail.aka: FastEcho's address 5 is not set\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD\n"),
+    EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD (FD)\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(config(), f);  // the check writes nothing
@@ -208,7 +211,8 @@ TEST_F(TextCommands, CheckWithoutFastEchoSaysSo) {
     write("MENDRIX.CFG", test::every_record_file());
     const Result r = run("--check");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "FASTECHO.CFG: not found at .\\FASTECHO.CFG\n");
+    // The full host path, and that FE was not set.
+    EXPECT_EQ(r.out, "FASTECHO.CFG: not found at " + (dir / "FASTECHO.CFG").string() + " (FE not set)\n");
 }
 
 // FE goes through the start-up's expansion and limits; each failure is named.
@@ -221,7 +225,7 @@ TEST_F(TextCommands, CheckNamesWhyFeGivesNoFastEcho) {
         {"FE='$[MX_SELF]' MX_SELF='$[MX_SELF]'", "FE: its references never end (a variable refers to itself)\n"},
         {"FE='$[MX_L]$[MX_L]' MX_L=" + a100, "FE: does not expand within 121 characters\n"},
         {"FE=" + std::string(109, 'd'), "FE: names a directory longer than 108 characters\n"},
-        {"FE='$[MX_L]\\\\' MX_L=fe", "FASTECHO.CFG: not found at fe\\FASTECHO.CFG\n"},
+        {"FE='$[MX_L]\\\\' MX_L=fe", "FASTECHO.CFG: not found at " + (dir / "fe/FASTECHO.CFG").string() + " (FE)\n"},
     };
     for (const auto& c : cases) {
         const Result r = run("--check", c.env);
@@ -235,7 +239,9 @@ TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
     fs::create_directory(dir / "MENDRIX.CFG");
     const Result r = run("--check", setup());
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: it is a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + " (MENDRIX not set): it is a directory"),
+              std::string::npos)
+        << r.err;
 }
 
 // ---- FastEcho's areas ------------------------------------------------------------
