@@ -39,6 +39,9 @@ left_behind() {
   fi
 }
 
+source scripts/build_dir.sh
+fresh_build_dir build
+fresh_build_dir build-asan
 cmake --preset release "${strict[@]}"
 cmake --build --preset release -j"$jobs"
 ctest --preset release --no-tests=error -j"$jobs" </dev/null || status=1
@@ -55,7 +58,7 @@ left_behind sanitizers || status=1
 # them, and the sorter's tests there: file offsets and sizes that follow a
 # file's length must not depend on the machine's word size.
 if echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null && [ -d /usr/src/googletest ]; then
-  cmake -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
+  cmake -B build-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
   i386_targets=(sort sort_tests)
   [ -e /usr/lib32/libncursesw.so ] && i386_targets+=(mendrix)   # lib32ncurses-dev
   cmake --build build-i386 -j"$jobs" --target "${i386_targets[@]}"
