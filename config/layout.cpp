@@ -20,8 +20,8 @@ uint32_t get_u32(const Bytes& b, uint64_t at) {
 
 void put_header(Bytes& b, uint64_t at, uint8_t number, uint32_t next) {
     if (at + kHeaderSize > b.size()) return;
-    b[at] = number;
-    b[at + 1] = 0;
+    b[static_cast<std::size_t>(at)] = number;
+    b[static_cast<std::size_t>(at) + 1] = 0;
     cfg::put_u32(b, static_cast<std::size_t>(at + 2), next);
 }
 
@@ -63,7 +63,7 @@ WalkResult walk(const Bytes& f, unsigned wanted) {
             return r;
         }
         if (pos + kHeaderSize > size) return r;
-        const uint8_t number = f[pos];
+        const uint8_t number = f[static_cast<std::size_t>(pos)];
         if (number == wanted) {
             r.status = Walk::Found;
             r.header_at = pos;
@@ -97,7 +97,7 @@ bool save_keeps_the_rest(const Bytes& f) {
         if (pos + kHeaderSize > size) return true;
         const uint64_t next = get_u32(f, pos + 2);
         if (next < pos + kHeaderSize) return false;
-        if (next >= size || f[pos] == 9) return true;
+        if (next >= size || f[static_cast<std::size_t>(pos)] == 9) return true;
         pos = next;
     }
 }
@@ -113,7 +113,7 @@ bool chain_sound(const Bytes& f) {
         if (pos + kHeaderSize > size) return true;
         const uint64_t next = get_u32(f, pos + 2);
         if (next < pos + kHeaderSize) return false;
-        if (next >= size || f[pos] == 9) return true;
+        if (next >= size || f[static_cast<std::size_t>(pos)] == 9) return true;
         pos = next;
     }
 }
@@ -126,7 +126,7 @@ bool inside_a_section(const Bytes& f, uint64_t at, uint64_t n) {
     const uint64_t size = f.size();
     uint64_t pos = 0;
     while (pos + kHeaderSize <= size) {
-        const uint8_t number = f[pos];
+        const uint8_t number = f[static_cast<std::size_t>(pos)];
         const uint64_t next = get_u32(f, pos + 2);
         if (next < pos + kHeaderSize || number < 1 || number > kSections.size()) return false;
         const uint64_t end = std::min(next, size);

@@ -7,7 +7,8 @@
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
 #                     python3, SQLite, clang-14 with its fuzzer runtime,
-#                     clang-format-14, lintian, xterm, Xvfb and xdotool
+#                     clang-format-14, lintian, xterm, Xvfb and xdotool,
+#                     and on x86 the 32-bit compilers and ncurses
 #                     (scripts/test.sh)
 set -euo pipefail
 mode="${1:-build}"
@@ -53,6 +54,13 @@ if [ "$mode" = test ]; then
   need_cmd xterm xterm   # tests/e2e/test_xterm.py: a real xterm window
   need_cmd Xvfb xvfb     # on a virtual display,
   need_cmd xdotool xdotool   # keys typed through the X server
+  # The 32-bit build of both programs and the sorter's tests
+  # (cmake/i386.cmake), on x86 only.
+  if [ "$(uname -m)" = x86_64 ]; then
+    [ -d /usr/lib/gcc/x86_64-linux-gnu/"$(gcc -dumpversion 2>/dev/null)"/32 ] || missing+=(g++-multilib)
+    [ -e /usr/lib32/libncursesw.so ] || missing+=(lib32ncurses-dev)
+    [ -d /usr/src/googletest ] || missing+=(googletest)
+  fi
   if [ ! -f /usr/include/gtest/gtest.h ] || ! have_gtest_lib; then
     missing+=(libgtest-dev googletest)
   fi

@@ -53,6 +53,20 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}" \
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   ctest --preset asan --no-tests=error -j"$jobs" </dev/null || status=1
 left_behind sanitizers || status=1
+
+# Both programs as 32-bit ones (build-i386/), where the compiler can make
+# them, and the sorter's tests there: file offsets and sizes that follow a
+# file's length must not depend on the machine's word size.
+if echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null && [ -d /usr/src/googletest ]; then
+  cmake -B build-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
+  i386_targets=(sort sort_tests)
+  [ -e /usr/lib32/libncursesw.so ] && i386_targets+=(mendrix)   # lib32ncurses-dev
+  cmake --build build-i386 -j"$jobs" --target "${i386_targets[@]}"
+  ctest --test-dir build-i386 -L sort --no-tests=error -j"$jobs" </dev/null || status=1
+  left_behind i386 || status=1
+else
+  echo "no 32-bit compiler (g++-multilib) or GoogleTest sources: the 32-bit sort tests are skipped" >&2
+fi
 MENDRIX_WERROR=ON FUZZ_SECONDS="${FUZZ_SECONDS:-15}" FUZZ_PARALLEL="${FUZZ_PARALLEL:-$jobs}" \
   bash scripts/fuzz.sh </dev/null || status=1
 if [ "$status" -ne 0 ]; then

@@ -9,6 +9,7 @@ namespace mx::sort {
 KeyRanges::KeyRanges(std::size_t size, std::vector<std::uint8_t> splitters)
     : size_(size), count_(splitters.size() / size), splitters_(std::move(splitters)) {
     if (count_ > 0) build(0, count_, 0);
+    build_table();
     shared_.assign(count_ + 1, 0);
     for (std::size_t b = 1; b < count_; ++b) {
         shared_[b] = static_cast<std::uint8_t>(common_prefix(splitter(b - 1), splitter(b), size_));
@@ -71,6 +72,28 @@ std::uint32_t KeyRanges::build(std::size_t lo, std::size_t hi, std::size_t from)
     return index;
 }
 
+// Worth it only where most records end up in it: where at least half the
+// splitters differ in those bits from the splitter before.
+void KeyRanges::build_table() {
+    if (count_ == 0 || count_ >= kInTree) return;
+    const std::size_t at = nodes_[0].offset;
+    if (at + 2 > size_) return;
+    auto pair_of = [&](std::size_t i) {
+        return (std::size_t{splitter(i)[at]} << 8 | splitter(i)[at + 1]) >> kTableShift;
+    };
+    std::size_t distinct = 1;
+    for (std::size_t i = 1; i < count_; ++i) distinct += pair_of(i) != pair_of(i - 1) ? 1 : 0;
+    if (distinct * 2 < count_) return;
+    table_.assign(std::size_t{1} << (16 - kTableShift), kInTree);
+    // Bits no splitter has put a record between the splitters below and
+    // above them.
+    std::size_t next = 0;  // first splitter whose bits are not below v
+    for (std::size_t v = 0; v < table_.size(); ++v) {
+        while (next < count_ && pair_of(next) < v) ++next;
+        if (next == count_ || pair_of(next) != v) table_[v] = static_cast<std::uint16_t>(next);
+    }
+}
+
 namespace {
 
 // How many of 16 keys are below `key`: independent comparisons, no branches.
@@ -103,7 +126,7 @@ std::size_t KeyRanges::lower_bound(const Node& node, std::uint64_t key) const {
 // differ; a key no splitter of the node has places the record between two
 // of them; one they share leads to the node of the splitters that share it,
 // or, when only one does, to a comparison of the rest with that splitter.
-std::size_t KeyRanges::find(const std::uint8_t* record, bool& equal) const {
+std::size_t KeyRanges::search(const std::uint8_t* record, bool& equal) const {
     equal = false;
     if (count_ == 0) return 0;
     for (std::uint32_t n = 0;;) {

@@ -33,7 +33,20 @@ public:
     const std::uint8_t* splitter(std::size_t i) const { return splitters_.data() + i * size_; }
 
     // The bucket of `record`, or, with `equal` set, the splitter it equals.
-    std::size_t find(const std::uint8_t* record, bool& equal) const;
+    std::size_t find(const std::uint8_t* record, bool& equal) const {
+        if (!table_.empty()) {
+            const Node& root = nodes_[0];
+            const std::size_t at = root.offset;
+            if (at == 0 || std::memcmp(record, splitters_.data(), at) == 0) {
+                const std::uint16_t b = table_[(std::size_t{record[at]} << 8 | record[at + 1]) >> kTableShift];
+                if (b != kInTree) {
+                    equal = false;
+                    return b;
+                }
+            }
+        }
+        return search(record, equal);
+    }
 
     // Leading bytes that every record of bucket `b` has, and those bytes.
     std::size_t shared(std::size_t b) const { return shared_[b]; }
@@ -64,6 +77,8 @@ private:
     };
     static constexpr std::uint32_t kSingle = UINT32_MAX;
     std::uint32_t build(std::size_t lo, std::size_t hi, std::size_t from);
+    void build_table();
+    std::size_t search(const std::uint8_t* record, bool& equal) const;
     std::size_t lower_bound(const Node& node, std::uint64_t key) const;
 
     std::size_t size_;
@@ -75,6 +90,13 @@ private:
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> children_;
     std::vector<std::uint8_t> shared_;  // per bucket
+    // In front of the nodes, where the splitters mostly differ in the top
+    // 12 bits of their two bytes after the bytes all of them share: the
+    // bucket of a record by those bits, or kInTree where a splitter has
+    // them too. 8 KiB, so that it stays in the nearest cache.
+    static constexpr std::uint16_t kInTree = UINT16_MAX;
+    static constexpr int kTableShift = 4;
+    std::vector<std::uint16_t> table_;
 };
 
 // Chooses at most `wanted - 1` splitters from `sample` (records of `size`

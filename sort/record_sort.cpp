@@ -151,7 +151,9 @@ struct Plan {
     std::size_t sort_bytes = 0;  // per sorting thread
 };
 
-// Buckets of about half a sorting thread's memory, as many as the sample
+// Buckets of about half a sorting thread's memory (at most half of
+// `cache_bucket`, so that a bucket's sort stays in the cache on few cores
+// too), as many as the sample
 // can place evenly and the bucket buffers allow; when the buffers limit
 // them, the larger buckets are sorted in parts, still on every core (fewer
 // threads with room for whole buckets left most cores idle on large
@@ -164,7 +166,8 @@ Plan plan_buckets(std::uint64_t records, std::size_t samples, const SortSettings
     std::size_t total = 0;
     for (int k = 0; k < kWorkFileCount; ++k) {
         const std::size_t per_bucket =
-            std::max<std::size_t>(1, s.sort_memory / threads / 2 / WorkFile::memory_for(kWorkRecordSize[k], 1));
+            std::max<std::size_t>(1, std::min(s.sort_memory / threads, s.cache_bucket) / 2 /
+                                         static_cast<std::size_t>(WorkFile::memory_for(kWorkRecordSize[k], 1)));
         plan.buckets[k] =
             static_cast<std::size_t>(std::clamp<std::uint64_t>((records + per_bucket - 1) / per_bucket, 1, most));
         total += plan.buckets[k];
@@ -202,7 +205,7 @@ Plan plan_buckets(std::uint64_t records, std::size_t samples, const SortSettings
 bool sort_all_in_memory(const std::uint8_t* input, std::size_t count, unsigned threads,
                         const std::array<Writer*, 2 * kWorkFileCount>& outputs) {
     auto sort_file = [&](unsigned k) {
-        SortArena arena(WorkFile::memory_for(kWorkRecordSize[k], count), 0,
+        SortArena arena(static_cast<std::size_t>(WorkFile::memory_for(kWorkRecordSize[k], count)), 0,
                         std::max<std::size_t>(count, 1) * kWorkRecordSize[k]);
         WorkFile::sort_in_memory(static_cast<int>(k), input, count, arena, *outputs[k], *outputs[kWorkFileCount + k]);
     };
@@ -226,7 +229,7 @@ bool sort_records(int input, const struct stat& st, const SortSettings& s,
                   const std::array<Writer*, 2 * kWorkFileCount>& outputs, SortReport* report) {
     const bool positional = S_ISREG(st.st_mode);
     std::size_t per_record = kInputRecordSize;
-    for (std::size_t size : kWorkRecordSize) per_record += WorkFile::memory_for(size, 1);
+    for (std::size_t size : kWorkRecordSize) per_record += static_cast<std::size_t>(WorkFile::memory_for(size, 1));
     const std::size_t direct = s.direct_memory / per_record;
     const std::size_t block = std::max<std::size_t>(s.block_records, 1);
 

@@ -31,6 +31,8 @@ struct SortSettings {
     std::size_t private_buffer = 512;
     // Sort areas of all threads that sort buckets.
     std::size_t sort_memory = 40 << 20;
+    // Buckets are planned at half of this at most, whatever the threads' share.
+    std::size_t cache_bucket = 2 << 20;
     // Input records one thread reads and distributes at a time.
     std::size_t block_records = 2048;
     // The sample: this many places of the input, this many records each.

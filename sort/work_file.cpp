@@ -263,8 +263,8 @@ std::string WorkFile::work_name(int file) { return "tolvar." + std::to_string(fi
 
 std::string WorkFile::result_name(int file) { return "tolvar.$$" + std::to_string(file + 1); }
 
-std::size_t WorkFile::memory_for(std::size_t size, std::uint64_t count) {
-    return size == 8 ? count * 8 : align8(count * size) + count * sizeof(SortEntry);
+std::uint64_t WorkFile::memory_for(std::size_t size, std::uint64_t count) {
+    return size == 8 ? count * 8 : (count * size + 7) / 8 * 8 + count * sizeof(SortEntry);
 }
 
 WorkFile::WorkFile(int file, KeyRanges ranges)
@@ -306,11 +306,12 @@ std::size_t WorkFile::load(Reader& reader, std::size_t bucket, std::size_t count
 }
 
 void WorkFile::sort_bucket(std::size_t bucket, SortArena& arena, Writer& work, Writer& result) {
-    const std::uint64_t n = buckets_[bucket].records;
-    if (memory_for(size_, n) > arena.sort_bytes()) {
+    if (memory_for(size_, buckets_[bucket].records) > arena.sort_bytes()) {
         sort_in_parts(bucket, arena, work, result);
         return;
     }
+    // It fits in memory, so in a size_t too.
+    const auto n = static_cast<std::size_t>(buckets_[bucket].records);
     const bool present = bucket < ranges_.splitters() && present_[bucket].load();
     Reader reader(store(bucket), buckets_[bucket].extents, arena.read_buffer(), arena.read_bytes());
     SortLayout layout(arena.sort_area(), size_, n);

@@ -148,8 +148,9 @@ public:
     // `work` and `result`; `arena` must hold them (see memory_for).
     static void sort_in_memory(int file, const std::uint8_t* input, std::size_t count, SortArena& arena, Writer& work,
                                Writer& result);
-    // Sort memory for `count` records of `size` bytes sorted at once.
-    static std::size_t memory_for(std::size_t size, std::uint64_t count);
+    // Sort memory for `count` records of `size` bytes sorted at once (in 64
+    // bits: a bucket's count on a 32-bit machine may need more than it has).
+    static std::uint64_t memory_for(std::size_t size, std::uint64_t count);
 
     // "tolvar.1$$" ... "tolvar.5$$" and "tolvar.$$1" ... "tolvar.$$5".
     static std::string work_name(int file);

@@ -345,7 +345,7 @@ TEST_F(FeReader, OversizedExtensionLengthEndsWithTheFile) {
             if (c.block_at) {
                 const Bytes b = block12();
                 if (!c.size) {
-                    const Bytes zeros(c.block_at - kHeaderSize, 0);
+                    const Bytes zeros(static_cast<std::size_t>(c.block_at - kHeaderSize), 0);
                     ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), kHeaderSize),
                               static_cast<ssize_t>(zeros.size()));
                 }

@@ -175,7 +175,7 @@ struct SpecialBoards : ::testing::Test {
         }
         mailer_setup_image.fill(0);
         for (std::size_t i = 0; i < 10; ++i) {
-            const std::string n = "User number " + std::to_string(i) + " long name";
+            const std::string n = std::string("User number ").append(std::to_string(i)).append(" long name");
             std::memcpy(&mailer_setup_image[10069 + 45 * i], n.c_str(), n.size() + 1);
         }
         set_fe(300, 1);

@@ -23,6 +23,7 @@ struct Rng {
         return z ^ (z >> 31);
     }
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+    std::uint64_t below64(std::uint64_t n) { return next() % n; }
 };
 
 const std::vector<std::string> kNets = {"FIDO", "RU", "SU", "Z2", "N5020", "R50", "AFTN", "fido", "PVT", "EUROPE"};
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
         put_text(r + 96, description);
         // The reference: a batch stamp, then the record number; one in a
         // thousand records repeats an earlier reference.
-        const std::uint64_t reference = (i > 0 && rng.below(1000) == 0) ? rng.below(i) : i;
+        const std::uint64_t reference = (i > 0 && rng.below(1000) == 0) ? rng.below64(i) : i;
         char text[24];
         std::snprintf(text, sizeof text, "%08llu%08llu", static_cast<unsigned long long>(20240101),
                       static_cast<unsigned long long>(reference % 100000000));

@@ -32,8 +32,9 @@ int main() {
     if (in < 0) return 0;
     int out[10];
     for (int k = 0; k < 5; ++k) {
-        out[k] = ::open(("tolvar." + std::to_string(k + 1) + "$$").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        out[5 + k] = ::open(("tolvar.$$" + std::to_string(k + 1)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const std::string k1 = std::to_string(k + 1);
+        out[k] = ::open(std::string("tolvar.").append(k1).append("$$").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        out[5 + k] = ::open(std::string("tolvar.$$").append(k1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (out[k] < 0 || out[5 + k] < 0) return 1;
     }
     std::vector<char> buffer(8192 * kRecord);
