@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,10 +63,12 @@ struct TerminalScope {
     std::unique_ptr<Terminal> term;
     void (*previous_report)(const std::string&) = cfg::report_error;
     bool (*previous_ask)(const std::string&) = cfg::ask_overwrite;
+    void (*previous_wait)(const std::string&) = cfg::report_wait;
     ~TerminalScope() {
         cfg::close_config();
         cfg::report_error = previous_report;
         cfg::ask_overwrite = previous_ask;
+        cfg::report_wait = previous_wait;
         set_terminal(nullptr);
     }
 };
@@ -96,6 +99,31 @@ bool ask_create() {
     }
     ui::restore_screen(ui::SaveArea::Question);
     return create;
+}
+
+// A write that waits for another program says so on row 25 while it waits;
+// the row is as before afterwards.
+void show_wait(const std::string& text) {
+    static std::array<uint8_t, 160> kept{};
+    static bool showing = false;
+    CellScreen& s = screen();
+    if (!text.empty() && !showing) {
+        for (int c = 0; c < 80; ++c) {
+            kept[static_cast<std::size_t>(2 * c)] = s.ch(25, c + 1);
+            kept[static_cast<std::size_t>(2 * c + 1)] = s.attr(25, c + 1);
+        }
+        showing = true;
+        const int row = s.cur_row, col = s.cur_col;
+        std::string line = text.substr(0, 80);
+        line.resize(80, ' ');
+        ui::put_text_at(25, 1, ui::colour::NormalText, ui::colour::NormalBack, line);
+        s.goto_rc(row, col);
+    } else if (text.empty() && showing) {
+        for (int c = 0; c < 80; ++c)
+            s.set_cell(25, c + 1, kept[static_cast<std::size_t>(2 * c)], kept[static_cast<std::size_t>(2 * c + 1)]);
+        showing = false;
+    }
+    if (Terminal* t = terminal()) t->present(s);
 }
 
 }  // namespace
@@ -167,6 +195,15 @@ std::string mendrix_directory(const char* argv0) {
     return dir;
 }
 
+int lock_wait_ms() {
+    const char* v = std::getenv("MENDRIX_LOCK_WAIT");
+    if (!v || !*v) return cfg::kDefaultLockWaitMs;
+    char* end = nullptr;
+    const long secs = std::strtol(v, &end, 10);
+    if (*end != 0 || secs < 0 || secs > 3600) return cfg::kDefaultLockWaitMs;
+    return static_cast<int>(secs * 1000);
+}
+
 void build_program_paths(const char* argv0) {
     const std::string dir = mendrix_directory(argv0);
     cfg::config_path = dir + "MENDRIX.CFG";
@@ -231,6 +268,8 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
 
     cfg::report_error = ui::show_message;
     cfg::ask_overwrite = ui::ask_overwrite;
+    cfg::report_wait = show_wait;
+    cfg::set_lock_wait(lock_wait_ms());
     if (load_or_create_config() == 2) {
         give_screen_back(*scope.term, saved_text, saved_back);
         return 99;

@@ -44,6 +44,11 @@ FePath build_fastecho_path();
 // argument 0 names no directory (started through PATH).
 std::string mendrix_directory(const char* argv0);
 
+// How long a write of MENDRIX.CFG waits for another program's write:
+// MENDRIX_LOCK_WAIT in seconds (0 to 3600) when set, otherwise
+// cfg::kDefaultLockWaitMs.
+int lock_wait_ms();
+
 // Builds cfg::config_path and help_path in mendrix_directory(argv0).
 void build_program_paths(const char* argv0);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "config/catalogue.h"
 #include "config/layout.h"
@@ -41,6 +42,7 @@ bool answer_no(const std::string&) { return false; }
 
 void (*report_error)(const std::string& text) = no_report;
 bool (*ask_overwrite)(const std::string& text) = answer_no;
+void (*report_wait)(const std::string& text) = no_report;
 
 namespace {
 
@@ -59,6 +61,9 @@ struct Session {
     std::string backup_problem;    // why the last try failed
     bool shared = false;           // another mendrix had the file open at the load
     hostfs::FileLock lock;
+    std::string lock_for;               // the path the lock was taken for
+    std::vector<std::string> told;      // files not ours, told once each
+    int wait_ms = kDefaultLockWaitMs;   // how long a writer waits for the lock
 };
 Session& session() {
     static Session s;
@@ -143,12 +148,64 @@ bool replace(const Bytes& f, const char* what) {
     return ok;
 }
 
-// Holds the write lock shared with other mendrix programs for one
-// read-change-write of the file.
+// Opens the lock for the file in use (once per file).
+void open_lock() {
+    Session& s = session();
+    if (s.lock_for == config_path) return;
+    s.lock_for = config_path;
+    s.shared = s.lock.acquire(config_path);
+}
+
+// What recovery found: an update undone, files that are not ours.
+void tell_recovery(const hostfs::Recovery& r) {
+    Session& s = session();
+    if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
+    if (r.left_alone)
+        report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+    for (const std::string& f : r.found) {
+        if (std::find(s.told.begin(), s.told.end(), f) != s.told.end()) continue;
+        s.told.push_back(f);
+        report_error("Found next to MENDRIX.CFG:\n" + f);
+    }
+}
+
+// One write of the file: the write lock shared with other mendrix programs,
+// held for the read, the change and the write, then an update that a crash
+// interrupted is finished or undone before anything is read.  `ok` is false
+// when the lock could not be had (the operator was told; nothing may be
+// written).  Scopes nest: the outermost one holds the lock.
 struct WriteScope {
-    WriteScope() { session().lock.begin_write(); }
+    bool ok = false;
+    bool held = false;
+    explicit WriteScope(const char* what = nullptr) {
+        Session& s = session();
+        open_lock();
+        const int wait = s.wait_ms;
+        held = s.lock.begin_write(wait, [wait](bool waiting) {
+            report_wait(waiting ? "MENDRIX.CFG is being written by another program; waiting up to " +
+                                      std::to_string((wait + 999) / 1000) + " s"
+                                : std::string());
+        });
+        ok = held;
+        if (!held) {
+            if (what) {
+                const std::string& p = s.lock.problem();
+                report(std::string("MENDRIX.CFG ") + what + ": " +
+                       (p.empty() ? "another program kept it locked for " + std::to_string((wait + 999) / 1000) +
+                                        " s;\nnothing was written (try again)"
+                                  : p));
+            }
+            return;
+        }
+        tell_recovery(hostfs::recover(config_path, backup_path()));
+    }
     ~WriteScope() { end(); }
-    void end() { session().lock.end_write(); }
+    void end() {
+        if (held) session().lock.end_write();
+        held = false;
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
 };
 
 const char* const kChangedElsewhere = "MENDRIX.CFG was changed by another program since it was read:";
@@ -181,13 +238,21 @@ void set_image(const Bytes& img) {
 // Before the first read: an in-place update that a crash interrupted is
 // undone and the temporary files of an interrupted save are removed, while
 // this program holds the write lock (so that another mendrix in the middle
-// of its own save is not disturbed).
+// of its own save is not disturbed).  Without the lock the file is read as
+// it stands, and a journal found beside it is told.
+void tell_unlocked_read() {
+    const hostfs::FileLock& lock = session().lock;
+    // A directory that allows no new file is no news while nothing is written.
+    if (!lock.cannot_be_made())
+        report(lock.problem().empty() ? "MENDRIX.CFG is locked by another program; it was read as it stands"
+                                      : "MENDRIX.CFG: " + lock.problem());
+    if (hostfs::pending_update(config_path))
+        report("MENDRIX.CFG: an update of it is unfinished (its journal is there); it was read as it stands");
+}
+
 void recover_before_load() {
     WriteScope w;
-    const hostfs::Recovery r = hostfs::recover(config_path, backup_path());
-    if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
-    if (r.left_alone)
-        report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+    if (!w.ok) tell_unlocked_read();
 }
 
 // The image and what this program knows of the file after reading `f`
@@ -229,7 +294,8 @@ Load load_config() {
     s.backup_done = false;
     s.backup_reported = false;
     s.backup_problem.clear();
-    s.shared = s.lock.acquire(config_path);
+    s.lock_for.clear();
+    open_lock();
     recover_before_load();
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
@@ -248,11 +314,27 @@ void create_config() {
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     zero_images();
-    if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+    WriteScope w("not created");
+    if (!w.ok || !replace(new_file_image(), "not created") || !read_file(f)) f.clear();
     take_loaded(f);
 }
 
-void close_config() { session().lock.release(); }
+void close_config() {
+    session().lock.release();
+    session().lock_for.clear();
+}
+
+void set_lock_wait(int ms) { session().wait_ms = ms; }
+
+struct TextTransaction::Scope : WriteScope {
+    using WriteScope::WriteScope;
+};
+
+TextTransaction::TextTransaction(bool writing) : scope_(std::make_unique<Scope>(writing ? "not changed" : nullptr)) {
+    if (!writing && !scope_->ok) tell_unlocked_read();
+}
+TextTransaction::~TextTransaction() = default;
+bool TextTransaction::ok() const { return scope_->ok; }
 
 // Writes sections 1 to 6 at their fixed places; every byte from 14584 on stays
 // as it was.  This is only sound when the file's own chain lets the fixed
@@ -270,8 +352,9 @@ void save_config() {
     if (s.base.size() != kImageSize) s.base = mine;
     bool mine_wins = false;
     for (;;) {
+        WriteScope w("not saved");
+        if (!w.ok) return;
         backup_once();
-        WriteScope w;
         FileBuffer buffer;
         Bytes& f = buffer.bytes;
         if (!read_file(f)) {
@@ -388,8 +471,9 @@ Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) 
 bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start) {
     const SectionInfo* target = info(number);
     if (!target || target->record_size == 0) return false;
+    WriteScope lock("section not added");
+    if (!lock.ok) return false;
     backup_once();
-    WriteScope lock;
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     if (!read_file(f)) {
@@ -447,8 +531,9 @@ bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
 bool write_patches(const std::vector<Patch>& patches) {
     bool overwrite = false;
     for (;;) {
+        WriteScope w("not written");
+        if (!w.ok) return false;
         backup_once();
-        WriteScope w;
         FileBuffer buffer;
         Bytes& f = buffer.bytes;
         if (!read_file(f)) {
@@ -493,6 +578,41 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
 
 std::vector<uint8_t> new_config_image() { return new_file_image(); }
 
+std::vector<Patch> patches_between(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
+    // The headers of `from`'s chain, as far as it can be followed.
+    std::vector<uint64_t> headers;
+    for (uint64_t pos = 0; pos + kHeaderSize <= from.size() && headers.size() < 64;) {
+        headers.push_back(pos);
+        const uint64_t next = get_u32(from, pos + 2);
+        if (next < pos + kHeaderSize) break;
+        pos = next;
+    }
+    // Whether an unchanged stretch [a, b) holds a byte of a header.
+    const auto holds_header = [&headers](uint64_t a, uint64_t b) {
+        for (const uint64_t h : headers)
+            if (h < b && a < h + kHeaderSize) return true;
+        return false;
+    };
+    std::vector<Patch> out;
+    const std::size_t n = std::min(from.size(), to.size());
+    for (std::size_t i = 0; i < n;) {
+        if (from[i] == to[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        // Runs a few equal bytes apart go into one patch, unless a header
+        // lies between them.
+        for (std::size_t j = end; j < n && j < end + 8; ++j)
+            if (from[j] != to[j] && !holds_header(end, j)) end = j + 1;
+            else if (from[j] != to[j]) break;
+        out.push_back(Patch{static_cast<uint32_t>(i), Bytes(to.begin() + static_cast<std::ptrdiff_t>(i),
+                                                            to.begin() + static_cast<std::ptrdiff_t>(end))});
+        i = end;
+    }
+    return out;
+}
+
 bool read_config_file(std::vector<uint8_t>& out) {
     out.clear();
     if (!read_file(out)) return false;
@@ -508,8 +628,9 @@ bool read_config_file(std::vector<uint8_t>& out) {
 }
 
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before) {
+    WriteScope w("not written");
+    if (!w.ok) return false;
     backup_once();
-    WriteScope w;
     FileBuffer buffer;
     const Bytes& now = buffer.bytes;
     const bool there = read_file(buffer.bytes);

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,30 @@ uint8_t load_section6_array();
 void refresh_image();
 // Gives up the lock on the file at the end of the run.
 void close_config();
+
+// Every write of the file takes the write lock that mendrix programs share,
+// waiting for it at most this long (the operator is told after a moment);
+// without it nothing is written.
+inline constexpr int kDefaultLockWaitMs = 10000;
+void set_lock_wait(int ms);
+
+// A text command's whole read-change-write (writing) or read (not writing)
+// under the write lock, after an interrupted update has been finished or
+// undone.  ok() is false when the lock could not be had: a writer then
+// writes nothing (the reason has been reported), a reader reads the file as
+// it stands.
+class TextTransaction {
+public:
+    explicit TextTransaction(bool writing);
+    ~TextTransaction();
+    TextTransaction(const TextTransaction&) = delete;
+    TextTransaction& operator=(const TextTransaction&) = delete;
+    bool ok() const;
+
+private:
+    struct Scope;
+    std::unique_ptr<Scope> scope_;
+};
 // The full path of MENDRIX.BAK, next to MENDRIX.CFG.
 std::string backup_path();
 
@@ -108,6 +133,10 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
 // A newly created file: the nine headers of the fixed layout, every data
 // byte zero (what load_config creates).
 std::vector<uint8_t> new_config_image();
+// The changed byte ranges between two images of one length, as patches
+// for write_patches: changes a few bytes apart share one patch, but never
+// across a section header of `from` whose bytes stay the same.
+std::vector<Patch> patches_between(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to);
 // Reads MENDRIX.CFG as it stands; false when it cannot be opened or read.
 bool read_config_file(std::vector<uint8_t>& out);
 // Replaces MENDRIX.CFG by `image` in one crash-safe write (creating it when
@@ -124,5 +153,8 @@ extern void (*report_error)(const std::string& text);
 // Asks whether to overwrite what another program changed; true for yes.
 // Installed by the program; the default answers no.
 extern bool (*ask_overwrite)(const std::string& text);
+// Says, without waiting for a key, that a write waits for another program
+// (an empty text: the wait is over).  Default: does nothing.
+extern void (*report_wait)(const std::string& text);
 
 }  // namespace mx::cfg
