@@ -61,9 +61,9 @@ struct Session {
     std::string backup_problem;    // why the last try failed
     bool shared = false;           // another mendrix had the file open at the load
     hostfs::FileLock lock;
-    std::string lock_for;               // the path the lock was taken for
-    std::vector<std::string> told;      // files not ours, told once each
-    int wait_ms = kDefaultLockWaitMs;   // how long a writer waits for the lock
+    std::string lock_for;              // the path the lock was taken for
+    std::vector<std::string> told;     // files not ours, told once each
+    int wait_ms = kDefaultLockWaitMs;  // how long a writer waits for the lock
 };
 Session& session() {
     static Session s;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -437,8 +437,8 @@ Recovery recover(const std::string& dos_path, const std::string& also_dos_path) 
     struct stat jst;
     if (::lstat(journal.c_str(), &jst) == 0) {
         const std::string why = not_ours(jst, cfg);
-        const int jfd = why.empty() ? ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)
-                                    : -1;
+        const int jfd =
+            why.empty() ? ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC) : -1;
         if (!why.empty()) {
             r.found.push_back(found_text(journal, why));
         } else if (jfd >= 0 && still_names(journal, jfd)) {
