@@ -5,7 +5,7 @@
 #                     pkg-config, ncurses (scripts/run-demo.sh)
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
-#                     python3, SQLite, clang-14 with its fuzzer runtime,
+#                     python3, strace, SQLite, clang-14 with its fuzzer runtime,
 #                     clang-format-14, lintian (scripts/test.sh; the default)
 set -euo pipefail
 mode="${1:-test}"
@@ -42,6 +42,7 @@ fi
 if [ "$mode" = test ]; then
   need_cmd tmux tmux
   need_cmd python3 python3
+  need_cmd strace strace   # the order of a save's system calls (tests/e2e/test_shared_directory.py)
   need_cmd lintian lintian   # the package test checks the .deb with it
   need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
   need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
