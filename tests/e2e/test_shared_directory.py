@@ -311,21 +311,31 @@ class SharedDirectory(DemoCase):
                                                                   rounds, counts["old"], counts["new"]),
                       file=sys.stderr)
 
+    def interrupt_update(self):
+        """An in-place update of a 0600 file killed at its third write: after
+        MENDRIX.BAK and the journal, before the file itself; then part of
+        the new contents is written, as a crash leaves it."""
+        self.reset(linked=True)
+        os.chmod(self.cfg, 0o600)
+        subprocess.run([STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                        "inject=write:signal=KILL:when=3", "./mendrix", "--set", "system.name=Torn"],
+                       cwd=self.dir, env=dict(os.environ, MENDRIX=self.dir), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        left = self.leftovers()
+        self.assertTrue(left, "no update was left unfinished")
+        for n in left:   # the journal and the lock: the file's owner and mode, not more
+            st = os.lstat(os.path.join(self.dir, n))
+            self.assertEqual((stat.S_IMODE(st.st_mode), st.st_uid), (0o600, os.stat(self.cfg).st_uid), n)
+        with open(self.cfg, "r+b") as f:
+            f.seek(NAME_AT)
+            f.write(b"To")
+        return [os.path.join(self.dir, n) for n in left]
+
     @unittest.skipUnless(STRACE, "needs strace")
     def test_commands_after_an_interrupted_update_put_the_file_back_first(self):
         for follow in (["--set", "system.name=After"], ["--check"], ["--dump"]):
             with self.subTest(follow[0]):
-                self.reset(linked=True)
-                # Killed at its third write: after MENDRIX.BAK and the journal,
-                # before the file itself.
-                subprocess.run([STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                                "inject=write:signal=KILL:when=3", "./mendrix", "--set", "system.name=Torn"],
-                               cwd=self.dir, env=dict(os.environ, MENDRIX=self.dir), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-                self.assertTrue(self.leftovers(), "no update was left unfinished")
-                with open(self.cfg, "r+b") as f:   # part of it written, as a crash leaves it
-                    f.seek(NAME_AT)
-                    f.write(b"To")
+                self.interrupt_update()
                 r = self.mx(*follow)
                 self.assertIn("interrupted update was undone", r.stderr)
                 self.assertEqual(self.leftovers(), [])
@@ -336,6 +346,21 @@ class SharedDirectory(DemoCase):
                         self.assertEqual(f.read(), self.start_bytes)
                 else:
                     self.assertEqual(self.cfg_bytes(), self.start_bytes)
+
+    @unittest.skipUnless(STRACE and os.geteuid() == 0, "needs strace and a second user (root to set up)")
+    def test_a_journal_of_another_user_is_never_applied(self):
+        # The journal is the leftover with contents (the lock file is empty).
+        journals = [p for p in self.interrupt_update() if os.path.getsize(p) > 0]
+        self.assertEqual(len(journals), 1)
+        journal = journals[0]
+        os.chown(journal, OTHER_UID, OTHER_UID)
+        torn, before = self.cfg_bytes(), self.state_of(journal)
+        for args in (["--check"], ["--set", "system.name=After"]):
+            r = self.mx(*args)
+            self.assertEqual(self.cfg_bytes(), torn, "another user's journal was applied")
+            self.assertEqual(self.state_of(journal), before)
+            self.assertIn(journal, r.stderr)
+        self.assertEqual(r.returncode, 2, "updated in place without a journal")
 
     # ---- the order of system calls ------------------------------------------
     @unittest.skipUnless(STRACE, "needs strace")
