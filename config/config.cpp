@@ -2,6 +2,7 @@
 #include "config/config.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -177,10 +178,10 @@ void tell_recovery(const hostfs::Recovery& r) {
 struct WriteScope {
     bool ok = false;
     bool held = false;
-    explicit WriteScope(const char* what = nullptr) {
+    explicit WriteScope(const char* what = nullptr, int longest_ms = INT_MAX) {
         Session& s = session();
         open_lock();
-        const int wait = s.wait_ms;
+        const int wait = std::min(s.wait_ms, longest_ms);
         held = s.lock.begin_write(wait, [wait](bool waiting) {
             report_wait(waiting ? "MENDRIX.CFG is being written by another program; waiting up to " +
                                       std::to_string((wait + 999) / 1000) + " s"
@@ -250,8 +251,12 @@ void tell_unlocked_read() {
         report("MENDRIX.CFG: an update of it is unfinished (its journal is there); it was read as it stands");
 }
 
+// The start waits only a short while: another mendrix's write takes far
+// less, and the screen is not held up for a lock that someone keeps.
+constexpr int kStartWaitMs = 2000;
+
 void recover_before_load() {
-    WriteScope w;
+    WriteScope w(nullptr, kStartWaitMs);
     if (!w.ok) tell_unlocked_read();
 }
 
