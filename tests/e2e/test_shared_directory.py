@@ -5,8 +5,8 @@
   planted symbolic link, hard link, file of another owner, group-writable
   file, FIFO and directory is never followed, applied, written or removed,
   and the operator is told where it is.
-- Two loops of --set side by side with a save in the terminal among them:
-  every run that says it succeeded has its value in the file.
+- Two loops of --set side by side with a save and a start in the terminal
+  among them: every run succeeds and has its value in the file.
 - A lock held by another program: the screen and the text commands do not
   hang; the wait is told and bounded, and nothing is written without it.
 - --set and --load killed at many moments, by rename and in place: the file
@@ -208,18 +208,26 @@ class SharedDirectory(DemoCase):
         t.text("Console.Sysop")
         t.keys("F10")
         t.wait_for_text("Enter some System-Settings", row=25)
+        # A second start among them disturbs no command (its clean-up of an
+        # interrupted save waits for the lock).
+        t2 = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe + "/", "MENDRIX": ""}, cwd=self.dir).start()
+        self.addCleanup(t2.kill)
+        t2.wait_for(lambda rows: "open in another mendrix" in "".join(rows), what="the note that it is shared")
+        t2.keys("Enter")
+        t2.wait_for_text(MENU_HELP, row=25)
+        t2.keys("Escape")
+        t2.ended(timeout=5)
         for p in loops:
             self.assertEqual(p.wait(timeout=240), 0)
-        dump = self.mx("--dump").stdout
-        ran = 0
+        dump = set(self.mx("--dump").stdout.splitlines())
+        runs = []
         for log in logs:
             with open(log) as f:
-                for line in f:
-                    i, code = line.split()
-                    ran += 1
-                    if code == "0":
-                        self.assertIn('ra.group[%s].comment = "Run %s"' % (i, i), dump)
-        self.assertEqual(ran, 80)
+                runs += [line.split() for line in f]
+        self.assertEqual(len(runs), 80)
+        self.assertEqual([i for i, code in runs if code != "0"], [], "runs that failed")
+        self.assertEqual([i for i, _ in runs if 'ra.group[%s].comment = "Run %s"' % (i, i) not in dump], [],
+                         "runs whose value is lost")
         self.assertEqual(self.name_in_file(), "Console.Sysop")
         t.keys("Escape")
         t.ended(timeout=5)
