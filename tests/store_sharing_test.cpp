@@ -355,6 +355,28 @@ TEST_F(SharedFile, StartRemovesOnlyTheTemporariesOfAnInterruptedSave) {
 
 // ---- Two mendrix programs -----------------------------------------------------
 
+// A lock file that is not mendrix's (here a directory in its place): the
+// file is still read, every write is refused with the reason and the path,
+// and the directory is left where it is.
+TEST_F(SharedFile, NothingIsWrittenWithoutTheLock) {
+    put(complete_file());
+    fs::create_directory(path(".MENDRIX.CFG.lock"));
+    load();
+    ASSERT_FALSE(g_reports.empty());
+    EXPECT_NE(g_reports[0].find(path(".MENDRIX.CFG.lock") + ": a directory"), std::string::npos) << g_reports[0];
+    g_reports.clear();
+    set_text(&cfg::section1[kNameAt], "Locked.Out");
+    cfg::save_config();
+    const uint8_t rec[1] = {9};
+    EXPECT_FALSE(cfg::write_bytes(kS8, rec, 1));
+    ASSERT_EQ(g_reports.size(), 2u);
+    for (const std::string& r : g_reports) EXPECT_NE(r.find("lock file cannot be used"), std::string::npos) << r;
+    EXPECT_EQ(get(), complete_file());
+    EXPECT_FALSE(fs::exists(path("MENDRIX.BAK")));
+    cfg::close_config();
+    EXPECT_TRUE(fs::is_directory(path(".MENDRIX.CFG.lock")));
+}
+
 TEST_F(SharedFile, SecondProgramIsToldAndTheLockFileGoesWithTheLast) {
     put(complete_file());
     int ready[2], go[2];
