@@ -86,7 +86,7 @@ int dump(const char* file) {
     if (!file) settled = std::make_unique<cfg::TextTransaction>(false);
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
-        cannot_read(file ? file : cfg::config_path);
+        cannot_read(file ? file : cfg::store().path);
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
@@ -102,8 +102,8 @@ int load(const std::string& text, Where where) {
     Bytes before;
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
-        if (hostfs::exists(cfg::config_path)) {
-            cannot_read(cfg::config_path);
+        if (hostfs::exists(cfg::store().path)) {
+            cannot_read(cfg::store().path);
             return kCannot;
         }
         before = cfg::new_config_image();  // a missing file is created first
@@ -148,7 +148,7 @@ int check() {
     const cfg::TextTransaction settled(false);
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        cannot_read(cfg::config_path);
+        cannot_read(cfg::store().path);
         return kCannot;
     }
     std::vector<cfg::Finding> fe_findings;
@@ -184,16 +184,19 @@ int check() {
 }  // namespace
 
 int run_text_command(const CommandLine& cl, const char* argv0) {
+    // One store for the command, given up (with its lock) when it ends.
+    cfg::Store store;
+    const cfg::UseStore use(store);
     build_program_paths(argv0);
     // The store's messages come as lines (the first says what happened,
     // the last names the file): one line of standard error each.
-    cfg::report_error = [](const std::string& text) {
+    cfg::store().report_error = [](const std::string& text) {
         std::size_t from = 0;
         for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
             say(text.substr(from, nl - from));
         say(text.substr(from));
     };
-    cfg::report_wait = [](const std::string& text) {
+    cfg::store().report_wait = [](const std::string& text) {
         if (!text.empty()) say(text);
     };
     cfg::set_lock_wait(lock_wait_ms());

@@ -61,14 +61,14 @@ std::string own_executable_dir() {
 // Gives the installed terminal up on every way out of run_mendrix.
 struct TerminalScope {
     std::unique_ptr<Terminal> term;
-    void (*previous_report)(const std::string&) = cfg::report_error;
-    bool (*previous_ask)(const std::string&) = cfg::ask_overwrite;
-    void (*previous_wait)(const std::string&) = cfg::report_wait;
+    void (*previous_report)(const std::string&) = cfg::store().report_error;
+    bool (*previous_ask)(const std::string&) = cfg::store().ask_overwrite;
+    void (*previous_wait)(const std::string&) = cfg::store().report_wait;
     ~TerminalScope() {
         cfg::close_config();
-        cfg::report_error = previous_report;
-        cfg::ask_overwrite = previous_ask;
-        cfg::report_wait = previous_wait;
+        cfg::store().report_error = previous_report;
+        cfg::store().ask_overwrite = previous_ask;
+        cfg::store().report_wait = previous_wait;
         set_terminal(nullptr);
     }
 };
@@ -88,7 +88,7 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
 // the prompt afterwards.
 bool ask_create() {
     ui::save_screen(ui::SaveArea::Question);
-    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "", hostfs::full_path(cfg::config_path));
+    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "", hostfs::full_path(cfg::store().path));
     ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
                   "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
     bool create = false;
@@ -206,18 +206,18 @@ int lock_wait_ms() {
 
 void build_program_paths(const char* argv0) {
     const std::string dir = mendrix_directory(argv0);
-    cfg::config_path = dir + "MENDRIX.CFG";
+    cfg::store().path = dir + "MENDRIX.CFG";
     help_path = dir + "MENDRIX.HLP";
 }
 
 bool check_config_directory() {
-    if (hostfs::exists(cfg::config_path)) return true;
-    const std::filesystem::path file = hostfs::resolve(cfg::config_path);
+    if (hostfs::exists(cfg::store().path)) return true;
+    const std::filesystem::path file = hostfs::resolve(cfg::store().path);
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
-    std::printf("\n\nUnable to create %s: %s, aborting!\n\n", printable(hostfs::full_path(cfg::config_path)).c_str(),
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n", printable(hostfs::full_path(cfg::store().path)).c_str(),
                 std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
@@ -226,6 +226,12 @@ bool check_config_directory() {
 }
 
 int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
+    cfg::Store store;
+    return run_mendrix(argv0, open_terminal, store);
+}
+
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal, cfg::Store& store) {
+    const cfg::UseStore use(store);
     if (const FePath fe_path = build_fastecho_path(); fe_path != FePath::Built) {
         if (fe_path == FePath::Endless)
             std::printf(
@@ -266,9 +272,9 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
     ui::hide_cursor();
     ui::draw_desktop();
 
-    cfg::report_error = ui::show_message;
-    cfg::ask_overwrite = ui::ask_overwrite;
-    cfg::report_wait = show_wait;
+    cfg::store().report_error = ui::show_message;
+    cfg::store().ask_overwrite = ui::ask_overwrite;
+    cfg::store().report_wait = show_wait;
     cfg::set_lock_wait(lock_wait_ms());
     if (load_or_create_config() == 2) {
         give_screen_back(*scope.term, saved_text, saved_back);
@@ -278,8 +284,8 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
 
     main_loop();
 
-    cfg::section6.clear();
-    cfg::section6.shrink_to_fit();
+    cfg::store().section6.clear();
+    cfg::store().section6.shrink_to_fit();
     give_screen_back(*scope.term, saved_text, saved_back);
     return 0;
 }

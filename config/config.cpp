@@ -1,4 +1,5 @@
-// One file on purpose: every operation below shares one private session (what was read, MENDRIX.BAK, the lock).
+// One file on purpose: every operation below works on the store in use and
+// its private session (what was read, MENDRIX.BAK, the lock).
 #include "config/config.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 
 namespace mx::cfg {
 
-std::string config_path;
-
 const std::array<SectionInfo, 9> kSections{{
     {1, 0, 356, 0, 362},
     {2, 362, 36, 0, 404},
@@ -27,13 +26,6 @@ const std::array<SectionInfo, 9> kSections{{
     {9, 667396, kRecordsPerSection* kAreaSetSize, kAreaSetSize, 777052},
 }};
 
-std::array<uint8_t, 356> section1{};
-std::array<uint8_t, 36> section2{};
-std::array<uint8_t, 280> section3{};
-std::array<uint8_t, 39> section4{};
-std::array<uint8_t, 67> section5{};
-std::vector<uint8_t> section6;
-
 namespace {
 
 void no_report(const std::string&) {}
@@ -41,21 +33,11 @@ bool answer_no(const std::string&) { return false; }
 
 }  // namespace
 
-void (*report_error)(const std::string& text) = no_report;
-bool (*ask_overwrite)(const std::string& text) = answer_no;
-void (*report_wait)(const std::string& text) = no_report;
-
-namespace {
-
-const char* const kDamaged = "MENDRIX.CFG is damaged: its section headers cannot be followed";
-
-using namespace layout;
-
 // ---- What this program knows of the file ---------------------------------
-struct Session {
-    Bytes base;     // image as this program last read or wrote it
-    Bytes seen;     // file bytes as last read or written, range by range
-    Bytes startup;  // the file as read at start-up: MENDRIX.BAK
+struct Store::Session {
+    layout::Bytes base;     // image as this program last read or wrote it
+    layout::Bytes seen;     // file bytes as last read or written, range by range
+    layout::Bytes startup;  // the file as read at start-up: MENDRIX.BAK
     bool have_startup = false;
     bool backup_done = false;
     bool backup_reported = false;  // a failed backup is reported once
@@ -66,10 +48,42 @@ struct Session {
     std::vector<std::string> told;     // files not ours, told once each
     int wait_ms = kDefaultLockWaitMs;  // how long a writer waits for the lock
 };
-Session& session() {
-    static Session s;
+
+Store::Store(std::string dos_path)
+    : path(std::move(dos_path)),
+      report_error(no_report),
+      ask_overwrite(answer_no),
+      report_wait(no_report),
+      session_(std::make_unique<Session>()) {}
+
+Store::~Store() = default;
+
+namespace {
+
+Store*& in_use() {
+    static Store* s = nullptr;
     return s;
 }
+
+}  // namespace
+
+Store& store() {
+    if (Store* s = in_use()) return *s;
+    static Store own;
+    return own;
+}
+
+UseStore::UseStore(Store& s) : previous_(in_use()) { in_use() = &s; }
+UseStore::~UseStore() { in_use() = previous_; }
+
+namespace {
+
+const char* const kDamaged = "MENDRIX.CFG is damaged: its section headers cannot be followed";
+
+using namespace layout;
+
+using Session = Store::Session;
+Session& session() { return store().session(); }
 
 // A buffer for one whole read of the file, borrowed for one operation and
 // given back for the next: a 777 KB file read into new storage each time
@@ -92,10 +106,10 @@ struct FileBuffer {
     }
 };
 
-bool read_file(Bytes& f) { return hostfs::read_into(config_path, f); }
+bool read_file(Bytes& f) { return hostfs::read_into(store().path, f); }
 
 // A message about MENDRIX.CFG: its first line, then the full path.
-void report(const std::string& text) { report_error(text + "\n" + hostfs::full_path(config_path)); }
+void report(const std::string& text) { store().report_error(text + "\n" + hostfs::full_path(store().path)); }
 
 // Copies `n` bytes of `f` at `at` into the kept view of the file.
 void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
@@ -125,9 +139,9 @@ bool unchanged_since_seen(const Bytes& f, uint64_t at, uint64_t n) {
 void backup_once() {
     Session& s = session();
     // A read-only file is not written at all, so it needs no backup.
-    if (s.backup_done || !s.have_startup || hostfs::read_only(config_path)) return;
+    if (s.backup_done || !s.have_startup || hostfs::read_only(store().path)) return;
     std::string why;
-    if (hostfs::write_copy(backup_path(), s.startup, config_path, &why)) {
+    if (hostfs::write_copy(backup_path(), s.startup, store().path, &why)) {
         s.backup_done = true;
         s.backup_problem.clear();
         return;
@@ -139,11 +153,11 @@ void backup_once() {
 bool replace(const Bytes& f, const char* what) {
     Session& s = session();
     std::string why;
-    const bool ok = hostfs::replace_file(config_path, f, &why);
+    const bool ok = hostfs::replace_file(store().path, f, &why);
     if (!ok) report(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
     if (ok && !s.backup_problem.empty() && !s.backup_reported) {
         s.backup_reported = true;
-        report_error(s.backup_problem);
+        store().report_error(s.backup_problem);
     }
     s.backup_problem.clear();
     return ok;
@@ -152,9 +166,9 @@ bool replace(const Bytes& f, const char* what) {
 // Opens the lock for the file in use (once per file).
 void open_lock() {
     Session& s = session();
-    if (s.lock_for == config_path) return;
-    s.lock_for = config_path;
-    s.shared = s.lock.acquire(config_path);
+    if (s.lock_for == store().path) return;
+    s.lock_for = store().path;
+    s.shared = s.lock.acquire(store().path);
 }
 
 // What recovery found: an update undone, files that are not ours.
@@ -166,7 +180,7 @@ void tell_recovery(const hostfs::Recovery& r) {
     for (const std::string& f : r.found) {
         if (std::find(s.told.begin(), s.told.end(), f) != s.told.end()) continue;
         s.told.push_back(f);
-        report_error("Found next to MENDRIX.CFG:\n" + f);
+        store().report_error("Found next to MENDRIX.CFG:\n" + f);
     }
 }
 
@@ -183,9 +197,9 @@ struct WriteScope {
         open_lock();
         const int wait = std::min(s.wait_ms, longest_ms);
         held = s.lock.begin_write(wait, [wait](bool waiting) {
-            report_wait(waiting ? "MENDRIX.CFG is being written by another program; waiting up to " +
-                                      std::to_string((wait + 999) / 1000) + " s"
-                                : std::string());
+            store().report_wait(waiting ? "MENDRIX.CFG is being written by another program; waiting up to " +
+                                              std::to_string((wait + 999) / 1000) + " s"
+                                        : std::string());
         });
         ok = held;
         if (!held) {
@@ -198,7 +212,7 @@ struct WriteScope {
             }
             return;
         }
-        tell_recovery(hostfs::recover(config_path, backup_path()));
+        tell_recovery(hostfs::recover(store().path, backup_path()));
     }
     ~WriteScope() { end(); }
     void end() {
@@ -212,28 +226,29 @@ struct WriteScope {
 const char* const kChangedElsewhere = "MENDRIX.CFG was changed by another program since it was read:";
 
 void zero_images() {
-    section1.fill(0);
-    section2.fill(0);
-    section3.fill(0);
-    section4.fill(0);
-    section5.fill(0);
+    store().section1.fill(0);
+    store().section2.fill(0);
+    store().section3.fill(0);
+    store().section4.fill(0);
+    store().section5.fill(0);
 }
 
 uint8_t* image_part(std::size_t i) {
-    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(), section5.data()};
+    uint8_t* const parts[5] = {store().section1.data(), store().section2.data(), store().section3.data(),
+                               store().section4.data(), store().section5.data()};
     return parts[i];
 }
 
 Bytes image_now() {
     Bytes img(kImageSize, 0);
     for (std::size_t i = 0; i < 5; ++i) std::memcpy(&img[kImageAt[i]], image_part(i), kSections[i].data_size);
-    std::memcpy(&img[kImageAt[5]], section6.data(), std::min(section6.size(), kSection6Bytes));
+    std::memcpy(&img[kImageAt[5]], store().section6.data(), std::min(store().section6.size(), kSection6Bytes));
     return img;
 }
 
 void set_image(const Bytes& img) {
     for (std::size_t i = 0; i < 5; ++i) std::memcpy(image_part(i), &img[kImageAt[i]], kSections[i].data_size);
-    section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
+    store().section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
 }
 
 // Before the first read: an in-place update that a crash interrupted is
@@ -247,7 +262,7 @@ void tell_unlocked_read() {
     if (!lock.cannot_be_made())
         report(lock.problem().empty() ? "MENDRIX.CFG is locked by another program; it was read as it stands"
                                       : "MENDRIX.CFG: " + lock.problem());
-    if (hostfs::pending_update(config_path))
+    if (hostfs::pending_update(store().path))
         report("MENDRIX.CFG: an update of it is unfinished (its journal is there); it was read as it stands");
 }
 
@@ -269,7 +284,7 @@ void take_loaded(Bytes& f) {
     if (damaged) report(kDamaged);
     set_image(img);
     s.base = img;
-    s.have_startup = !f.empty() || hostfs::exists(config_path);
+    s.have_startup = !f.empty() || hostfs::exists(store().path);
     copy_into(s.seen, f);
     std::swap(s.startup, f);
     if (s.shared)
@@ -281,7 +296,7 @@ void take_loaded(Bytes& f) {
 }  // namespace
 
 std::string backup_path() {
-    std::string p = config_path;
+    std::string p = store().path;
     const std::size_t dot = p.find_last_of('.');
     const std::size_t sep = p.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
@@ -305,7 +320,7 @@ Load load_config() {
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     if (!read_file(f)) {
-        if (!hostfs::exists(config_path)) return Load::Missing;
+        if (!hostfs::exists(store().path)) return Load::Missing;
         // The file is there but cannot be read: creating it would wipe the
         // operator's settings, so the program does not start on it.
         report("MENDRIX.CFG cannot be read");
@@ -351,7 +366,7 @@ void save_config() {
     {  // every save sets the format marker
         const Entry& marker = entry("file.format_marker");
         std::string why;
-        apply_value(marker, marker.place, "Y", section1, why);
+        apply_value(marker, marker.place, "Y", store().section1, why);
     }
     const Bytes mine = image_now();
     if (s.base.size() != kImageSize) s.base = mine;
@@ -375,8 +390,8 @@ void save_config() {
         Bytes merged = merge(s.base, mine, disk, mine_wins, conflict);
         if (conflict && !mine_wins) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
-                              "\nSome of its settings were also changed here. Overwrite them?")) {
+            if (store().ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(store().path) +
+                                      "\nSome of its settings were also changed here. Overwrite them?")) {
                 mine_wins = true;
                 continue;
             }
@@ -406,16 +421,17 @@ void save_config() {
 }
 
 uint8_t load_section6_array() {
-    section6.assign(kSection6Bytes, 0);
+    store().section6.assign(kSection6Bytes, 0);
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     if (!read_file(f)) return 0;
     bool damaged = false;
-    section6_from_file(f, section6.data(), &damaged);
+    section6_from_file(f, store().section6.data(), &damaged);
     if (damaged) report(kDamaged);
     // The array now is the file's: later merges start from it.
     Bytes& base = session().base;
-    if (base.size() == kImageSize) std::copy(section6.begin(), section6.end(), base.begin() + kImageAt[5]);
+    if (base.size() == kImageSize)
+        std::copy(store().section6.begin(), store().section6.end(), base.begin() + kImageAt[5]);
     return 0;
 }
 
@@ -514,7 +530,7 @@ bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start)
 
 bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
     std::memset(buf, 0, len);
-    std::FILE* fp = hostfs::open(config_path, "rb");
+    std::FILE* fp = hostfs::open(store().path, "rb");
     if (!fp) return false;
     std::size_t got = 0;
     if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0) got = std::fread(buf, 1, len, fp);
@@ -559,8 +575,8 @@ bool write_patches(const std::vector<Patch>& patches) {
         }
         if (changed && !overwrite) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
-                              "\nThis record was changed there too. Overwrite it?")) {
+            if (store().ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(store().path) +
+                                      "\nThis record was changed there too. Overwrite it?")) {
                 overwrite = true;
                 continue;
             }
@@ -639,8 +655,8 @@ bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint
     FileBuffer buffer;
     const Bytes& now = buffer.bytes;
     const bool there = read_file(buffer.bytes);
-    if (read_before ? (!there || now != *read_before) : hostfs::exists(config_path)) {
-        report_error("MENDRIX.CFG not written: it was changed meanwhile");
+    if (read_before ? (!there || now != *read_before) : hostfs::exists(store().path)) {
+        store().report_error("MENDRIX.CFG not written: it was changed meanwhile");
         return false;
     }
     return replace(image, "not written");

@@ -9,10 +9,6 @@
 
 namespace mx::cfg {
 
-// Where MENDRIX.CFG is (DOS style; opened through the host-path mapping),
-// set at start-up before the first load.
-extern std::string config_path;
-
 inline constexpr uint32_t kFileSize = 777052;
 inline constexpr std::size_t kHeaderSize = 6;
 
@@ -33,13 +29,63 @@ inline constexpr uint32_t kGroupSetSize = 1554;    // section 8
 inline constexpr uint32_t kAreaSetSize = 430;      // section 9
 inline constexpr uint32_t kRecordsPerSection = 255;
 
-// In-memory images (owned here for the whole run).
-extern std::array<uint8_t, 356> section1;
-extern std::array<uint8_t, 36> section2;
-extern std::array<uint8_t, 280> section3;
-extern std::array<uint8_t, 39> section4;
-extern std::array<uint8_t, 67> section5;
-extern std::vector<uint8_t> section6;  // 255 x 54 bytes
+// ---- The store ----------------------------------------------------------
+// Everything the program knows of one MENDRIX.CFG: where it is, the
+// in-memory images of sections 1 to 6, what was last read and written, the
+// lock, MENDRIX.BAK, and how to tell the operator.  app/ builds one for the
+// run and puts it in use (UseStore); the operations below and the editors
+// work on the store in use (store()).
+class Store {
+public:
+    explicit Store(std::string dos_path = {});
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Where MENDRIX.CFG is (DOS style; opened through the host-path mapping).
+    std::string path;
+
+    // In-memory images of sections 1 to 6.
+    std::array<uint8_t, 356> section1{};
+    std::array<uint8_t, 36> section2{};
+    std::array<uint8_t, 280> section3{};
+    std::array<uint8_t, 39> section4{};
+    std::array<uint8_t, 67> section5{};
+    std::vector<uint8_t> section6;  // 255 x 54 bytes
+
+    // Shows a short message box and waits for a key; lines are separated by
+    // '\n'.  Default: does nothing.
+    void (*report_error)(const std::string& text);
+    // Asks whether to overwrite what another program changed; true for yes.
+    // Default: no.
+    bool (*ask_overwrite)(const std::string& text);
+    // Says, without waiting for a key, that a write waits for another
+    // program (an empty text: the wait is over).  Default: does nothing.
+    void (*report_wait)(const std::string& text);
+
+    // What was read and written, the lock and the backup (config.cpp).
+    struct Session;
+    Session& session() { return *session_; }
+
+private:
+    std::unique_ptr<Session> session_;
+};
+
+// The store in use: the one a UseStore put in use, otherwise one of its
+// own that lives for the whole process (tests and tools).
+Store& store();
+
+// Puts a store in use for its lifetime; the one before comes back after.
+class UseStore {
+public:
+    explicit UseStore(Store& s);
+    ~UseStore();
+    UseStore(const UseStore&) = delete;
+    UseStore& operator=(const UseStore&) = delete;
+
+private:
+    Store* previous_;
+};
 
 enum class Load : uint8_t {
     Loaded,      // sections 1 to 5 and the section 6 array are in memory
@@ -145,16 +191,5 @@ bool read_config_file(std::vector<uint8_t>& out);
 // longer holds them, so that a change someone else made meanwhile is not
 // overwritten.  False on failure (a message has been shown).
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before);
-
-// Shows a short message box and waits for a key; installed by the UI so that
-// the store can report a failed write.  Lines are separated by '\n'.
-// Default: does nothing.
-extern void (*report_error)(const std::string& text);
-// Asks whether to overwrite what another program changed; true for yes.
-// Installed by the program; the default answers no.
-extern bool (*ask_overwrite)(const std::string& text);
-// Says, without waiting for a key, that a write waits for another program
-// (an empty text: the wait is over).  Default: does nothing.
-extern void (*report_wait)(const std::string& text);
 
 }  // namespace mx::cfg

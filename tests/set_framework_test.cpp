@@ -155,7 +155,7 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
     bool shown = false, named = false;
     for (int r = 1; r <= 25; ++r) {
         if (text_on(at_key(0), r, 1, 80).find("damaged") != std::string::npos) shown = true;
-        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+        if (text_on(at_key(0), r, 1, 80).find(cfg::store().path) != std::string::npos) named = true;
     }
     EXPECT_TRUE(shown);
     EXPECT_TRUE(named);  // the full path of the file (the fixture's is one)
@@ -164,10 +164,10 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
 TEST_F(SetsTest, RefusesAMissingFile) {
     h.keys({k::Enter});
     EXPECT_EQ(sets::run_set_list(), 0);
-    EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
+    EXPECT_FALSE(std::filesystem::exists(cfg::store().path));
     bool named = false;
     for (int r = 1; r <= 25; ++r)
-        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+        if (text_on(at_key(0), r, 1, 80).find(cfg::store().path) != std::string::npos) named = true;
     EXPECT_TRUE(named);
 }
 

@@ -68,7 +68,7 @@ struct SetsTest : ::testing::Test {
         std::string tmpl = temp_template("mendrix_sets_");
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
-        cfg::config_path = (dir / "MENDRIX.CFG").string();
+        cfg::store().path = (dir / "MENDRIX.CFG").string();
         ui::modified_flag = 0;
         set_kind = 0;
         sets::list_top = 1;
@@ -78,21 +78,21 @@ struct SetsTest : ::testing::Test {
         sets::current_area = {};
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
-        saved_report = cfg::report_error;
-        cfg::report_error = [](const std::string&) {};
+        saved_report = cfg::store().report_error;
+        cfg::store().report_error = [](const std::string&) {};
         h.term.keep_snapshots = true;
     }
     void TearDown() override {
-        cfg::report_error = saved_report;
+        cfg::store().report_error = saved_report;
         std::filesystem::remove_all(dir);
     }
 
     void write_cfg(const Bytes& f) const {
-        std::ofstream out(cfg::config_path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(cfg::store().path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     }
     Bytes read_cfg() const {
-        std::ifstream in(cfg::config_path, std::ios::binary);
+        std::ifstream in(cfg::store().path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) { return Bytes(f.begin() + at, f.begin() + at + n); }
