@@ -343,7 +343,7 @@ TEST_F(TextCommands, AreasNeedBothFiles) {
     Result r = run("--areas");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "mendrix: FASTECHO.CFG: not found at .\\FASTECHO.CFG\n");
+    EXPECT_EQ(r.err, "mendrix: FASTECHO.CFG: not found at " + (dir / "FASTECHO.CFG").string() + " (FE not set)\n");
     const std::string env = setup();
     Bytes fe = fastecho(32, 1);
     fe[0] = 5;
