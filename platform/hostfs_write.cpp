@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/hostfs.h"
 
@@ -79,9 +81,16 @@ std::string not_ours(const struct stat& st, const struct stat* cfg) {
     return {};
 }
 
+// A host path from the root, as messages show it.
+std::string shown(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? path : whole.lexically_normal().string();
+}
+
 // What the operator is told about such a file.
 std::string found_text(const std::string& path, const std::string& why) {
-    return path + ": " + why + ", not made by mendrix; left as it is";
+    return shown(path) + ": " + why + ", not made by mendrix; left as it is";
 }
 
 // Files made next to a file get its owner and group (where this user may
@@ -523,14 +532,18 @@ bool FileLock::acquire(const std::string& dos_path) {
         if (fd < 0 && errno == EEXIST) {
             fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;
+            const int open_error = fd < 0 ? errno : 0;
             struct stat st;
             std::string why;
-            if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::lstat(path_.c_str(), &st) != 0) why = errtext(errno);
-            else why = not_ours(st, cfg);
-            if (why.empty() && fd < 0) why = errtext(EACCES);
+            if ((fd >= 0 ? ::fstat(fd, &st) : ::lstat(path_.c_str(), &st)) == 0) why = not_ours(st, cfg);
             if (!why.empty()) {
                 if (fd >= 0) ::close(fd);
                 problem_ = "the lock file cannot be used: " + found_text(path_, why);
+                return false;
+            }
+            if (fd < 0) {  // ours, but not for this user to lock
+                problem_ =
+                    "the lock file cannot be opened: " + shown(path_) + ": " + errtext(open_error ? open_error : EIO);
                 return false;
             }
         }
