@@ -6,7 +6,8 @@
   file, FIFO and directory is never followed, applied, written or removed,
   and the operator is told where it is.
 - Two loops of --set side by side with a save and a start in the terminal
-  among them: every run succeeds and has its value in the file.
+  among them, by rename and in place: every run succeeds and has its value
+  in the file.
 - A lock held by another program: the screen and the text commands do not
   hang; the wait is told and bounded, and nothing is written without it.
 - --set and --load killed at many moments, by rename and in place: the file
@@ -192,8 +193,17 @@ class SharedDirectory(DemoCase):
 
     # ---- two writers -------------------------------------------------------
     def test_two_loops_of_set_and_a_save_in_the_terminal_lose_nothing(self):
+        for linked in (False, True):      # by rename, and in place behind the journal
+            with self.subTest(in_place=linked):
+                self.reset(linked)
+                self.two_loops_and_a_save()
+
+    def two_loops_and_a_save(self):
         loop = ('for i in $(seq %d %d); do ./mendrix --set "ra.group[$i].comment=Run $i"; echo "$i $?" >> %s; done')
         logs = [os.path.join(self.outside, n) for n in ("a", "b")]
+        for log in logs:
+            if os.path.exists(log):
+                os.unlink(log)
         env = dict(os.environ, MENDRIX="")
         t = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe + "/", "MENDRIX": ""}, cwd=self.dir).start()
         self.term = t
