@@ -34,6 +34,9 @@ from tmuxlib import MENU_HELP, DemoCase, Tmux  # noqa: E402
 NAME_AT = 6 + 81          # the operator's name: section 1, offset 81
 OTHER_UID = 65534         # a user who is not the one running the tests
 STRACE = shutil.which("strace")
+# LeakSanitizer cannot run under a tracer: a sanitizer build is traced
+# without its leak check.
+TRACED_ENV = {"ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))}
 
 
 class SharedDirectory(DemoCase):
@@ -61,7 +64,7 @@ class SharedDirectory(DemoCase):
         subprocess.run([STRACE, "-f", "-qq", "-y", "-s", "0", "-o", log, "-e",
                         "trace=openat,write,pwrite64,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,"
                         "ftruncate,fallocate", "./mendrix", *args],
-                       cwd=self.dir, env=dict(os.environ, MENDRIX=self.dir), check=True,
+                       cwd=self.dir, env=dict(os.environ, MENDRIX=self.dir, **TRACED_ENV), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(log) as f:
             lines = [re.sub(r"^\d+\s+", "", line.strip()) for line in f]
@@ -206,7 +209,7 @@ class SharedDirectory(DemoCase):
                 os.unlink(log)
         env = dict(os.environ, MENDRIX="")
         t = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe + "/", "MENDRIX": ""}, cwd=self.dir).start()
-        self.term = t
+        self.addCleanup(t.kill)
         t.wait_for_text(MENU_HELP, row=25)
         loops = [subprocess.Popen(["bash", "-c", loop % (first, first + 39, log)], cwd=self.dir, env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -264,7 +267,7 @@ class SharedDirectory(DemoCase):
         # goes through once the other program lets go.
         t = Tmux("exec ./mendrix", env={"FE": self.fe, "FD": self.fe + "/", "MENDRIX": "", "MENDRIX_LOCK_WAIT": "2"},
                  cwd=self.dir).start()
-        self.term = t
+        self.addCleanup(t.kill)
         t.wait_for(lambda rows: any("read as it stands" in r for r in rows), what="the note on the lock")
         t.keys("Enter")
         t.wait_for_text(MENU_HELP, row=25)
@@ -337,7 +340,7 @@ class SharedDirectory(DemoCase):
         os.chmod(self.cfg, 0o600)
         subprocess.run([STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
                         "inject=write:signal=KILL:when=3", "./mendrix", "--set", "system.name=Torn"],
-                       cwd=self.dir, env=dict(os.environ, MENDRIX=self.dir), stdout=subprocess.DEVNULL,
+                       cwd=self.dir, env=dict(os.environ, MENDRIX=self.dir, **TRACED_ENV), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         left = self.leftovers()
         self.assertTrue(left, "no update was left unfinished")
