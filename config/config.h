@@ -53,6 +53,18 @@ public:
     std::array<uint8_t, 67> section5{};
     std::vector<uint8_t> section6;  // 255 x 54 bytes
 
+    // The list of group or area sets: where the records of the section in
+    // use start, the record being edited, where the list was left, and the
+    // current record of each kind.
+    struct SetList {
+        uint32_t records_start = 0;
+        uint32_t position = 0;
+        uint16_t top = 1;  // slot on the first list row, 1..241
+        uint16_t row = 0;  // cursor row of the list, 0..14
+        std::array<uint8_t, kGroupSetSize> group{};
+        std::array<uint8_t, kAreaSetSize> area{};
+    } set_list;
+
     // Shows a short message box and waits for a key; lines are separated by
     // '\n'.  Default: does nothing.
     void (*report_error)(const std::string& text);

@@ -71,11 +71,11 @@ struct SetsTest : ::testing::Test {
         cfg::store().path = (dir / "MENDRIX.CFG").string();
         ui::modified_flag = 0;
         set_kind = 0;
-        sets::list_top = 1;
-        sets::list_row = 0;
-        sets::set_records_start = sets::set_position = 0;
-        sets::current_group = {};
-        sets::current_area = {};
+        cfg::store().set_list.top = 1;
+        cfg::store().set_list.row = 0;
+        cfg::store().set_list.records_start = cfg::store().set_list.position = 0;
+        cfg::store().set_list.group = {};
+        cfg::store().set_list.area = {};
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
         saved_report = cfg::store().report_error;
