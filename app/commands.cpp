@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,55 +51,64 @@ bool write_out(std::string_view text) {
     return std::fflush(stdout) == 0 && ok;
 }
 
-bool read_text_file(const std::string& name, std::string& out) {
-    std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (!f) return false;
+// A text to load: a regular file (never a device, a FIFO or a socket, whose
+// reads may not end), or standard input ("-"); either at most
+// hostfs::kReadAllLimit bytes.  `why` says what was wrong with it.
+bool read_text_file(const std::string& name, std::string& out, std::string& why) {
+    const bool from_stdin = name == "-";
+    const int fd = from_stdin ? 0 : ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !from_stdin && !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file";
+        ok = false;
+    }
+    if (ok && !from_stdin) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    if (f != stdin) std::fclose(f);
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (out.size() + static_cast<std::size_t>(n) > hostfs::kReadAllLimit) {
+            why = "more than " + std::to_string(hostfs::kReadAllLimit >> 20) + " MiB";
+            ok = false;
+            break;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!from_stdin) ::close(fd);
     return ok;
 }
 
 int dump(const char* file) {
     Bytes f;
+    std::unique_ptr<cfg::TextTransaction> settled;
+    if (!file) settled = std::make_unique<cfg::TextTransaction>(false);
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
         if (file) cannot_read(file);
-        else cannot_read(cfg::config_path, true);
+        else cannot_read(cfg::store().path, true);
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
 }
 
-// The changed byte ranges of two images of one length.
-std::vector<cfg::Patch> differences(const Bytes& from, const Bytes& to) {
-    std::vector<cfg::Patch> out;
-    for (std::size_t i = 0; i < to.size();) {
-        if (from[i] == to[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        // Runs a few equal bytes apart go into one patch.
-        for (std::size_t j = end; j < to.size() && j < end + 8; ++j)
-            if (from[j] != to[j]) end = j + 1;
-        out.push_back(cfg::Patch{static_cast<uint32_t>(i),
-                                 Bytes(to.begin() + static_cast<long>(i), to.begin() + static_cast<long>(end))});
-        i = end;
-    }
-    return out;
-}
-
 // Applies `text` to MENDRIX.CFG; `where(line)` names a line in messages.
 template <class Where>
 int load(const std::string& text, Where where) {
+    // One transaction from the read to the write: no other writer comes
+    // between them.
+    const cfg::TextTransaction transaction(true);
+    if (!transaction.ok()) return kCannot;
     Bytes before;
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
-        if (hostfs::exists(cfg::config_path)) {
-            cannot_read(cfg::config_path, true);
+        if (hostfs::exists(cfg::store().path)) {
+            cannot_read(cfg::store().path, true);
             return kCannot;
         }
         if (!make_config_home(config_home)) {
@@ -115,7 +126,7 @@ int load(const std::string& text, Where where) {
     }
     bool written = true;
     if (existed && image.size() == before.size()) {
-        const std::vector<cfg::Patch> patches = differences(before, image);
+        const std::vector<cfg::Patch> patches = cfg::patches_between(before, image);
         if (!patches.empty()) written = cfg::write_patches(patches);
     } else {
         written = cfg::write_config_file(image, existed ? &before : nullptr);
@@ -149,9 +160,10 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
 }
 
 int check() {
+    const cfg::TextTransaction settled(false);
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        cannot_read(cfg::config_path, true);
+        cannot_read(cfg::store().path, true);
         return kCannot;
     }
     std::vector<cfg::Finding> fe_findings, unreached;
@@ -194,7 +206,7 @@ int check() {
 int show_areas() {
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        cannot_read(cfg::config_path);
+        cannot_read(cfg::store().path);
         return kCannot;
     }
     std::vector<cfg::Finding> no_fastecho;
@@ -208,23 +220,31 @@ int show_areas() {
 }  // namespace
 
 int run_text_command(const CommandLine& cl, const char* argv0) {
+    // One store for the command, given up (with its lock) when it ends.
+    cfg::Store store;
+    const cfg::UseStore use(store);
     build_program_paths(argv0);
     // The store's messages come as lines (the first says what happened,
     // the last names the file): one line of standard error each.
-    cfg::report_error = [](const std::string& text) {
+    cfg::store().report_error = [](const std::string& text) {
         std::size_t from = 0;
         for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
             say(text.substr(from, nl - from));
         say(text.substr(from));
     };
+    cfg::store().report_wait = [](const std::string& text) {
+        if (!text.empty()) say(text);
+    };
+    cfg::set_lock_wait(lock_wait_ms());
     switch (cl.command) {
     case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
     case TextCommand::Check: return check();
     case TextCommand::Areas: return show_areas();
     case TextCommand::Load: {
-        std::string text;
-        if (!read_text_file(cl.file, text)) {
-            if (cl.file == "-") say("cannot read standard input");
+        std::string text, why;
+        if (!read_text_file(cl.file, text, why)) {
+            if (cl.file == "-") say("cannot read standard input" + (why.empty() ? "" : ": " + why));
+            else if (!why.empty()) say("cannot read " + cl.file + ": " + why);
             else cannot_read(cl.file);
             return kCannot;
         }

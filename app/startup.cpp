@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,12 +63,14 @@ std::string own_executable_dir() {
 // Gives the installed terminal up on every way out of run_mendrix.
 struct TerminalScope {
     std::unique_ptr<Terminal> term;
-    void (*previous_report)(const std::string&) = cfg::report_error;
-    bool (*previous_ask)(const std::string&) = cfg::ask_overwrite;
+    void (*previous_report)(const std::string&) = cfg::store().report_error;
+    bool (*previous_ask)(const std::string&) = cfg::store().ask_overwrite;
+    void (*previous_wait)(const std::string&) = cfg::store().report_wait;
     ~TerminalScope() {
         cfg::close_config();
-        cfg::report_error = previous_report;
-        cfg::ask_overwrite = previous_ask;
+        cfg::store().report_error = previous_report;
+        cfg::store().ask_overwrite = previous_ask;
+        cfg::store().report_wait = previous_wait;
         set_terminal(nullptr);
     }
 };
@@ -87,7 +90,7 @@ void give_screen_back(Terminal& t, uint8_t text, uint8_t back) {
 // the prompt afterwards.
 bool ask_create() {
     ui::save_screen(ui::SaveArea::Question);
-    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "", hostfs::full_path(cfg::config_path));
+    ui::put_path_row(24, ui::colour::NormalText, ui::colour::NormalBack, "", hostfs::full_path(cfg::store().path));
     ui::put_label(25, 1, ui::colour::NormalText, ui::colour::NormalBack,
                   "Unable to open MENDRIX.CFG, press SPACE to create, ESC to abort");
     bool create = false;
@@ -98,6 +101,31 @@ bool ask_create() {
     }
     ui::restore_screen(ui::SaveArea::Question);
     return create;
+}
+
+// A write that waits for another program says so on row 25 while it waits;
+// the row is as before afterwards.
+void show_wait(const std::string& text) {
+    static std::array<uint8_t, 160> kept{};
+    static bool showing = false;
+    CellScreen& s = screen();
+    if (!text.empty() && !showing) {
+        for (int c = 0; c < 80; ++c) {
+            kept[static_cast<std::size_t>(2 * c)] = s.ch(25, c + 1);
+            kept[static_cast<std::size_t>(2 * c + 1)] = s.attr(25, c + 1);
+        }
+        showing = true;
+        const int row = s.cur_row, col = s.cur_col;
+        std::string line = text.substr(0, 80);
+        line.resize(80, ' ');
+        ui::put_text_at(25, 1, ui::colour::NormalText, ui::colour::NormalBack, line);
+        s.goto_rc(row, col);
+    } else if (text.empty() && showing) {
+        for (int c = 0; c < 80; ++c)
+            s.set_cell(25, c + 1, kept[static_cast<std::size_t>(2 * c)], kept[static_cast<std::size_t>(2 * c + 1)]);
+        showing = false;
+    }
+    if (Terminal* t = terminal()) t->present(s);
 }
 
 }  // namespace
@@ -169,16 +197,25 @@ ConfigHome mendrix_home(const char* argv0) {
     return choose_config_home(dir);
 }
 
+int lock_wait_ms() {
+    const char* v = std::getenv("MENDRIX_LOCK_WAIT");
+    if (!v || !*v) return cfg::kDefaultLockWaitMs;
+    char* end = nullptr;
+    const long secs = std::strtol(v, &end, 10);
+    if (*end != 0 || secs < 0 || secs > 3600) return cfg::kDefaultLockWaitMs;
+    return static_cast<int>(secs * 1000);
+}
+
 std::string mendrix_directory(const char* argv0) { return mendrix_home(argv0).dir; }
 
 void build_program_paths(const char* argv0) {
     config_home = mendrix_home(argv0);
-    cfg::config_path = config_home.dir + "MENDRIX.CFG";
+    cfg::store().path = config_home.dir + "MENDRIX.CFG";
     help_path = config_home.dir + "MENDRIX.HLP";
 }
 
 bool check_config_directory() {
-    if (hostfs::exists(cfg::config_path)) return true;
+    if (hostfs::exists(cfg::store().path)) return true;
     if (!make_config_home(config_home)) {
         const int err = errno;
         std::printf("\n\nUnable to create %s%s: %s, aborting!\n\n", printable(config_home.dir).c_str(),
@@ -188,12 +225,12 @@ bool check_config_directory() {
         std::fflush(stdout);
         return false;
     }
-    const std::filesystem::path file = hostfs::resolve(cfg::config_path);
+    const std::filesystem::path file = hostfs::resolve(cfg::store().path);
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
     if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
     const int err = errno;
-    std::printf("\n\nUnable to create %s: %s, aborting!\n\n", printable(hostfs::full_path(cfg::config_path)).c_str(),
+    std::printf("\n\nUnable to create %s: %s, aborting!\n\n", printable(hostfs::full_path(cfg::store().path)).c_str(),
                 std::strerror(err));
     std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
     std::printf("in a directory of your own.\n\n");
@@ -202,6 +239,12 @@ bool check_config_directory() {
 }
 
 int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal) {
+    cfg::Store store;
+    return run_mendrix(argv0, open_terminal, store);
+}
+
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal, cfg::Store& store) {
+    const cfg::UseStore use(store);
     if (const FePath fe_path = build_fastecho_path(); fe_path != FePath::Built) {
         if (fe_path == FePath::Endless)
             std::printf(
@@ -242,8 +285,10 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
     ui::hide_cursor();
     ui::draw_desktop();
 
-    cfg::report_error = ui::show_message;
-    cfg::ask_overwrite = ui::ask_overwrite;
+    cfg::store().report_error = ui::show_message;
+    cfg::store().ask_overwrite = ui::ask_overwrite;
+    cfg::store().report_wait = show_wait;
+    cfg::set_lock_wait(lock_wait_ms());
     try {
         if (load_or_create_config() == 2) {
             give_screen_back(*scope.term, saved_text, saved_back);
@@ -257,8 +302,8 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
         // as from the menu bar; nothing is saved.
     }
 
-    cfg::section6.clear();
-    cfg::section6.shrink_to_fit();
+    cfg::store().section6.clear();
+    cfg::store().section6.shrink_to_fit();
     give_screen_back(*scope.term, saved_text, saved_back);
     return 0;
 }

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "app/config_home.h"
+#include "config/config.h"
 #include "platform/terminal.h"
 
 namespace mx {
 
 // FastEcho's directory as FE gives it after expansion ("." without FE).
 // The paths built from it and from argument 0 are handed to their readers:
-// fe::fastecho_path, cfg::config_path and help_path.
+// fe::fastecho_path, the store's path and help_path.
 extern std::string fe_dir;
 
 // Expands $[NAME] and %NAME% references and strips trailing '\'.  Works on
@@ -48,10 +49,15 @@ FePath build_fastecho_path();
 ConfigHome mendrix_home(const char* argv0);
 std::string mendrix_directory(const char* argv0);
 
+// How long a write of MENDRIX.CFG waits for another program's write:
+// MENDRIX_LOCK_WAIT in seconds (0 to 3600) when set, otherwise
+// cfg::kDefaultLockWaitMs.
+int lock_wait_ms();
+
 // The directory build_program_paths chose, and what chose it.
 extern ConfigHome config_home;
 
-// Builds cfg::config_path and help_path in mendrix_home(argv0).
+// Builds the path of the store in use and help_path in mendrix_home(argv0).
 void build_program_paths(const char* argv0);
 
 // The start-up check of the directory of MENDRIX.CFG: makes the user's
@@ -69,5 +75,8 @@ uint8_t load_or_create_config();
 // screen set-up through `open_terminal`, configuration load, main loop,
 // shut-down.  Returns the exit code.
 int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal);
+// The same run on a store the caller built: the run puts it in use, and
+// everything below works on it.
+int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>()>& open_terminal, cfg::Store& store);
 
 }  // namespace mx

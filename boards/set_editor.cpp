@@ -16,7 +16,7 @@ namespace mx::sets {
 
 bool write_current_record() {
     const cfg::MutBytes r = current_set();
-    return cfg::write_bytes(set_position, r.data(), r.size());
+    return cfg::write_bytes(cfg::store().set_list.position, r.data(), r.size());
 }
 
 namespace {

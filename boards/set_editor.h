@@ -21,7 +21,8 @@ struct Board {
 // List, form, save: 0 list left, 1 set saved, 2 left without saving.
 uint8_t run_set_editor(const Board& board);
 
-// Writes the current record of set_kind at set_position.
+// Writes the current record of set_kind at the record being edited
+// (cfg::store().set_list.position).
 bool write_current_record();
 
 }  // namespace mx::sets

@@ -19,7 +19,7 @@
 // runs the list, draws the window, loads the current record into the form
 // and stores it back from the bindings, keeps the FastEcho-group letters
 // shown, keeps stored values longer than their field unless the operator
-// changes them, and writes the one record at set_position.
+// changes them, and writes the one record being edited.
 #pragma once
 #include "boards/set_editor.h"
 #include "boards/set_fields.h"

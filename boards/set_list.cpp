@@ -15,17 +15,9 @@
 
 namespace mx::sets {
 
-// ---- Globals -----------------------------------------------------------
-
-uint32_t set_records_start = 0;
-uint32_t set_position = 0;
-uint16_t list_top = 1;
-uint16_t list_row = 0;
-GroupSetRecord current_group;
-AreaSetRecord current_area;
-
 cfg::MutBytes current_set() {
-    return set_kind == 0 ? cfg::MutBytes(current_group.bytes) : cfg::MutBytes(current_area.bytes);
+    cfg::Store::SetList& st = cfg::store().set_list;
+    return set_kind == 0 ? cfg::MutBytes(st.group) : cfg::MutBytes(st.area);
 }
 const cfg::RecordKind& current_kind() { return set_kind == 0 ? cfg::kGroupSets : cfg::kAreaSets; }
 
@@ -38,6 +30,11 @@ constexpr int kRowWidth = 59;  // cells cleared per list row
 }  // namespace
 
 uint8_t run_set_list() {
+    cfg::Store::SetList& st = cfg::store().set_list;
+    uint32_t& set_records_start = st.records_start;
+    uint32_t& set_position = st.position;
+    uint16_t& list_top = st.top;
+    uint16_t& list_row = st.row;
     const cfg::RecordKind& kind = current_kind();
     const cfg::MutBytes rec = current_set();
     auto clear = [&rec] { std::fill(rec.begin(), rec.end(), uint8_t{0}); };

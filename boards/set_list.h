@@ -10,14 +10,10 @@
 
 namespace mx::sets {
 
-// ---- Globals of the framework ------------------------------------------
-
-extern uint32_t set_records_start;  // first record of the current section
-extern uint32_t set_position;       // record being edited
-extern uint16_t list_top;           // slot on the first list row, 1..241
-extern uint16_t list_row;           // cursor row of the list, 0..14
-extern GroupSetRecord current_group;
-extern AreaSetRecord current_area;
+// ---- The framework's state --------------------------------------------
+// Where the section's records start, the record being edited, where the
+// list was left and the current record of each kind are the store's
+// (cfg::store().set_list).
 
 // The current record of set_kind and its kind.
 cfg::MutBytes current_set();

@@ -1,17 +1,18 @@
-// One file on purpose: every operation below shares one private session (what was read, MENDRIX.BAK, the lock).
+// One file on purpose: every operation below works on the store in use and
+// its private session (what was read, MENDRIX.BAK, the lock).
 #include "config/config.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "config/catalogue.h"
 #include "config/layout.h"
 #include "platform/hostfs.h"
 
 namespace mx::cfg {
-
-std::string config_path;
 
 const std::array<SectionInfo, 9> kSections{{
     {1, 0, 356, 0, 362},
@@ -25,13 +26,6 @@ const std::array<SectionInfo, 9> kSections{{
     {9, 667396, kRecordsPerSection* kAreaSetSize, kAreaSetSize, 777052},
 }};
 
-std::array<uint8_t, 356> section1{};
-std::array<uint8_t, 36> section2{};
-std::array<uint8_t, 280> section3{};
-std::array<uint8_t, 39> section4{};
-std::array<uint8_t, 67> section5{};
-std::vector<uint8_t> section6;
-
 namespace {
 
 void no_report(const std::string&) {}
@@ -39,8 +33,48 @@ bool answer_no(const std::string&) { return false; }
 
 }  // namespace
 
-void (*report_error)(const std::string& text) = no_report;
-bool (*ask_overwrite)(const std::string& text) = answer_no;
+// ---- What this program knows of the file ---------------------------------
+struct Store::Session {
+    layout::Bytes base;     // image as this program last read or wrote it
+    layout::Bytes seen;     // file bytes as last read or written, range by range
+    layout::Bytes startup;  // the file as read at start-up: MENDRIX.BAK
+    bool have_startup = false;
+    bool backup_done = false;
+    bool backup_reported = false;  // a failed backup is reported once
+    std::string backup_problem;    // why the last try failed
+    bool shared = false;           // another mendrix had the file open at the load
+    hostfs::FileLock lock;
+    std::string lock_for;              // the path the lock was taken for
+    std::vector<std::string> told;     // files not ours, told once each
+    int wait_ms = kDefaultLockWaitMs;  // how long a writer waits for the lock
+};
+
+Store::Store(std::string dos_path)
+    : path(std::move(dos_path)),
+      report_error(no_report),
+      ask_overwrite(answer_no),
+      report_wait(no_report),
+      session_(std::make_unique<Session>()) {}
+
+Store::~Store() = default;
+
+namespace {
+
+Store*& in_use() {
+    static Store* s = nullptr;
+    return s;
+}
+
+}  // namespace
+
+Store& store() {
+    if (Store* s = in_use()) return *s;
+    static Store own;
+    return own;
+}
+
+UseStore::UseStore(Store& s) : previous_(in_use()) { in_use() = &s; }
+UseStore::~UseStore() { in_use() = previous_; }
 
 namespace {
 
@@ -48,22 +82,8 @@ const char* const kDamaged = "MENDRIX.CFG is damaged: its section headers cannot
 
 using namespace layout;
 
-// ---- What this program knows of the file ---------------------------------
-struct Session {
-    Bytes base;     // image as this program last read or wrote it
-    Bytes seen;     // file bytes as last read or written, range by range
-    Bytes startup;  // the file as read at start-up: MENDRIX.BAK
-    bool have_startup = false;
-    bool backup_done = false;
-    bool backup_reported = false;  // a failed backup is reported once
-    std::string backup_problem;    // why the last try failed
-    bool shared = false;           // another mendrix had the file open at the load
-    hostfs::FileLock lock;
-};
-Session& session() {
-    static Session s;
-    return s;
-}
+using Session = Store::Session;
+Session& session() { return store().session(); }
 
 // A buffer for one whole read of the file, borrowed for one operation and
 // given back for the next: a 777 KB file read into new storage each time
@@ -86,10 +106,10 @@ struct FileBuffer {
     }
 };
 
-bool read_file(Bytes& f) { return hostfs::read_into(config_path, f); }
+bool read_file(Bytes& f) { return hostfs::read_into(store().path, f); }
 
 // A message about MENDRIX.CFG: its first line, then the full path.
-void report(const std::string& text) { report_error(text + "\n" + hostfs::full_path(config_path)); }
+void report(const std::string& text) { store().report_error(text + "\n" + hostfs::full_path(store().path)); }
 
 // Copies `n` bytes of `f` at `at` into the kept view of the file.
 void note_seen(const Bytes& f, uint64_t at, uint64_t n) {
@@ -119,9 +139,9 @@ bool unchanged_since_seen(const Bytes& f, uint64_t at, uint64_t n) {
 void backup_once() {
     Session& s = session();
     // A read-only file is not written at all, so it needs no backup.
-    if (s.backup_done || !s.have_startup || hostfs::read_only(config_path)) return;
+    if (s.backup_done || !s.have_startup || hostfs::read_only(store().path)) return;
     std::string why;
-    if (hostfs::write_copy(backup_path(), s.startup, config_path, &why)) {
+    if (hostfs::write_copy(backup_path(), s.startup, store().path, &why)) {
         s.backup_done = true;
         s.backup_problem.clear();
         return;
@@ -133,61 +153,126 @@ void backup_once() {
 bool replace(const Bytes& f, const char* what) {
     Session& s = session();
     std::string why;
-    const bool ok = hostfs::replace_file(config_path, f, &why);
+    const bool ok = hostfs::replace_file(store().path, f, &why);
     if (!ok) report(std::string("MENDRIX.CFG ") + what + ": " + (why.empty() ? "write failed" : why));
     if (ok && !s.backup_problem.empty() && !s.backup_reported) {
         s.backup_reported = true;
-        report_error(s.backup_problem);
+        store().report_error(s.backup_problem);
     }
     s.backup_problem.clear();
     return ok;
 }
 
-// Holds the write lock shared with other mendrix programs for one
-// read-change-write of the file.
+// Opens the lock for the file in use (once per file).
+void open_lock() {
+    Session& s = session();
+    if (s.lock_for == store().path) return;
+    s.lock_for = store().path;
+    s.shared = s.lock.acquire(store().path);
+}
+
+// What recovery found: an update undone, files that are not ours.
+void tell_recovery(const hostfs::Recovery& r) {
+    Session& s = session();
+    if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
+    if (r.left_alone)
+        report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+    for (const std::string& f : r.found) {
+        if (std::find(s.told.begin(), s.told.end(), f) != s.told.end()) continue;
+        s.told.push_back(f);
+        store().report_error("Found next to MENDRIX.CFG:\n" + f);
+    }
+}
+
+// One write of the file: the write lock shared with other mendrix programs,
+// held for the read, the change and the write, then an update that a crash
+// interrupted is finished or undone before anything is read.  `ok` is false
+// when the lock could not be had (the operator was told; nothing may be
+// written).  Scopes nest: the outermost one holds the lock.
 struct WriteScope {
-    WriteScope() { session().lock.begin_write(); }
+    bool ok = false;
+    bool held = false;
+    explicit WriteScope(const char* what = nullptr, int longest_ms = INT_MAX) {
+        Session& s = session();
+        open_lock();
+        const int wait = std::min(s.wait_ms, longest_ms);
+        held = s.lock.begin_write(wait, [wait](bool waiting) {
+            store().report_wait(waiting ? "MENDRIX.CFG is being written by another program; waiting up to " +
+                                              std::to_string((wait + 999) / 1000) + " s"
+                                        : std::string());
+        });
+        ok = held;
+        if (!held) {
+            if (what) {
+                const std::string& p = s.lock.problem();
+                report(std::string("MENDRIX.CFG ") + what + ": " +
+                       (p.empty() ? "another program kept it locked for " + std::to_string((wait + 999) / 1000) +
+                                        " s;\nnothing was written (try again)"
+                                  : p));
+            }
+            return;
+        }
+        tell_recovery(hostfs::recover(store().path, backup_path()));
+    }
     ~WriteScope() { end(); }
-    void end() { session().lock.end_write(); }
+    void end() {
+        if (held) session().lock.end_write();
+        held = false;
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
 };
 
 const char* const kChangedElsewhere = "MENDRIX.CFG was changed by another program since it was read:";
 
 void zero_images() {
-    section1.fill(0);
-    section2.fill(0);
-    section3.fill(0);
-    section4.fill(0);
-    section5.fill(0);
+    store().section1.fill(0);
+    store().section2.fill(0);
+    store().section3.fill(0);
+    store().section4.fill(0);
+    store().section5.fill(0);
 }
 
 uint8_t* image_part(std::size_t i) {
-    uint8_t* const parts[5] = {section1.data(), section2.data(), section3.data(), section4.data(), section5.data()};
+    uint8_t* const parts[5] = {store().section1.data(), store().section2.data(), store().section3.data(),
+                               store().section4.data(), store().section5.data()};
     return parts[i];
 }
 
 Bytes image_now() {
     Bytes img(kImageSize, 0);
     for (std::size_t i = 0; i < 5; ++i) std::memcpy(&img[kImageAt[i]], image_part(i), kSections[i].data_size);
-    std::memcpy(&img[kImageAt[5]], section6.data(), std::min(section6.size(), kSection6Bytes));
+    std::memcpy(&img[kImageAt[5]], store().section6.data(), std::min(store().section6.size(), kSection6Bytes));
     return img;
 }
 
 void set_image(const Bytes& img) {
     for (std::size_t i = 0; i < 5; ++i) std::memcpy(image_part(i), &img[kImageAt[i]], kSections[i].data_size);
-    section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
+    store().section6.assign(img.begin() + static_cast<std::ptrdiff_t>(kImageAt[5]), img.end());
 }
 
 // Before the first read: an in-place update that a crash interrupted is
 // undone and the temporary files of an interrupted save are removed, while
 // this program holds the write lock (so that another mendrix in the middle
-// of its own save is not disturbed).
+// of its own save is not disturbed).  Without the lock the file is read as
+// it stands, and a journal found beside it is told.
+void tell_unlocked_read() {
+    const hostfs::FileLock& lock = session().lock;
+    // A directory that allows no new file is no news while nothing is written.
+    if (!lock.cannot_be_made())
+        report(lock.problem().empty() ? "MENDRIX.CFG is locked by another program; it was read as it stands"
+                                      : "MENDRIX.CFG: " + lock.problem());
+    if (hostfs::pending_update(store().path))
+        report("MENDRIX.CFG: an update of it is unfinished (its journal is there); it was read as it stands");
+}
+
+// The start waits only a short while: another mendrix's write takes far
+// less, and the screen is not held up for a lock that someone keeps.
+constexpr int kStartWaitMs = 2000;
+
 void recover_before_load() {
-    WriteScope w;
-    const hostfs::Recovery r = hostfs::recover(config_path, backup_path());
-    if (r.undone) report("MENDRIX.CFG: an interrupted update was undone; the file is as before it");
-    if (r.left_alone)
-        report("MENDRIX.CFG: an interrupted update was found, but the file was changed since; left as it is");
+    WriteScope w(nullptr, kStartWaitMs);
+    if (!w.ok) tell_unlocked_read();
 }
 
 // The image and what this program knows of the file after reading `f`
@@ -199,7 +284,7 @@ void take_loaded(Bytes& f) {
     if (damaged) report(kDamaged);
     set_image(img);
     s.base = img;
-    s.have_startup = !f.empty() || hostfs::exists(config_path);
+    s.have_startup = !f.empty() || hostfs::exists(store().path);
     copy_into(s.seen, f);
     std::swap(s.startup, f);
     if (s.shared)
@@ -211,7 +296,7 @@ void take_loaded(Bytes& f) {
 }  // namespace
 
 std::string backup_path() {
-    std::string p = config_path;
+    std::string p = store().path;
     const std::size_t dot = p.find_last_of('.');
     const std::size_t sep = p.find_last_of("\\/");
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.erase(dot);
@@ -229,12 +314,13 @@ Load load_config() {
     s.backup_done = false;
     s.backup_reported = false;
     s.backup_problem.clear();
-    s.shared = s.lock.acquire(config_path);
+    s.lock_for.clear();
+    open_lock();
     recover_before_load();
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     if (!read_file(f)) {
-        if (!hostfs::exists(config_path)) return Load::Missing;
+        if (!hostfs::exists(store().path)) return Load::Missing;
         // The file is there but cannot be read: creating it would wipe the
         // operator's settings, so the program does not start on it.
         report("MENDRIX.CFG cannot be read");
@@ -248,11 +334,27 @@ void create_config() {
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     zero_images();
-    if (!replace(new_file_image(), "not created") || !read_file(f)) f.clear();
+    WriteScope w("not created");
+    if (!w.ok || !replace(new_file_image(), "not created") || !read_file(f)) f.clear();
     take_loaded(f);
 }
 
-void close_config() { session().lock.release(); }
+void close_config() {
+    session().lock.release();
+    session().lock_for.clear();
+}
+
+void set_lock_wait(int ms) { session().wait_ms = ms; }
+
+struct TextTransaction::Scope : WriteScope {
+    using WriteScope::WriteScope;
+};
+
+TextTransaction::TextTransaction(bool writing) : scope_(std::make_unique<Scope>(writing ? "not changed" : nullptr)) {
+    if (!writing && !scope_->ok) tell_unlocked_read();
+}
+TextTransaction::~TextTransaction() = default;
+bool TextTransaction::ok() const { return scope_->ok; }
 
 // Writes sections 1 to 6 at their fixed places; every byte from 14584 on stays
 // as it was.  This is only sound when the file's own chain lets the fixed
@@ -264,14 +366,15 @@ void save_config() {
     {  // every save sets the format marker
         const Entry& marker = entry("file.format_marker");
         std::string why;
-        apply_value(marker, marker.place, "Y", section1, why);
+        apply_value(marker, marker.place, "Y", store().section1, why);
     }
     const Bytes mine = image_now();
     if (s.base.size() != kImageSize) s.base = mine;
     bool mine_wins = false;
     for (;;) {
+        WriteScope w("not saved");
+        if (!w.ok) return;
         backup_once();
-        WriteScope w;
         FileBuffer buffer;
         Bytes& f = buffer.bytes;
         if (!read_file(f)) {
@@ -287,8 +390,8 @@ void save_config() {
         Bytes merged = merge(s.base, mine, disk, mine_wins, conflict);
         if (conflict && !mine_wins) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
-                              "\nSome of its settings were also changed here. Overwrite them?")) {
+            if (store().ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(store().path) +
+                                      "\nSome of its settings were also changed here. Overwrite them?")) {
                 mine_wins = true;
                 continue;
             }
@@ -318,16 +421,17 @@ void save_config() {
 }
 
 uint8_t load_section6_array() {
-    section6.assign(kSection6Bytes, 0);
+    store().section6.assign(kSection6Bytes, 0);
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     if (!read_file(f)) return 0;
     bool damaged = false;
-    section6_from_file(f, section6.data(), &damaged);
+    section6_from_file(f, store().section6.data(), &damaged);
     if (damaged) report(kDamaged);
     // The array now is the file's: later merges start from it.
     Bytes& base = session().base;
-    if (base.size() == kImageSize) std::copy(section6.begin(), section6.end(), base.begin() + kImageAt[5]);
+    if (base.size() == kImageSize)
+        std::copy(store().section6.begin(), store().section6.end(), base.begin() + kImageAt[5]);
     return 0;
 }
 
@@ -388,8 +492,9 @@ Walk find_section(uint8_t number, uint32_t& records_start, uint32_t* append_at) 
 bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start) {
     const SectionInfo* target = info(number);
     if (!target || target->record_size == 0) return false;
+    WriteScope lock("section not added");
+    if (!lock.ok) return false;
     backup_once();
-    WriteScope lock;
     FileBuffer buffer;
     Bytes& f = buffer.bytes;
     if (!read_file(f)) {
@@ -425,7 +530,7 @@ bool append_section(uint8_t number, uint32_t append_at, uint32_t& records_start)
 
 bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
     std::memset(buf, 0, len);
-    std::FILE* fp = hostfs::open(config_path, "rb");
+    std::FILE* fp = hostfs::open(store().path, "rb");
     if (!fp) return false;
     std::size_t got = 0;
     if (std::fseek(fp, static_cast<long>(pos), SEEK_SET) == 0) got = std::fread(buf, 1, len, fp);
@@ -447,8 +552,9 @@ bool read_bytes(uint32_t pos, uint8_t* buf, std::size_t len) {
 bool write_patches(const std::vector<Patch>& patches) {
     bool overwrite = false;
     for (;;) {
+        WriteScope w("not written");
+        if (!w.ok) return false;
         backup_once();
-        WriteScope w;
         FileBuffer buffer;
         Bytes& f = buffer.bytes;
         if (!read_file(f)) {
@@ -469,8 +575,8 @@ bool write_patches(const std::vector<Patch>& patches) {
         }
         if (changed && !overwrite) {
             w.end();
-            if (ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(config_path) +
-                              "\nThis record was changed there too. Overwrite it?")) {
+            if (store().ask_overwrite(std::string(kChangedElsewhere) + "\n" + hostfs::full_path(store().path) +
+                                      "\nThis record was changed there too. Overwrite it?")) {
                 overwrite = true;
                 continue;
             }
@@ -493,6 +599,41 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
 
 std::vector<uint8_t> new_config_image() { return new_file_image(); }
 
+std::vector<Patch> patches_between(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
+    // The headers of `from`'s chain, as far as it can be followed.
+    std::vector<uint64_t> headers;
+    for (uint64_t pos = 0; pos + kHeaderSize <= from.size() && headers.size() < 64;) {
+        headers.push_back(pos);
+        const uint64_t next = get_u32(from, pos + 2);
+        if (next < pos + kHeaderSize) break;
+        pos = next;
+    }
+    // Whether an unchanged stretch [a, b) holds a byte of a header.
+    const auto holds_header = [&headers](uint64_t a, uint64_t b) {
+        for (const uint64_t h : headers)
+            if (h < b && a < h + kHeaderSize) return true;
+        return false;
+    };
+    std::vector<Patch> out;
+    const std::size_t n = std::min(from.size(), to.size());
+    for (std::size_t i = 0; i < n;) {
+        if (from[i] == to[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        // Runs a few equal bytes apart go into one patch, unless a header
+        // lies between them.
+        for (std::size_t j = end; j < n && j < end + 8; ++j)
+            if (from[j] != to[j] && !holds_header(end, j)) end = j + 1;
+            else if (from[j] != to[j]) break;
+        out.push_back(Patch{static_cast<uint32_t>(i), Bytes(to.begin() + static_cast<std::ptrdiff_t>(i),
+                                                            to.begin() + static_cast<std::ptrdiff_t>(end))});
+        i = end;
+    }
+    return out;
+}
+
 bool read_config_file(std::vector<uint8_t>& out) {
     out.clear();
     if (!read_file(out)) return false;
@@ -508,13 +649,14 @@ bool read_config_file(std::vector<uint8_t>& out) {
 }
 
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before) {
+    WriteScope w("not written");
+    if (!w.ok) return false;
     backup_once();
-    WriteScope w;
     FileBuffer buffer;
     const Bytes& now = buffer.bytes;
     const bool there = read_file(buffer.bytes);
-    if (read_before ? (!there || now != *read_before) : hostfs::exists(config_path)) {
-        report_error("MENDRIX.CFG not written: it was changed meanwhile");
+    if (read_before ? (!there || now != *read_before) : hostfs::exists(store().path)) {
+        store().report_error("MENDRIX.CFG not written: it was changed meanwhile");
         return false;
     }
     return replace(image, "not written");

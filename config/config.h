@@ -3,14 +3,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace mx::cfg {
-
-// Where MENDRIX.CFG is (DOS style; opened through the host-path mapping),
-// set at start-up before the first load.
-extern std::string config_path;
 
 inline constexpr uint32_t kFileSize = 777052;
 inline constexpr std::size_t kHeaderSize = 6;
@@ -32,13 +29,75 @@ inline constexpr uint32_t kGroupSetSize = 1554;    // section 8
 inline constexpr uint32_t kAreaSetSize = 430;      // section 9
 inline constexpr uint32_t kRecordsPerSection = 255;
 
-// In-memory images (owned here for the whole run).
-extern std::array<uint8_t, 356> section1;
-extern std::array<uint8_t, 36> section2;
-extern std::array<uint8_t, 280> section3;
-extern std::array<uint8_t, 39> section4;
-extern std::array<uint8_t, 67> section5;
-extern std::vector<uint8_t> section6;  // 255 x 54 bytes
+// ---- The store ----------------------------------------------------------
+// Everything the program knows of one MENDRIX.CFG: where it is, the
+// in-memory images of sections 1 to 6, what was last read and written, the
+// lock, MENDRIX.BAK, and how to tell the operator.  app/ builds one for the
+// run and puts it in use (UseStore); the operations below and the editors
+// work on the store in use (store()).
+class Store {
+public:
+    explicit Store(std::string dos_path = {});
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Where MENDRIX.CFG is (DOS style; opened through the host-path mapping).
+    std::string path;
+
+    // In-memory images of sections 1 to 6.
+    std::array<uint8_t, 356> section1{};
+    std::array<uint8_t, 36> section2{};
+    std::array<uint8_t, 280> section3{};
+    std::array<uint8_t, 39> section4{};
+    std::array<uint8_t, 67> section5{};
+    std::vector<uint8_t> section6;  // 255 x 54 bytes
+
+    // The list of group or area sets: where the records of the section in
+    // use start, the record being edited, where the list was left, and the
+    // current record of each kind.
+    struct SetList {
+        uint32_t records_start = 0;
+        uint32_t position = 0;
+        uint16_t top = 1;  // slot on the first list row, 1..241
+        uint16_t row = 0;  // cursor row of the list, 0..14
+        std::array<uint8_t, kGroupSetSize> group{};
+        std::array<uint8_t, kAreaSetSize> area{};
+    } set_list;
+
+    // Shows a short message box and waits for a key; lines are separated by
+    // '\n'.  Default: does nothing.
+    void (*report_error)(const std::string& text);
+    // Asks whether to overwrite what another program changed; true for yes.
+    // Default: no.
+    bool (*ask_overwrite)(const std::string& text);
+    // Says, without waiting for a key, that a write waits for another
+    // program (an empty text: the wait is over).  Default: does nothing.
+    void (*report_wait)(const std::string& text);
+
+    // What was read and written, the lock and the backup (config.cpp).
+    struct Session;
+    Session& session() { return *session_; }
+
+private:
+    std::unique_ptr<Session> session_;
+};
+
+// The store in use: the one a UseStore put in use, otherwise one of its
+// own that lives for the whole process (tests and tools).
+Store& store();
+
+// Puts a store in use for its lifetime; the one before comes back after.
+class UseStore {
+public:
+    explicit UseStore(Store& s);
+    ~UseStore();
+    UseStore(const UseStore&) = delete;
+    UseStore& operator=(const UseStore&) = delete;
+
+private:
+    Store* previous_;
+};
 
 enum class Load : uint8_t {
     Loaded,      // sections 1 to 5 and the section 6 array are in memory
@@ -67,6 +126,30 @@ uint8_t load_section6_array();
 void refresh_image();
 // Gives up the lock on the file at the end of the run.
 void close_config();
+
+// Every write of the file takes the write lock that mendrix programs share,
+// waiting for it at most this long (the operator is told after a moment);
+// without it nothing is written.
+inline constexpr int kDefaultLockWaitMs = 10000;
+void set_lock_wait(int ms);
+
+// A text command's whole read-change-write (writing) or read (not writing)
+// under the write lock, after an interrupted update has been finished or
+// undone.  ok() is false when the lock could not be had: a writer then
+// writes nothing (the reason has been reported), a reader reads the file as
+// it stands.
+class TextTransaction {
+public:
+    explicit TextTransaction(bool writing);
+    ~TextTransaction();
+    TextTransaction(const TextTransaction&) = delete;
+    TextTransaction& operator=(const TextTransaction&) = delete;
+    bool ok() const;
+
+private:
+    struct Scope;
+    std::unique_ptr<Scope> scope_;
+};
 // The full path of MENDRIX.BAK, next to MENDRIX.CFG.
 std::string backup_path();
 
@@ -108,6 +191,10 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len);
 // A newly created file: the nine headers of the fixed layout, every data
 // byte zero (what load_config creates).
 std::vector<uint8_t> new_config_image();
+// The changed byte ranges between two images of one length, as patches
+// for write_patches: changes a few bytes apart share one patch, but never
+// across a section header of `from` whose bytes stay the same.
+std::vector<Patch> patches_between(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to);
 // Reads MENDRIX.CFG as it stands; false when it cannot be opened or read.
 bool read_config_file(std::vector<uint8_t>& out);
 // Replaces MENDRIX.CFG by `image` in one crash-safe write (creating it when
@@ -116,13 +203,5 @@ bool read_config_file(std::vector<uint8_t>& out);
 // longer holds them, so that a change someone else made meanwhile is not
 // overwritten.  False on failure (a message has been shown).
 bool write_config_file(const std::vector<uint8_t>& image, const std::vector<uint8_t>* read_before);
-
-// Shows a short message box and waits for a key; installed by the UI so that
-// the store can report a failed write.  Lines are separated by '\n'.
-// Default: does nothing.
-extern void (*report_error)(const std::string& text);
-// Asks whether to overwrite what another program changed; true for yes.
-// Installed by the program; the default answers no.
-extern bool (*ask_overwrite)(const std::string& text);
 
 }  // namespace mx::cfg

@@ -37,7 +37,7 @@ ListSection open_list_section(uint8_t number) {
     case Walk::Damaged: s.why = std::string("MENDRIX.CFG is damaged: no ") + list_name(number); break;
     case Walk::NoFile: s.why = "MENDRIX.CFG cannot be opened"; break;
     }
-    if (!s.why.empty()) s.why.append("\n").append(hostfs::full_path(config_path));  // the file it means
+    if (!s.why.empty()) s.why.append("\n").append(hostfs::full_path(store().path));  // the file it means
     return s;
 }
 

@@ -42,8 +42,8 @@ constexpr const char* kUserWindowLeave = "Only F10 leaves this window: it keeps 
 // with zero records so that every record index below 255 is valid.
 cfg::MutBytes board_record(std::size_t index) {
     const std::size_t need = std::size_t{cfg::kRecordsPerSection} * cfg::kSpecialBoardSize;
-    if (cfg::section6.size() < need) cfg::section6.resize(need, 0);
-    return cfg::field(cfg::MutBytes(cfg::section6), index * cfg::kSpecialBoardSize, cfg::kSpecialBoardSize);
+    if (cfg::store().section6.size() < need) cfg::store().section6.resize(need, 0);
+    return cfg::field(cfg::MutBytes(cfg::store().section6), index * cfg::kSpecialBoardSize, cfg::kSpecialBoardSize);
 }
 
 // Last record number the list may scroll to.

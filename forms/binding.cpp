@@ -40,11 +40,11 @@ bool as_flags32(const Binding& b, const ui::Form& f) {
 // The image of section 1 to 5 that holds a setting.
 MutBytes section_bytes(uint8_t section) {
     switch (section) {
-    case 1: return cfg::section1;
-    case 2: return cfg::section2;
-    case 3: return cfg::section3;
-    case 4: return cfg::section4;
-    case 5: return cfg::section5;
+    case 1: return cfg::store().section1;
+    case 2: return cfg::store().section2;
+    case 3: return cfg::store().section3;
+    case 4: return cfg::store().section4;
+    case 5: return cfg::store().section5;
     default: return {};
     }
 }

@@ -75,7 +75,7 @@ struct Bound {
     // written back from what was loaded (or as 0 with `how.zero`).
     void carry(const char* key, How how = {});
 
-    // Sections 1 to 5 (cfg::section1..5) <-> edit buffers.
+    // Sections 1 to 5 (cfg::store().section1..5) <-> edit buffers.
     void load_settings();
     void store_settings();
     // One record of sections 6 to 9 <-> edit buffers; `area_set` picks an

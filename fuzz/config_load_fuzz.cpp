@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     fuzz::Headless h(in.keys);
     FUZZ_CHECK(cfg::load_config() == cfg::Load::Loaded);
-    FUZZ_CHECK(cfg::section6.size() == cfg::kRecordsPerSection * cfg::kSpecialBoardSize);
+    FUZZ_CHECK(cfg::store().section6.size() == cfg::kRecordsPerSection * cfg::kSpecialBoardSize);
     try {
         edit_special_boards();
     } catch (const ScriptExhausted&) {

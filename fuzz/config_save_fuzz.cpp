@@ -25,21 +25,25 @@ struct Images {
     std::array<uint8_t, 67> s5;
     bool operator==(const Images&) const = default;
 };
-Images images() { return {cfg::section1, cfg::section2, cfg::section3, cfg::section4, cfg::section5}; }
+Images images() {
+    return {cfg::store().section1, cfg::store().section2, cfg::store().section3, cfg::store().section4,
+            cfg::store().section5};
+}
 
 // One edit per key byte: bits 0 to 7 pick the board (and the byte of
 // sections 1 to 5 that changes), bit 7 frees the board instead of naming it.
 void edit_images(const fuzz::Bytes& key_bytes) {
-    uint8_t* const parts[5] = {cfg::section1.data(), cfg::section2.data(), cfg::section3.data(), cfg::section4.data(),
-                               cfg::section5.data()};
-    const std::size_t sizes[5] = {cfg::section1.size(), cfg::section2.size(), cfg::section3.size(),
-                                  cfg::section4.size(), cfg::section5.size()};
+    uint8_t* const parts[5] = {cfg::store().section1.data(), cfg::store().section2.data(), cfg::store().section3.data(),
+                               cfg::store().section4.data(), cfg::store().section5.data()};
+    const std::size_t sizes[5] = {cfg::store().section1.size(), cfg::store().section2.size(),
+                                  cfg::store().section3.size(), cfg::store().section4.size(),
+                                  cfg::store().section5.size()};
     static const cfg::Place& name = cfg::entry("mailer.board.name").place;
     for (std::size_t j = 0; j < key_bytes.size(); ++j) {
         const uint8_t b = key_bytes[j];
         const cfg::MutBytes rec =
-            cfg::field(cfg::MutBytes(cfg::section6), std::size_t{b % cfg::kRecordsPerSection} * cfg::kSpecialBoardSize,
-                       cfg::kSpecialBoardSize);
+            cfg::field(cfg::MutBytes(cfg::store().section6),
+                       std::size_t{b % cfg::kRecordsPerSection} * cfg::kSpecialBoardSize, cfg::kSpecialBoardSize);
         cfg::put_text(rec, static_cast<std::size_t>(name.at), name.size,
                       b & 0x80 ? std::string("Unused") : "Board " + std::to_string(j));
         const std::size_t part = b % 5;
@@ -55,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::write_file(path, in.file);
 
     FUZZ_CHECK(cfg::load_config() == cfg::Load::Loaded);
-    FUZZ_CHECK(cfg::section6.size() == cfg::kRecordsPerSection * cfg::kSpecialBoardSize);
+    FUZZ_CHECK(cfg::store().section6.size() == cfg::kRecordsPerSection * cfg::kSpecialBoardSize);
     edit_images(in.key_bytes);
 
     g_refused = false;
-    cfg::report_error = note_refusal;
+    cfg::store().report_error = note_refusal;
     const Images kept = images();
     cfg::save_config();
     static fuzz::Bytes after;

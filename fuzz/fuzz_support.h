@@ -210,9 +210,9 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
 // directory and silences the store's message box.
 inline std::string use_scratch_config() {
     const std::string path = scratch_dir() + "/MENDRIX.CFG";
-    cfg::config_path = path;
+    cfg::store().path = path;
     help_path = scratch_dir() + "/MENDRIX.HLP";
-    cfg::report_error = [](const std::string&) {};
+    cfg::store().report_error = [](const std::string&) {};
     return path;
 }
 

@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
     // MENDRIX.CFG as the store creates it and saves it.
     const std::string dir = root + "/.work";
     ::mkdir(dir.c_str(), 0755);
-    cfg::config_path = dir + "/MENDRIX.CFG";
-    std::remove(cfg::config_path.c_str());
+    cfg::store().path = dir + "/MENDRIX.CFG";
+    std::remove(cfg::store().path.c_str());
     cfg::create_config();
-    const Bytes created = slurp(cfg::config_path);
+    const Bytes created = slurp(cfg::store().path);
     const char name[] = "Sysop Name";
-    std::copy(name, name + sizeof name, cfg::section3.begin() + 3);
+    std::copy(name, name + sizeof name, cfg::store().section3.begin() + 3);
     cfg::save_config();
-    const Bytes saved = slurp(cfg::config_path);
+    const Bytes saved = slurp(cfg::store().path);
 
     put_config("created", raw(0, created, created.size()));
     put_config("saved", raw(0, saved, saved.size()));

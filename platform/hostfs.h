@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,11 @@ bool replace_file(const std::string& dos_path, const std::vector<uint8_t>& bytes
 bool read_only(const std::string& dos_path);
 
 // Writes `bytes` as a whole new file at `dos_path` (temporary file, flush,
-// rename), giving it the owner, group and mode of the file at `like_path`
-// where it can.  False with a reason on failure; the previous file of that
-// name, if any, is then left as it was.
+// rename), giving it the owner, group and read and write bits of the file at
+// `like_path` where it can.  The name is never followed: something there
+// that is not plainly this program's own (see recover) is not replaced.
+// False with a reason on failure; the previous file of that name, if any,
+// is then left as it was.
 bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes, const std::string& like_path,
                 std::string* error = nullptr);
 
@@ -78,20 +81,30 @@ struct Recovery {
     bool finished = false;    // an in-place update had been written whole: journal removed
     bool left_alone = false;  // a journal whose file was since changed by someone else
     int temporaries_removed = 0;
+    // Files at those names that were not used: "path: what it is, ...".
+    std::vector<std::string> found;
 };
 // Run before a file is first read: rolls back an in-place update of
 // `dos_path` that was interrupted (the file is then byte for byte what it
 // was before that update), and removes the hidden temporary files that an
 // interrupted replacement of the file or of `also_dos_path` (when not
 // empty) left in their directories.  Only files of exactly that name
-// pattern are removed.
+// pattern are removed.  A journal or temporary file is used or removed only
+// when it is plainly this program's own: a regular file with one link,
+// owned by the file's owner or by the user running the program, that nobody
+// may write who may not write the file itself.  Anything else is neither
+// applied nor followed nor removed, and is named in `found`.
 Recovery recover(const std::string& dos_path, const std::string& also_dos_path = {});
+// Whether anything stands at the name of the journal of `dos_path`.
+bool pending_update(const std::string& dos_path);
 
 // An advisory lock shared by every program that edits one file, held in a
 // hidden lock file next to it: each holder is "present" for as long as it
 // runs, and one writer at a time holds the write lock around a
-// read-change-write of the file.  Every call does nothing where the lock
-// file cannot be made (a directory that allows no new file).
+// read-change-write of the file.  The lock file is made new, with the
+// file's owner and mode; one found there is used only when it is plainly
+// this program's own (as for recover).  Where it cannot be made or used,
+// problem() says why and begin_write fails.
 class FileLock {
 public:
     FileLock() = default;
@@ -101,8 +114,16 @@ public:
     // Opens the lock file of `dos_path` and marks this program present.
     // True when another program holds it too.
     bool acquire(const std::string& dos_path);
-    // Waits (up to a few seconds) for the write lock.
-    void begin_write();
+    // Why the lock cannot be used (empty when it can).
+    const std::string& problem() const { return problem_; }
+    // Whether that is because no new file may be made in the directory (or
+    // the file itself is no regular file, which is never written).
+    bool cannot_be_made() const { return unmakeable_; }
+    // Takes the write lock, waiting up to `wait_ms`; `waiting(true)` is
+    // called when the wait lasts more than a moment and `waiting(false)`
+    // when it ends.  False when the lock was not had.  Calls nest: the
+    // lock is given back by the last matching end_write.
+    bool begin_write(int wait_ms, const std::function<void(bool waiting)>& waiting = {});
     void end_write();
     // Gives the lock up; the lock file is removed when nobody else holds it.
     void release();
@@ -110,7 +131,9 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
-    bool writing_ = false;
+    std::string problem_;
+    int depth_ = 0;
+    bool unmakeable_ = false;
 };
 
 }  // namespace mx::hostfs

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/hostfs.h"
 
@@ -54,6 +57,67 @@ void fsync_dir(const std::string& dir) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+// Why a file found at a name this program creates next to a file (`cfg`:
+// that file, nullptr when it does not exist) is not one it may use; empty
+// when it may.  Only a regular file with one link, owned by the file's owner
+// or by the user running the program, that nobody may write who may not
+// write the file itself, is taken for one the program made.
+std::string not_ours(const struct stat& st, const struct stat* cfg) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_nlink != 1) return "a file with " + std::to_string(st.st_nlink) + " links";
+    if (st.st_uid != ::geteuid() && (!cfg || st.st_uid != cfg->st_uid))
+        return "a file of user " + std::to_string(st.st_uid);
+    mode_t may = 0;
+    if (cfg && (cfg->st_mode & S_IWOTH)) may |= S_IWGRP | S_IWOTH;
+    if (cfg && (cfg->st_mode & S_IWGRP) && st.st_gid == cfg->st_gid) may |= S_IWGRP;
+    if (st.st_mode & (S_IWGRP | S_IWOTH) & ~may) return "a file that others may write";
+    return {};
+}
+
+// A host path from the root, as messages show it.
+std::string shown(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? path : whole.lexically_normal().string();
+}
+
+// What the operator is told about such a file.
+std::string found_text(const std::string& path, const std::string& why) {
+    return shown(path) + ": " + why + ", not made by mendrix; left as it is";
+}
+
+// Files made next to a file get its owner and group (where this user may
+// give them) and its read and write bits.
+mode_t default_mode();
+
+void give_owner_and_mode(int fd, const struct stat* cfg) {
+    if (!cfg) {
+        (void)!::fchmod(fd, default_mode());
+        return;
+    }
+    if (::fchown(fd, cfg->st_uid, cfg->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), cfg->st_gid);
+    (void)!::fchmod(fd, static_cast<mode_t>(cfg->st_mode & 0666));
+}
+
+// Creates a file next to another one, new: never through a link, never
+// over something that is there.  -1 with errno on failure.
+int create_beside(const std::string& path, const struct stat* cfg) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd >= 0) give_owner_and_mode(fd, cfg);
+    return fd;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool still_names(const std::string& path, int fd) {
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string base_of(const std::string& path) {
@@ -157,26 +221,27 @@ bool parse_journal(const std::vector<uint8_t>& j, std::vector<uint8_t>& old_byte
     return true;
 }
 
-bool slurp_path(const std::string& path, std::vector<uint8_t>& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+bool slurp_fd(int fd, std::vector<uint8_t>& out) {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
     uint8_t buf[65536];
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
+        if (n <= 0) return n == 0;
         out.insert(out.end(), buf, buf + n);
     }
+}
+
+bool slurp_path(const std::string& path, std::vector<uint8_t>& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = slurp_fd(fd, out);
+    ::close(fd);
+    return ok;
 }
 
 // Whether `f` is what an interrupted rewrite of `old_bytes` with `new_bytes`
@@ -194,21 +259,35 @@ bool torn_between(const std::vector<uint8_t>& f, const std::vector<uint8_t>& o, 
 }
 
 // The in-place update: journal safe on disk, file rewritten, journal gone.
-// Where no journal can be made next to the file, the file is rewritten
-// after its space has been reserved.
+// The journal is made new, with the file's owner and mode; a name taken by
+// something else stops the update.  Where no journal can be made because
+// the directory allows no new file, the file is rewritten after its space
+// has been reserved.
 bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::vector<uint8_t> old_bytes;
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || !slurp_path(path, old_bytes)) {
+    if (fd < 0 || !slurp_fd(fd, old_bytes)) {
         if (error) *error = errtext(errno ? errno : EIO);
         if (fd >= 0) ::close(fd);
         return false;
     }
+    struct stat cfg;
+    const bool have_cfg = ::fstat(fd, &cfg) == 0;
     const std::string dir = dir_of(path);
     const std::string journal = journal_of(path);
-    const int jfd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int jfd = create_beside(journal, have_cfg ? &cfg : nullptr);
     if (jfd < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
-        if (error) *error = errtext(errno);
+        const int e = errno;
+        struct stat jst;
+        if (error) {
+            if (e == EEXIST && ::lstat(journal.c_str(), &jst) == 0) {
+                std::string why = not_ours(jst, have_cfg ? &cfg : nullptr);
+                *error = "a file is in the way of the journal: " +
+                         found_text(journal, why.empty() ? "a journal of an unfinished update" : why);
+            } else {
+                *error = errtext(e);
+            }
+        }
         ::close(fd);
         return false;
     }
@@ -217,9 +296,9 @@ bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes,
     if (journaled) {
         write_all(jfd, journal_bytes(old_bytes, bytes), err);
         if (err == 0 && ::fsync(jfd) != 0) err = errno;
-        if (::close(jfd) != 0 && err == 0) err = errno;
         if (err != 0) {
-            ::unlink(journal.c_str());
+            if (still_names(journal, jfd)) ::unlink(journal.c_str());
+            ::close(jfd);
             ::close(fd);
             if (error) *error = errtext(err);
             return false;
@@ -232,9 +311,12 @@ bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes,
     // while the journal still holds them.
     if (!whole && rewrite_fd(fd, old_bytes) == 0) whole = true;
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (journaled && whole) {
-        ::unlink(journal.c_str());
-        fsync_dir(dir);
+    if (journaled) {
+        if (whole && still_names(journal, jfd)) {
+            ::unlink(journal.c_str());
+            fsync_dir(dir);
+        }
+        ::close(jfd);
     }
     if (err != 0) {
         if (error) *error = errtext(err);
@@ -255,7 +337,9 @@ bool is_temporary_of(const std::string& name, const std::string& base) {
     return true;
 }
 
-int remove_temporaries(const std::string& path) {
+// Removes the temporaries an interrupted replacement of `path` left; one
+// that is not plainly this program's own is named in `found` and kept.
+int remove_temporaries(const std::string& path, const struct stat* cfg, std::vector<std::string>& found) {
     const std::string dir = dir_of(path), base = base_of(path);
     DIR* d = ::opendir(dir.c_str());
     if (!d) return 0;
@@ -267,7 +351,10 @@ int remove_temporaries(const std::string& path) {
     for (const std::string& n : names) {
         const std::string p = dir + "/" + n;
         struct stat st;
-        if (::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(p.c_str()) == 0) ++removed;
+        if (::lstat(p.c_str(), &st) != 0) continue;
+        const std::string why = not_ours(st, cfg);
+        if (!why.empty()) found.push_back(found_text(p, why));
+        else if (::unlink(p.c_str()) == 0) ++removed;
     }
     if (removed) fsync_dir(dir);
     return removed;
@@ -329,9 +416,20 @@ bool read_only(const std::string& dos_path) {
 
 bool write_copy(const std::string& dos_path, const std::vector<uint8_t>& bytes, const std::string& like_path,
                 std::string* error) {
-    const std::string path = target_of(dos_path);
+    // The copy's own name is never followed: a link there is replaced by
+    // nobody, and so is anything else this program did not make.
+    const std::string path = resolve(dos_path);
     struct stat like;
     const bool have_like = ::stat(target_of(like_path).c_str(), &like) == 0;
+    if (have_like) like.st_mode &= ~static_cast<mode_t>(07111);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        const std::string why = not_ours(st, have_like ? &like : nullptr);
+        if (!why.empty()) {
+            if (error) *error = why + ", not made by mendrix; left as it is";
+            return false;
+        }
+    }
     const int err = write_and_rename(path, bytes, have_like ? &like : nullptr, false);
     if (err != 0 && error) *error = errtext(err);
     return err == 0;
@@ -341,27 +439,45 @@ Recovery recover(const std::string& dos_path, const std::string& also_dos_path) 
     Recovery r;
     const std::string path = target_of(dos_path);
     if (!regular_or_missing(path)) return r;
+    struct stat cst;
+    const struct stat* cfg = ::stat(path.c_str(), &cst) == 0 ? &cst : nullptr;
     const std::string journal = journal_of(path);
     std::vector<uint8_t> j, old_bytes, new_bytes, now;
     struct stat jst;
-    if (::lstat(journal.c_str(), &jst) == 0 && S_ISREG(jst.st_mode)) {
-        if (slurp_path(journal, j) && parse_journal(j, old_bytes, new_bytes) && slurp_path(path, now)) {
-            if (now == new_bytes) {
-                r.finished = true;
-            } else if (torn_between(now, old_bytes, new_bytes)) {
-                if (rewrite_path(path, old_bytes) != 0) return r;  // the journal stays for the next try
-                r.undone = true;
-            } else {
-                r.left_alone = true;
+    if (::lstat(journal.c_str(), &jst) == 0) {
+        const std::string why = not_ours(jst, cfg);
+        const int jfd =
+            why.empty() ? ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC) : -1;
+        if (!why.empty()) {
+            r.found.push_back(found_text(journal, why));
+        } else if (jfd >= 0 && still_names(journal, jfd)) {
+            if (slurp_fd(jfd, j) && parse_journal(j, old_bytes, new_bytes) && slurp_path(path, now)) {
+                if (now == new_bytes) {
+                    r.finished = true;
+                } else if (torn_between(now, old_bytes, new_bytes)) {
+                    if (rewrite_path(path, old_bytes) != 0) {  // the journal stays for the next try
+                        ::close(jfd);
+                        return r;
+                    }
+                    r.undone = true;
+                } else {
+                    r.left_alone = true;
+                }
             }
+            // An incomplete journal: the update it belongs to never began.
+            ::unlink(journal.c_str());
+            fsync_dir(dir_of(path));
         }
-        // An incomplete journal: the update it belongs to never began.
-        ::unlink(journal.c_str());
-        fsync_dir(dir_of(path));
+        if (jfd >= 0) ::close(jfd);
     }
-    r.temporaries_removed = remove_temporaries(path);
-    if (!also_dos_path.empty()) r.temporaries_removed += remove_temporaries(target_of(also_dos_path));
+    r.temporaries_removed = remove_temporaries(path, cfg, r.found);
+    if (!also_dos_path.empty()) r.temporaries_removed += remove_temporaries(resolve(also_dos_path), cfg, r.found);
     return r;
+}
+
+bool pending_update(const std::string& dos_path) {
+    struct stat st;
+    return ::lstat(journal_of(target_of(dos_path)).c_str(), &st) == 0;
 }
 
 // ---- FileLock ---------------------------------------------------------------
@@ -397,55 +513,108 @@ bool held_by_others(int fd, off_t start, off_t len) {
 
 bool FileLock::acquire(const std::string& dos_path) {
     release();
+    problem_.clear();
+    unmakeable_ = false;
     const std::string target = target_of(dos_path);
-    if (!regular_or_missing(target)) return false;
     path_ = dir_of(target) + "/." + base_of(target) + ".lock";
+    if (!regular_or_missing(target)) {
+        unmakeable_ = true;
+        problem_ = "it is not a regular file";
+        return false;
+    }
+    struct stat cst;
+    const struct stat* cfg = ::stat(target.c_str(), &cst) == 0 ? &cst : nullptr;
     // The lock file may be removed by the last holder between our open and
     // our lock: then the name no longer leads to the file we locked, and
     // the open is tried again.
     for (int tries = 0; tries < 8; ++tries) {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) return false;
-        struct stat a, b;
-        if (!set_lock(fd, F_RDLCK, 0, 1, true) || ::fstat(fd, &a) != 0) {
-            ::close(fd);
+        int fd = create_beside(path_, cfg);
+        if (fd < 0 && errno == EEXIST) {
+            fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;
+            const int open_error = fd < 0 ? errno : 0;
+            struct stat st;
+            std::string why;
+            if ((fd >= 0 ? ::fstat(fd, &st) : ::lstat(path_.c_str(), &st)) == 0) why = not_ours(st, cfg);
+            if (!why.empty()) {
+                if (fd >= 0) ::close(fd);
+                problem_ = "the lock file cannot be used: " + found_text(path_, why);
+                return false;
+            }
+            if (fd < 0) {  // ours, but not for this user to lock
+                problem_ =
+                    "the lock file cannot be opened: " + shown(path_) + ": " + errtext(open_error ? open_error : EIO);
+                return false;
+            }
+        }
+        if (fd < 0) {
+            unmakeable_ = errno == EACCES || errno == EPERM || errno == EROFS;
+            problem_ = "no lock file can be made next to it: " + errtext(errno);
             return false;
         }
-        if (::stat(path_.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        // Present: a shared lock on byte 0.  A program that holds byte 0
+        // against us does not hold up the start for more than a moment.
+        bool present = false;
+        for (int i = 0; i < 50 && !present; ++i) {
+            present = set_lock(fd, F_RDLCK, 0, 1, false);
+            if (!present && errno != EAGAIN && errno != EACCES && errno != EINTR) break;
+            if (!present) ::usleep(10000);
+        }
+        if (still_names(path_, fd)) {
             fd_ = fd;
-            return held_by_others(fd_, 0, 1);
+            return present && held_by_others(fd_, 0, 1);
         }
         ::close(fd);
     }
+    problem_ = "the lock file keeps being removed";
     return false;
 }
 
-void FileLock::begin_write() {
-    if (fd_ < 0 || writing_) return;
+bool FileLock::begin_write(int wait_ms, const std::function<void(bool)>& waiting) {
+    if (fd_ < 0) return false;
+    if (depth_ > 0) {
+        ++depth_;
+        return true;
+    }
     // A writer holds the lock for a read and a write of the file; a holder
-    // that is stopped must not stop this program for ever.
-    for (int i = 0; i < 500; ++i) {
+    // that is stopped must not stop this program for ever.  A wait of more
+    // than a moment is told, and so is its end.
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
         if (set_lock(fd_, F_WRLCK, 1, 1, false)) {
-            writing_ = true;
-            return;
+            depth_ = 1;
+            if (told && waiting) waiting(false);
+            return true;
         }
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) break;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= wait_ms) break;
+        if (!told && waited >= 300) {
+            told = true;
+            if (waiting) waiting(true);
+        }
         ::usleep(10000);
     }
+    if (told && waiting) waiting(false);
+    return false;
 }
 
 void FileLock::end_write() {
-    if (fd_ < 0 || !writing_) return;
-    set_lock(fd_, F_UNLCK, 1, 1, false);
-    writing_ = false;
+    if (fd_ < 0 || depth_ == 0) return;
+    if (--depth_ == 0) set_lock(fd_, F_UNLCK, 1, 1, false);
 }
 
 void FileLock::release() {
     if (fd_ < 0) return;
-    end_write();
+    if (depth_ > 0) {
+        depth_ = 1;
+        end_write();
+    }
     // The last holder removes the lock file, while it holds both bytes so
     // that nobody can be between their open and their lock check.
-    if (set_lock(fd_, F_WRLCK, 0, 2, false)) ::unlink(path_.c_str());
+    if (set_lock(fd_, F_WRLCK, 0, 2, false) && still_names(path_, fd_)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
 }

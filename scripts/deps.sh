@@ -6,9 +6,9 @@
 #                     default)
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
-#                     python3, SQLite, clang-14 with its fuzzer runtime,
-#                     clang-format-14, lintian, xterm, Xvfb and xdotool,
-#                     and on x86 the 32-bit compilers and ncurses
+#                     python3, strace, SQLite, clang-14 with its fuzzer
+#                     runtime, clang-format-14, lintian, xterm, Xvfb and
+#                     xdotool, and on x86 the 32-bit compilers and ncurses
 #                     (scripts/test.sh)
 set -euo pipefail
 mode="${1:-build}"
@@ -46,6 +46,7 @@ fi
 if [ "$mode" = test ]; then
   need_cmd tmux tmux
   need_cmd python3 python3
+  need_cmd strace strace   # the order of a save's system calls (tests/e2e/test_shared_directory.py)
   need_cmd lintian lintian   # the package test checks the .deb with it
   need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)
   need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)

@@ -59,11 +59,22 @@ void raise_open_file_limit() {
     }
 }
 
-// Opens "tolvar.in". Returns the descriptor, or -1: then `error` is 0 when
-// there is no such name at all, else why a present input cannot be read.
+// The error of an input that is no regular file (and no directory).
+constexpr int kNotRegular = -1;
+
+// Opens "tolvar.in", a regular file. Returns the descriptor, or -1: then
+// `error` is 0 when there is no such name at all, else why a present input
+// cannot be read.
 int open_input(int& error) {
     error = 0;
-    // Not blocking on a FIFO without a writer: it reads as empty.
+    // Refused before it is opened (an open of a device can have effects of
+    // its own), and again after it in case the name was replaced; the open
+    // does not block on a FIFO put there meanwhile.
+    struct stat named {};
+    if (::stat(kInputName, &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+        error = kNotRegular;
+        return -1;
+    }
     const int fd = ::open(kInputName, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -73,8 +84,9 @@ int open_input(int& error) {
         return -1;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // A device, FIFO or socket may never end or never answer.
+        error = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : kNotRegular;
         ::close(fd);
         return -1;
     }
@@ -223,7 +235,8 @@ int run_sort(const RunSettings& settings) {
     if (input < 0) {
         // Results of an earlier run must not pass for this one's.
         clear_old_files(names, true, old.held);
-        say(reason(std::string("read ") + kInputName, input_error));
+        say(input_error == kNotRegular ? std::string("sort: cannot read ") + kInputName + ": not a regular file"
+                                       : reason(std::string("read ") + kInputName, input_error));
         return 1;
     }
     if (!clear_old_files(names, false, old.held)) return 1;

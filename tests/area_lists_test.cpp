@@ -86,24 +86,24 @@ struct AreaListsTest : ::testing::Test {
         std::string tmpl = temp_template("mx_al_");  // short: messages show the whole path
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
-        cfg::config_path = (dir / "MENDRIX.CFG").string();
+        cfg::store().path = (dir / "MENDRIX.CFG").string();
         help_path = (dir / "MENDRIX.HLP").string();
         ui::modified_flag = 0;
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
         area_list_start = area_list_position = 0;
         area_list_record.clear();
-        saved_report = cfg::report_error;
-        cfg::report_error = [](const std::string&) {};
+        saved_report = cfg::store().report_error;
+        cfg::store().report_error = [](const std::string&) {};
     }
     void TearDown() override {
-        cfg::report_error = saved_report;
+        cfg::store().report_error = saved_report;
         std::filesystem::remove_all(dir);
     }
 
-    void write_cfg(const Bytes& f) { write_file(cfg::config_path, f); }
+    void write_cfg(const Bytes& f) { write_file(cfg::store().path, f); }
     Bytes read_cfg() const {
-        std::ifstream in(cfg::config_path, std::ios::binary);
+        std::ifstream in(cfg::store().path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void write_help(const std::string& text) { write_file(help_path, Bytes(text.begin(), text.end())); }
@@ -217,7 +217,7 @@ TEST_F(AreaListsTest, DamagedOrMissingFileRefusesWithAMessage) {
     };
     for (const Case c : {Case{"damaged chain", true}, Case{"no file", false}}) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(cfg::config_path);
+        std::filesystem::remove(cfg::store().path);
         Bytes f = layout_file(6);
         put_header(f, 808, 6, 808);  // next_header pointing at itself
         if (c.file) write_cfg(f);
@@ -228,11 +228,11 @@ TEST_F(AreaListsTest, DamagedOrMissingFileRefusesWithAMessage) {
         EXPECT_EQ(h.term.remaining(), 0u);
         ASSERT_EQ(h.term.snapshots.size(), 1u);
         EXPECT_NE(text_on(at_key(0), 12, 1, 80).find("MENDRIX.CFG"), std::string::npos);
-        EXPECT_NE(text_on(at_key(0), 13, 1, 80).find(cfg::config_path), std::string::npos);  // already full
+        EXPECT_NE(text_on(at_key(0), 13, 1, 80).find(cfg::store().path), std::string::npos);  // already full
         if (c.file) {
             EXPECT_EQ(read_cfg(), f);
         } else {
-            EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
+            EXPECT_FALSE(std::filesystem::exists(cfg::store().path));
         }
     }
 }

@@ -490,16 +490,17 @@ TEST(RecordRules, AreaListsAsTheListClearsThem) {
 
 // The in-memory sections as a file, dumped.
 std::string dump_of_images() {
+    Store& st = store();
     Bytes f = new_config_image();
-    const std::pair<uint8_t*, std::size_t> images[5] = {{section1.data(), section1.size()},
-                                                        {section2.data(), section2.size()},
-                                                        {section3.data(), section3.size()},
-                                                        {section4.data(), section4.size()},
-                                                        {section5.data(), section5.size()}};
+    const std::pair<uint8_t*, std::size_t> images[5] = {{st.section1.data(), st.section1.size()},
+                                                        {st.section2.data(), st.section2.size()},
+                                                        {st.section3.data(), st.section3.size()},
+                                                        {st.section4.data(), st.section4.size()},
+                                                        {st.section5.data(), st.section5.size()}};
     for (std::size_t i = 0; i < 5; ++i)
         std::copy(images[i].first, images[i].first + images[i].second, f.begin() + kSections[i].header_at + 6);
-    section6.resize(kRecordsPerSection * kSpecialBoardSize, 0);
-    std::copy(section6.begin(), section6.end(), f.begin() + kSections[5].header_at + 6);
+    st.section6.resize(kRecordsPerSection * kSpecialBoardSize, 0);
+    std::copy(st.section6.begin(), st.section6.end(), f.begin() + kSections[5].header_at + 6);
     return dump_settings(f);
 }
 
@@ -507,20 +508,21 @@ struct FormsWriteTheCatalogue : ::testing::Test {
     test::Headless h;
     std::string saved_config;
     void SetUp() override {
-        section1.fill(0);
-        section2.fill(0);
-        section3.fill(0);
-        section4.fill(0);
-        section5.fill(0);
-        section6.assign(kRecordsPerSection * kSpecialBoardSize, 0);
+        Store& st = store();
+        st.section1.fill(0);
+        st.section2.fill(0);
+        st.section3.fill(0);
+        st.section4.fill(0);
+        st.section5.fill(0);
+        st.section6.assign(kRecordsPerSection * kSpecialBoardSize, 0);
         fe::fe_header.fill(0);
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
         ui::modified_flag = 0;
-        saved_config = cfg::config_path;
-        cfg::config_path = "/nonexistent/MENDRIX.CFG";
+        saved_config = cfg::store().path;
+        cfg::store().path = "/nonexistent/MENDRIX.CFG";
     }
-    void TearDown() override { cfg::config_path = saved_config; }
+    void TearDown() override { cfg::store().path = saved_config; }
     void expect_lines(const std::vector<std::string>& lines) {
         const std::string d = dump_of_images();
         for (const std::string& l : lines) EXPECT_NE(d.find("\n" + l + "\n"), std::string::npos) << l << "\n" << d;

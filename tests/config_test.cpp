@@ -65,14 +65,14 @@ protected:
         std::string tmpl = test::temp_template("mx_cfg_");
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
-        cfg::config_path = dir_ + "/MENDRIX.CFG";
+        cfg::store().path = dir_ + "/MENDRIX.CFG";
         g_reports.clear();
-        saved_report_ = cfg::report_error;
-        cfg::report_error = record_report;
-        cfg::section6.clear();
+        saved_report_ = cfg::store().report_error;
+        cfg::store().report_error = record_report;
+        cfg::store().section6.clear();
     }
     void TearDown() override {
-        cfg::report_error = saved_report_;
+        cfg::store().report_error = saved_report_;
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, ec);
         fs::remove_all(dir_, ec);
@@ -131,10 +131,10 @@ TEST_F(ConfigStore, SpaceCreatesTheCompleteFileOfZeros) {
     ASSERT_EQ(load_or_create_config(), 0);
     EXPECT_EQ(get(), complete_file());
     EXPECT_TRUE(g_reports.empty());
-    ASSERT_EQ(cfg::section6.size(), 255u * 54);
+    ASSERT_EQ(cfg::store().section6.size(), 255u * 54);
     for (std::size_t i = 0; i < 255; ++i)
-        EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[i * 54 + 12]), "Unused") << i;
-    EXPECT_EQ(cfg::section1[0], 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::store().section6[i * 54 + 12]), "Unused") << i;
+    EXPECT_EQ(cfg::store().section1[0], 0);
 }
 
 TEST_F(ConfigStore, HeaderWalkFindsEachArraySection) {
@@ -214,8 +214,8 @@ TEST_F(ConfigStore, SectionsOneToFiveFollowTheChain) {
     f[735 + 6] = 0x33;
     put(f);
     load();
-    EXPECT_EQ(cfg::section4[0], 0x11);
-    EXPECT_EQ(cfg::section5[0], 0x33);
+    EXPECT_EQ(cfg::store().section4[0], 0x11);
+    EXPECT_EQ(cfg::store().section5[0], 0x33);
 }
 
 TEST_F(ConfigStore, ShortFileLeavesTheRestZero) {
@@ -225,10 +225,10 @@ TEST_F(ConfigStore, ShortFileLeavesTheRestZero) {
     f.resize(404 + 3);  // cut inside the header of section 3
     put(f);
     load();
-    EXPECT_EQ(cfg::section1[355], 9);
-    EXPECT_EQ(cfg::section2[1], 8);
-    for (uint8_t b : cfg::section3) ASSERT_EQ(b, 0);
-    for (uint8_t b : cfg::section5) ASSERT_EQ(b, 0);
+    EXPECT_EQ(cfg::store().section1[355], 9);
+    EXPECT_EQ(cfg::store().section2[1], 8);
+    for (uint8_t b : cfg::store().section3) ASSERT_EQ(b, 0);
+    for (uint8_t b : cfg::store().section5) ASSERT_EQ(b, 0);
 }
 
 struct Section6Case {
@@ -244,9 +244,9 @@ TEST_P(Section6Load, TakesTheRightRecords) {
     GetParam().shape(f);
     put(f);
     load();
-    ASSERT_EQ(cfg::section6.size(), 255u * 54);
+    ASSERT_EQ(cfg::store().section6.size(), 255u * 54);
     for (std::size_t i = 0; i < 255; ++i) {
-        const char* name = reinterpret_cast<const char*>(&cfg::section6[i * 54 + 12]);
+        const char* name = reinterpret_cast<const char*>(&cfg::store().section6[i * 54 + 12]);
         if (i < GetParam().taken) EXPECT_STREQ(name, "Unused") << i;
         else EXPECT_STREQ(name, "") << i;
     }
@@ -269,11 +269,11 @@ TEST_F(ConfigStore, Section6KeepsNamesAndReloadReplacesTheArray) {
     f[814 + 8] = 0x03;  // user mask
     put(f);
     load();
-    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[12]), "FIDO.SYSOP");
-    EXPECT_EQ(cfg::section6[8], 0x03);
-    cfg::section6[8] = 0x7F;
+    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::store().section6[12]), "FIDO.SYSOP");
+    EXPECT_EQ(cfg::store().section6[8], 0x03);
+    cfg::store().section6[8] = 0x7F;
     cfg::load_section6_array();
-    EXPECT_EQ(cfg::section6[8], 0x03);
+    EXPECT_EQ(cfg::store().section6[8], 0x03);
 }
 
 // ---- Damaged chains --------------------------------------------------------
@@ -361,7 +361,7 @@ TEST_F(ConfigStore, SectionTooShortForItsRecordsIsDamage) {
 // A list that cannot use the file says why, and names the file from the root.
 TEST_F(ConfigStore, ListSectionRefusalNamesTheFullPath) {
     fs::create_directory(dir_ + "/sub");
-    cfg::config_path = dir_ + "/sub/../MENDRIX.CFG";
+    cfg::store().path = dir_ + "/sub/../MENDRIX.CFG";
     Bytes damaged = complete_file();
     set_u32(damaged, 404 + 2, 404);  // section 2 points at itself
     const struct {
@@ -490,7 +490,7 @@ TEST_F(ConfigStore, FailedWritesLeaveTheOldFileAndTellTheOperator) {
     f[14590] = 0x31;
     put(f);
     load();
-    cfg::section3[10] = 0x44;
+    cfg::store().section3[10] = 0x44;
     {
         FileSizeLimit limit(4096);
         cfg::save_config();
@@ -523,7 +523,7 @@ TEST_F(ConfigStore, FailedCreationLetsTheProgramGoOn) {
     EXPECT_FALSE(present() && get().size() == 777052u);
     ASSERT_FALSE(g_reports.empty());
     EXPECT_NE(g_reports[0].find("MENDRIX.CFG"), std::string::npos);
-    EXPECT_EQ(cfg::section6.size(), 255u * 54);
+    EXPECT_EQ(cfg::store().section6.size(), 255u * 54);
 }
 
 TEST_F(ConfigStore, UnreadableFileIsNotReplaced) {

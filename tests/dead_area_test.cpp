@@ -16,14 +16,14 @@ namespace {
 
 using namespace test;
 
-void put(std::size_t at, const char* text) { std::memcpy(&cfg::section1[at], text, std::strlen(text) + 1); }
-std::string text_at(std::size_t at) { return reinterpret_cast<const char*>(&cfg::section1[at]); }
+void put(std::size_t at, const char* text) { std::memcpy(&cfg::store().section1[at], text, std::strlen(text) + 1); }
+std::string text_at(std::size_t at) { return reinterpret_cast<const char*>(&cfg::store().section1[at]); }
 
 struct BriskoForm : ::testing::Test {
     Headless h;
     std::array<uint8_t, 356> before{};
     void SetUp() override {
-        cfg::section1.fill(0);
+        cfg::store().section1.fill(0);
         put(81, "Joe Sysop");
         put(2, "30");
         put(6, "60");
@@ -35,14 +35,14 @@ struct BriskoForm : ::testing::Test {
         put(157, "INFO.HDR");
         put(171, "VERB.HDR");
         put(185, "NEW.HDR");
-        cfg::section1[116 + 2] = 1;   // C
-        cfg::section1[116 + 25] = 1;  // Z
-        cfg::section1[116 + 30] = 7;  // beyond the 26 groups: carried
-        cfg::section1[80] = 0x5A;     // not this form's byte
+        cfg::store().section1[116 + 2] = 1;   // C
+        cfg::store().section1[116 + 25] = 1;  // Z
+        cfg::store().section1[116 + 30] = 7;  // beyond the 26 groups: carried
+        cfg::store().section1[80] = 0x5A;     // not this form's byte
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
         ui::modified_flag = 0;
-        before = cfg::section1;
+        before = cfg::store().section1;
     }
     uint8_t run() { return edit_dead_area_settings(); }
 };
@@ -73,8 +73,11 @@ struct Case {
     int pkt;  // expected byte 156
 };
 
-std::vector<Step> typed(std::vector<Step> ks, const std::string& text) {
-    for (unsigned char c : text) ks.push_back(Key::plain(c));
+std::vector<Step> typed(const std::vector<Step>& start, const std::string& text) {
+    std::vector<Step> ks;
+    ks.reserve(start.size() + text.size());
+    ks.insert(ks.end(), start.begin(), start.end());
+    for (unsigned char c : text) ks.emplace_back(Key::plain(c));
     return ks;
 }
 std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
@@ -133,9 +136,9 @@ TEST_F(BriskoForm, ScriptsAndTheBytesTheyWrite) {
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
         for (const auto& [at, text] : c.texts) EXPECT_EQ(text_at(at), text) << "offset " << at;
-        EXPECT_EQ(cfg::section1[156], c.pkt);
-        EXPECT_EQ(cfg::section1[80], 0x5A);
-        EXPECT_EQ(cfg::section1[116 + 30], 7);
+        EXPECT_EQ(cfg::store().section1[156], c.pkt);
+        EXPECT_EQ(cfg::store().section1[80], 0x5A);
+        EXPECT_EQ(cfg::store().section1[116 + 30], 7);
     }
 }
 
@@ -163,13 +166,14 @@ TEST_F(BriskoForm, TabVisitsTheFieldsInOrder) {
 TEST_F(BriskoForm, F10WithoutChangesRewritesTheSameBytes) {
     h.keys({k::F10});
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(cfg::section1, before);
+    EXPECT_EQ(cfg::store().section1, before);
 }
 
 TEST_F(BriskoForm, PlainCopyKeepsBytesAfterTheTerminator) {
     h.type("Ann").keys({k::F10});
     run();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section1[81]), 10), std::string("Ann\0Sysop\0", 10));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section1[81]), 10),
+              std::string("Ann\0Sysop\0", 10));
 }
 
 TEST_F(BriskoForm, PickerTogglesAreStoredWhole) {
@@ -179,7 +183,7 @@ TEST_F(BriskoForm, PickerTogglesAreStoredWhole) {
     std::array<uint8_t, 40> want{};
     want[0] = want[1] = want[2] = want[25] = 1;
     want[30] = 7;
-    EXPECT_EQ(0, std::memcmp(&cfg::section1[116], want.data(), 40));
+    EXPECT_EQ(0, std::memcmp(&cfg::store().section1[116], want.data(), 40));
 }
 
 TEST_F(BriskoForm, EscAnswers) {
@@ -187,24 +191,24 @@ TEST_F(BriskoForm, EscAnswers) {
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    EXPECT_EQ(cfg::section1, before);
+    EXPECT_EQ(cfg::store().section1, before);
 
     // A changed name, ESC, N: dropped.
     SetUp();
     h.type("Ann").keys({k::Tab, k::Esc, k::ch('n')});
     EXPECT_EQ(run(), 2);
-    EXPECT_EQ(cfg::section1, before);
+    EXPECT_EQ(cfg::store().section1, before);
 
     // Only a group toggled counts as a change; Y keeps it.
     SetUp();
     h.to_group_picker().keys({k::Space, k::Tab, k::Esc, k::ch('y')});
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(cfg::section1[116], 1);
+    EXPECT_EQ(cfg::store().section1[116], 1);
 }
 
 TEST_F(BriskoForm, OverlongAndUnterminatedTextsStayInsideTheirFields) {
-    std::memset(&cfg::section1[10], 'B', 14);  // exclude file without terminator
-    std::memset(&cfg::section1[81], 'A', 35);  // name without terminator
+    std::memset(&cfg::store().section1[10], 'B', 14);  // exclude file without terminator
+    std::memset(&cfg::store().section1[81], 'A', 35);  // name without terminator
     h.term.keep_snapshots = true;
     h.keys({k::F10});
     EXPECT_EQ(run(), 1);
@@ -213,12 +217,12 @@ TEST_F(BriskoForm, OverlongAndUnterminatedTextsStayInsideTheirFields) {
     EXPECT_EQ(row_text(8, 19, 30), std::string(29, 'A') + " ");
     // The exclude file was not entered: kept whole; the name field was left
     // with F10 and is cut to its 29 places.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section1[10]), 14), std::string(14, 'B'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section1[10]), 14), std::string(14, 'B'));
     EXPECT_EQ(text_at(24), "INFO.TXT");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section1[81]), 29), std::string(29, 'A'));
-    EXPECT_EQ(cfg::section1[81 + 29], 0);
-    EXPECT_EQ(cfg::section1[115], 'A');
-    EXPECT_EQ(cfg::section1[116], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section1[81]), 29), std::string(29, 'A'));
+    EXPECT_EQ(cfg::store().section1[81 + 29], 0);
+    EXPECT_EQ(cfg::store().section1[115], 'A');
+    EXPECT_EQ(cfg::store().section1[116], 0);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ protected:
         ASSERT_NE(::mkdtemp(t.data()), nullptr);
         dir = t;
         cfg = dir / "MENDRIX.CFG";
-        cfg::config_path = cfg.string();
-        cfg::report_error = keep_message;
+        cfg::store().path = cfg.string();
+        cfg::store().report_error = keep_message;
         g_messages.clear();
         // A complete file, created by the store itself.
         test::Headless h;
@@ -53,7 +53,7 @@ protected:
         ::chmod(cfg.c_str(), 0444);
     }
     void TearDown() override {
-        cfg::report_error = [](const std::string&) {};
+        cfg::store().report_error = [](const std::string&) {};
         fs::remove_all(dir);
     }
     // Files in the directory besides the lock file that a running program
@@ -72,7 +72,7 @@ TEST_F(ReadOnlyConfig, EveryWriteIsRefusedAndTheFileKept) {
     const Bytes before = slurp(cfg);
     ASSERT_EQ(before.size(), cfg::kFileSize);
     const uint8_t rec[4] = {1, 2, 3, 4};
-    cfg::section3[3] = 'X';
+    cfg::store().section3[3] = 'X';
     cfg::save_config();
     EXPECT_FALSE(cfg::write_bytes(cfg::kSections[6].header_at + 6, rec, sizeof rec));
 

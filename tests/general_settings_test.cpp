@@ -17,7 +17,7 @@ using namespace test;
 struct GeneralForm : ::testing::Test {
     Headless h;
     void SetUp() override {
-        cfg::section4.fill(0);
+        cfg::store().section4.fill(0);
         ui::modified_flag = 0;
         h.term.keep_snapshots = true;
     }
@@ -49,12 +49,12 @@ class GeneralFormPlace : public GeneralForm, public ::testing::WithParamInterfac
 TEST_P(GeneralFormPlace, TypingYStoresOnlyItsOwnFlag) {
     const Place& p = GetParam();
     // Everything the form does not own is set, everything it owns is clear.
-    cfg::section4.fill(0xA5);
+    cfg::store().section4.fill(0xA5);
     for (const Place& q : kPlaces)
-        if (!q.word_bit) cfg::section4[q.byte] = 0;
-    cfg::section4[9] = 0xFC;
-    cfg::section4[10] = 0xFF;
-    auto expected = cfg::section4;
+        if (!q.word_bit) cfg::store().section4[q.byte] = 0;
+    cfg::store().section4[9] = 0xFC;
+    cfg::store().section4[10] = 0xFF;
+    auto expected = cfg::store().section4;
     if (p.word_bit) {
         expected[9] = static_cast<uint8_t>(expected[9] | p.word_bit);
     } else {
@@ -63,16 +63,16 @@ TEST_P(GeneralFormPlace, TypingYStoresOnlyItsOwnFlag) {
 
     h.to(p.label).type("y").keys({k::F10});
     EXPECT_EQ(edit_general_settings(), 1);
-    EXPECT_EQ(cfg::section4, expected);
+    EXPECT_EQ(cfg::store().section4, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GeneralFormPlace, ::testing::ValuesIn(kPlaces));
 
 TEST_F(GeneralForm, ShowsStoredFlagsAndClearsThemWithN) {
     for (const Place& p : kPlaces)
-        if (!p.word_bit) cfg::section4[p.byte] = 1;
-    cfg::section4[9] = 0x03;
-    cfg::section4[10] = 0x80;
+        if (!p.word_bit) cfg::store().section4[p.byte] = 1;
+    cfg::store().section4[9] = 0x03;
+    cfg::store().section4[10] = 0x80;
     // QWK mode to N, the rest kept.
     h.to("Use QWK-Mode :").type("n").keys({k::F10});
     EXPECT_EQ(edit_general_settings(), 1);
@@ -80,9 +80,9 @@ TEST_F(GeneralForm, ShowsStoredFlagsAndClearsThemWithN) {
     EXPECT_EQ(s.ch(12, 33), 'Y');
     EXPECT_EQ(s.ch(13, 57), 'Y');
     EXPECT_EQ(s.ch(18, 59), 'Y');
-    EXPECT_EQ(cfg::section4[9], 0x01);
-    EXPECT_EQ(cfg::section4[10], 0x80);
-    EXPECT_EQ(cfg::section4[1], 1);
+    EXPECT_EQ(cfg::store().section4[9], 0x01);
+    EXPECT_EQ(cfg::store().section4[10], 0x80);
+    EXPECT_EQ(cfg::store().section4[1], 1);
 }
 
 TEST_F(GeneralForm, TabVisitsTheFieldsInOrder) {
@@ -95,20 +95,20 @@ TEST_F(GeneralForm, TabVisitsTheFieldsInOrder) {
 }
 
 TEST_F(GeneralForm, EscWithoutChangeLeavesAtOnce) {
-    cfg::section4[9] = 0xFF;
-    const auto before = cfg::section4;
+    cfg::store().section4[9] = 0xFF;
+    const auto before = cfg::store().section4;
     h.keys({k::Esc});
     EXPECT_EQ(edit_general_settings(), 2);
-    EXPECT_EQ(cfg::section4, before);
+    EXPECT_EQ(cfg::store().section4, before);
     EXPECT_EQ(h.term.remaining(), 0u);
 }
 
 TEST_F(GeneralForm, EmptyValueHoldsTheCursorAndSavesAsNo) {
-    cfg::section4[1] = 1;
+    cfg::store().section4[1] = 1;
     // Delete the letter, Enter stays; Esc and "y" keep.
     h.keys({k::Del, k::Enter, k::Esc, k::ch('y')});
     EXPECT_EQ(edit_general_settings(), 1);
-    EXPECT_EQ(cfg::section4[1], 0);
+    EXPECT_EQ(cfg::store().section4[1], 0);
     // The key after Enter was read with the cursor still on field 1.
     EXPECT_EQ(at(2).cur_row, 12);
     EXPECT_EQ(at(2).cur_col, 33);

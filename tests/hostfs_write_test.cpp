@@ -149,6 +149,59 @@ TEST_F(ReplaceKeeps, OwnerWhenSavedByAnotherUser) {
     EXPECT_TRUE(hidden().empty());
 }
 
+// A directory the group shares (2775), the file the group's (0664): the
+// lock file gets the file's group and mode, so that every member can take
+// the write lock, and a member's write goes in place behind a journal.  In
+// a sticky directory open to all (1777), a lock file, a journal and a
+// backup that another user left are not used: the lock is refused, the
+// backup not replaced.
+TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up the owners";
+    const std::string p = at("MENDRIX.CFG"), lock = at(".MENDRIX.CFG.lock");
+    ASSERT_EQ(::chown(root.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 02775), 0);
+    put(p, kOld);
+    ASSERT_EQ(::chown(p.c_str(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0664), 0);
+    hostfs::FileLock mine;
+    EXPECT_FALSE(mine.acquire(p));
+    EXPECT_EQ(mine.problem(), "");
+    EXPECT_EQ(info(lock).st_mode & 07777, 0664u);
+    EXPECT_EQ(info(lock).st_gid, 65534u);
+    const int rc = as_other_user([&] {
+        hostfs::FileLock member;
+        if (!member.acquire(p)) return 1;  // the other holder is seen
+        if (!member.begin_write(1000)) return 2;
+        std::string err;
+        if (!hostfs::replace_file(p, kNew, &err)) return 3;
+        member.end_write();
+        return 0;
+    });
+    if (rc < 0) GTEST_SKIP() << "cannot run as another user here";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(get(p), kNew);
+    EXPECT_EQ(info(p).st_uid, 0u);
+    mine.release();
+    EXPECT_TRUE(hidden().empty());
+
+    // Sticky and open to all; the file 0600.  What another user left at
+    // the lock and the backup names is not taken.
+    ASSERT_EQ(::chmod(root.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0600), 0);
+    put(lock, {});
+    put(at("MENDRIX.BAK"), {'b'});
+    for (const std::string& f : {lock, at("MENDRIX.BAK")}) ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(mine.acquire(p));
+    EXPECT_NE(mine.problem().find(lock + ": a file of user 65534"), std::string::npos) << mine.problem();
+    EXPECT_FALSE(mine.begin_write(0));
+    std::string err;
+    EXPECT_FALSE(hostfs::write_copy(at("MENDRIX.BAK"), kNew, p, &err));
+    EXPECT_NE(err.find("a file of user 65534"), std::string::npos) << err;
+    EXPECT_EQ(get(at("MENDRIX.BAK")), Bytes{'b'});
+    mine.release();
+    EXPECT_TRUE(fs::exists(lock));  // not ours: not removed
+}
+
 TEST_F(ReplaceKeeps, CopyTakesTheModeAndOwnerOfItsModel) {
     const std::string model = at("MENDRIX.CFG"), copy = at("MENDRIX.BAK");
     put(model, kOld);

@@ -34,7 +34,7 @@ void set_fe(uint16_t areas, uint16_t mailer) {
     fe::fe_header[3818] = static_cast<uint8_t>(mailer);
 }
 
-uint8_t* record(std::size_t i) { return cfg::section6.data() + i * 54; }
+uint8_t* record(std::size_t i) { return cfg::store().section6.data() + i * 54; }
 std::string board_name(std::size_t i) { return reinterpret_cast<const char*>(record(i) + 12); }
 uint32_t mask(std::size_t i) {
     const uint8_t* p = record(i) + 8;
@@ -167,7 +167,7 @@ TEST_F(MailerUsers, ShortFileLeavesNoOlderNamesBehind) {
 struct SpecialBoards : ::testing::Test {
     Headless h;
     void SetUp() override {
-        cfg::section6.assign(255 * 54, 0);
+        cfg::store().section6.assign(255 * 54, 0);
         for (std::size_t i = 0; i < 255; ++i) {
             const std::string n = std::string("B").append(std::to_string(i + 1));
             std::memcpy(record(i) + 12, n.c_str(), n.size() + 1);
@@ -319,23 +319,23 @@ struct MailerForm : ::testing::Test {
     std::array<uint8_t, 36> before{};
     std::string saved_config_path;
     void SetUp() override {
-        saved_config_path = cfg::config_path;
-        cfg::config_path = dir.path + "/MENDRIX.CFG";
-        write_config_file(cfg::config_path);
-        cfg::section6.assign(255 * 54, 0xAB);  // replaced by the reload
-        cfg::section2.fill(0);
-        cfg::section2[0] = 4;  // Boardnumber
-        cfg::section2[1] = 0;  // Areacomment
-        cfg::section2[2] = 3;  // Delete
-        cfg::section2[3] = 0x77;
-        cfg::section2[4] = 1;
-        cfg::section2[5] = 0;
-        for (std::size_t i = 6; i < 36; ++i) cfg::section2[i] = static_cast<uint8_t>(i);
+        saved_config_path = cfg::store().path;
+        cfg::store().path = dir.path + "/MENDRIX.CFG";
+        write_config_file(cfg::store().path);
+        cfg::store().section6.assign(255 * 54, 0xAB);  // replaced by the reload
+        cfg::store().section2.fill(0);
+        cfg::store().section2[0] = 4;  // Boardnumber
+        cfg::store().section2[1] = 0;  // Areacomment
+        cfg::store().section2[2] = 3;  // Delete
+        cfg::store().section2[3] = 0x77;
+        cfg::store().section2[4] = 1;
+        cfg::store().section2[5] = 0;
+        for (std::size_t i = 6; i < 36; ++i) cfg::store().section2[i] = static_cast<uint8_t>(i);
         set_fe(10, 0);
         ui::modified_flag = 0;
-        before = cfg::section2;
+        before = cfg::store().section2;
     }
-    void TearDown() override { cfg::config_path = saved_config_path; }
+    void TearDown() override { cfg::store().path = saved_config_path; }
     uint8_t run() { return edit_mailer_settings(); }
 };
 
@@ -383,8 +383,8 @@ TEST_F(MailerForm, ScriptsAndTheBytesTheyWrite) {
         for (const Step& step : c.keys) h.term.push(step);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
-        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(cfg::section2[i], c.bytes[i]) << "byte " << i;
-        for (std::size_t i = 6; i < 36; ++i) EXPECT_EQ(cfg::section2[i], i);
+        for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(cfg::store().section2[i], c.bytes[i]) << "byte " << i;
+        for (std::size_t i = 6; i < 36; ++i) EXPECT_EQ(cfg::store().section2[i], i);
     }
 }
 
@@ -424,12 +424,12 @@ TEST_F(MailerForm, EscAnswers) {
     h.keys({k::Space, k::Space, k::Space, k::Esc, k::ch('n')});
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    EXPECT_EQ(cfg::section2, before);
+    EXPECT_EQ(cfg::store().section2, before);
 
     SetUp();
     h.keys({k::Space, k::Esc, k::ch('Y')});
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(cfg::section2[1], 1);
+    EXPECT_EQ(cfg::store().section2[1], 1);
 }
 
 }  // namespace

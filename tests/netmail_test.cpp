@@ -29,20 +29,20 @@ struct NetmailForm : ::testing::Test {
     Headless h;
     std::array<uint8_t, 67> before{};
     void SetUp() override {
-        cfg::section5.fill(0);
-        cfg::section5[0] = 1;     // passive lists: Areas
-        cfg::section5[1] = 1;     // areas w/o description
-        cfg::section5[2] = 0xFA;  // JAM and SDM, high bits from another program
-        cfg::section5[3] = 2;     // Empty only
-        cfg::section5[4] = 0;
-        cfg::section5[5] = 3;  // link warning: Both
-        cfg::section5[6] = 3;
-        std::memcpy(&cfg::section5[7], "NETREP", 7);
+        cfg::store().section5.fill(0);
+        cfg::store().section5[0] = 1;     // passive lists: Areas
+        cfg::store().section5[1] = 1;     // areas w/o description
+        cfg::store().section5[2] = 0xFA;  // JAM and SDM, high bits from another program
+        cfg::store().section5[3] = 2;     // Empty only
+        cfg::store().section5[4] = 0;
+        cfg::store().section5[5] = 3;  // link warning: Both
+        cfg::store().section5[6] = 3;
+        std::memcpy(&cfg::store().section5[7], "NETREP", 7);
         ui::modified_flag = 0;
-        before = cfg::section5;
+        before = cfg::store().section5;
     }
     uint8_t run() { return edit_netmail_reports(); }
-    std::string area() { return cfg::get_text(cfg::section5, 7, 60); }
+    std::string area() { return cfg::get_text(cfg::store().section5, 7, 60); }
 };
 
 TEST_F(NetmailForm, DrawsLabelsAndValuesFromBytesAndBits) {
@@ -122,7 +122,7 @@ TEST_F(NetmailForm, ScriptsAndTheBytesTheyWrite) {
         for (const Step& step : c.keys) h.term.push(step);
         EXPECT_EQ(run(), 1);
         EXPECT_EQ(h.term.remaining(), 0u);
-        for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(cfg::section5[i], c.bytes[i]) << "byte " << i;
+        for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(cfg::store().section5[i], c.bytes[i]) << "byte " << i;
         EXPECT_EQ(area(), c.area);
     }
 }
@@ -150,17 +150,17 @@ TEST_F(NetmailForm, TabVisitsTheFieldsInOrder) {
 TEST_F(NetmailForm, PlainCopyOfTheAreaKeepsBytesAfterTheTerminator) {
     h.type("AB").keys({k::F10});
     run();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section5[7]), 7), std::string("AB\0REP\0", 7));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section5[7]), 7), std::string("AB\0REP\0", 7));
 }
 
 TEST_F(NetmailForm, AkaStoredAsSignedByteRoundTrips) {
-    cfg::section5[6] = 0xFF;  // shown as -1
+    cfg::store().section5[6] = 0xFF;  // shown as -1
     h.term.keep_snapshots = true;
     h.keys({k::F10});
     run();
     screen() = h.term.snapshots.at(0);
     EXPECT_EQ(row_text(11, 30, 2), "-1");
-    EXPECT_EQ(cfg::section5[6], 0xFF);
+    EXPECT_EQ(cfg::store().section5[6], 0xFF);
 }
 
 // An AKA byte whose signed number does not fit the two digits is shown as
@@ -184,7 +184,7 @@ TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
     for (const AkaCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.stored) + " shown as " + c.shown);
         SetUp();
-        cfg::section5[6] = c.stored;
+        cfg::store().section5[6] = c.stored;
         h.term.keep_snapshots = true;
         h.term.snapshots.clear();
         h.to("Aka to use   :");
@@ -200,7 +200,7 @@ TEST_F(NetmailForm, AkaWiderThanTheFieldIsKeptUnlessTyped) {
         EXPECT_EQ(text(h.term.snapshots.at(0), 11, 30, 2), c.shown);
         // Moved on: F10 was read in "Create lists of passive".
         EXPECT_EQ(text(h.term.snapshots.back(), 25, 1, 13), "Which passive");
-        EXPECT_EQ(cfg::section5[6], c.want);
+        EXPECT_EQ(cfg::store().section5[6], c.want);
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(NetmailForm, EscAnswers) {
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    EXPECT_EQ(cfg::section5, before);
+    EXPECT_EQ(cfg::store().section5, before);
 
     // Only a SPACE in an option field: the question is asked; N drops it.
     SetUp();
@@ -216,16 +216,16 @@ TEST_F(NetmailForm, EscAnswers) {
     h.keys({k::Space, k::Esc, k::ch('n')});
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    EXPECT_EQ(cfg::section5, before);
+    EXPECT_EQ(cfg::store().section5, before);
 
     SetUp();
     h.to("Create lists of passive :").keys({k::Space, k::Esc, k::ch('y')});
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(cfg::section5[0], 2);
+    EXPECT_EQ(cfg::store().section5[0], 2);
 }
 
 TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSectionAndIsKeptUnlessTypedOver) {
-    std::memset(&cfg::section5[7], 'A', 60);  // to the last byte of the section
+    std::memset(&cfg::store().section5[7], 'A', 60);  // to the last byte of the section
     h.term.keep_snapshots = true;
     h.keys({k::Esc});
     EXPECT_EQ(run(), 2);
@@ -234,19 +234,19 @@ TEST_F(NetmailForm, UnterminatedAreaStaysInsideTheSectionAndIsKeptUnlessTypedOve
 
     // Kept, it stays byte for byte: 60 bytes and no terminator.
     SetUp();
-    std::memset(&cfg::section5[7], 'A', 60);
+    std::memset(&cfg::store().section5[7], 'A', 60);
     h.keys({k::Enter, k::F10});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(area(), std::string(60, 'A'));
-    EXPECT_EQ(cfg::section5[66], 'A');
+    EXPECT_EQ(cfg::store().section5[66], 'A');
 
     // Typed over, the new tag goes back with its NUL, the rest of the field as it was.
     SetUp();
-    std::memset(&cfg::section5[7], 'A', 60);
+    std::memset(&cfg::store().section5[7], 'A', 60);
     h.type("NETREP").keys({k::F10});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(area(), "NETREP");
-    EXPECT_EQ(cfg::section5[14], 'A');
+    EXPECT_EQ(cfg::store().section5[14], 'A');
 }
 
 }  // namespace

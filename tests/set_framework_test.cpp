@@ -113,8 +113,8 @@ TEST_P(SetAppend, AppendsAtTheFixedPlacesAndOpensSlotOne) {
 
     EXPECT_EQ(sets::run_set_list(), 1);  // no list, no key read
     EXPECT_EQ(h.term.reads(), 0);
-    EXPECT_EQ(sets::set_position, c.position);
-    EXPECT_EQ(sets::set_records_start, c.position);
+    EXPECT_EQ(cfg::store().set_list.position, c.position);
+    EXPECT_EQ(cfg::store().set_list.records_start, c.position);
     EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "");
 
     const Bytes f = read_cfg();
@@ -155,7 +155,7 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
     bool shown = false, named = false;
     for (int r = 1; r <= 25; ++r) {
         if (text_on(at_key(0), r, 1, 80).find("damaged") != std::string::npos) shown = true;
-        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+        if (text_on(at_key(0), r, 1, 80).find(cfg::store().path) != std::string::npos) named = true;
     }
     EXPECT_TRUE(shown);
     EXPECT_TRUE(named);  // the full path of the file (the fixture's is one)
@@ -164,10 +164,10 @@ TEST_F(SetsTest, RefusesAFileWhoseChainCannotBeFollowed) {
 TEST_F(SetsTest, RefusesAMissingFile) {
     h.keys({k::Enter});
     EXPECT_EQ(sets::run_set_list(), 0);
-    EXPECT_FALSE(std::filesystem::exists(cfg::config_path));
+    EXPECT_FALSE(std::filesystem::exists(cfg::store().path));
     bool named = false;
     for (int r = 1; r <= 25; ++r)
-        if (text_on(at_key(0), r, 1, 80).find(cfg::config_path) != std::string::npos) named = true;
+        if (text_on(at_key(0), r, 1, 80).find(cfg::store().path) != std::string::npos) named = true;
     EXPECT_TRUE(named);
 }
 
@@ -243,11 +243,11 @@ TEST_P(SetListScroll, KeepsTopAndRowInBounds) {
     for (const Key& key : c.keys) h.term.push(key);
     h.keys({k::Enter});
     ASSERT_EQ(sets::run_set_list(), 1);
-    EXPECT_EQ(sets::list_top, c.top);
-    EXPECT_EQ(sets::list_row, c.row);
+    EXPECT_EQ(cfg::store().set_list.top, c.top);
+    EXPECT_EQ(cfg::store().set_list.row, c.row);
     const int slot = c.top - 1 + c.row;
-    EXPECT_EQ(sets::set_position, group_at(slot));
-    EXPECT_EQ(sets::current_group.bytes[0], 'S');
+    EXPECT_EQ(cfg::store().set_list.position, group_at(slot));
+    EXPECT_EQ(cfg::store().set_list.group[0], 'S');
     EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "Set " + std::to_string(slot + 1));
 }
 
@@ -260,7 +260,7 @@ TEST_F(SetListTest, SlotTwoHundredFiftyFiveIsTheLastRow) {
     const CellScreen& s = at_key(30);
     EXPECT_EQ(text_on(s, 22, 11, 7), "Set 255");
     EXPECT_EQ(text_on(s, 8, 11, 7), "Set 241");
-    EXPECT_EQ(sets::set_position, kGroupStart + 254u * kGroupBytes);
+    EXPECT_EQ(cfg::store().set_list.position, kGroupStart + 254u * kGroupBytes);
 }
 
 TEST_F(SetListTest, PositionIsKeptAfterEnterAndResetByEsc) {
@@ -270,8 +270,8 @@ TEST_F(SetListTest, PositionIsKeptAfterEnterAndResetByEsc) {
     EXPECT_EQ(sets::run_set_list(), 0);
     EXPECT_EQ(text_on(at_key(3), 22, 11, 6), "Set 16");  // reopened on the same slot
     EXPECT_EQ(at_key(3).attr(22, 11), attr_of(15, 0));
-    EXPECT_EQ(sets::list_top, 1);
-    EXPECT_EQ(sets::list_row, 0);
+    EXPECT_EQ(cfg::store().set_list.top, 1);
+    EXPECT_EQ(cfg::store().set_list.row, 0);
 }
 
 TEST_F(SetListTest, DeleteWritesAnUnusedRecordThatTheNextLoadEmpties) {
@@ -309,7 +309,7 @@ TEST_F(SetsTest, AreaListUsesAreaRecords) {
     write_cfg(f);
     h.keys({k::Down, k::Enter});
     ASSERT_EQ(sets::run_set_list(), 1);
-    EXPECT_EQ(sets::set_position, area_at(1));
+    EXPECT_EQ(cfg::store().set_list.position, area_at(1));
     EXPECT_EQ(cfg::get_text(sets::current_set(), 0, 50), "COMP.LANG");
     EXPECT_EQ(cfg::get_u16(sets::current_set(), 302), 77u);
 }

@@ -68,31 +68,31 @@ struct SetsTest : ::testing::Test {
         std::string tmpl = temp_template("mendrix_sets_");
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
-        cfg::config_path = (dir / "MENDRIX.CFG").string();
+        cfg::store().path = (dir / "MENDRIX.CFG").string();
         ui::modified_flag = 0;
         set_kind = 0;
-        sets::list_top = 1;
-        sets::list_row = 0;
-        sets::set_records_start = sets::set_position = 0;
-        sets::current_group = {};
-        sets::current_area = {};
+        cfg::store().set_list.top = 1;
+        cfg::store().set_list.row = 0;
+        cfg::store().set_list.records_start = cfg::store().set_list.position = 0;
+        cfg::store().set_list.group = {};
+        cfg::store().set_list.area = {};
         fe::fe_group_names.fill(0);
         ui::fe_group_flags.fill(0);
-        saved_report = cfg::report_error;
-        cfg::report_error = [](const std::string&) {};
+        saved_report = cfg::store().report_error;
+        cfg::store().report_error = [](const std::string&) {};
         h.term.keep_snapshots = true;
     }
     void TearDown() override {
-        cfg::report_error = saved_report;
+        cfg::store().report_error = saved_report;
         std::filesystem::remove_all(dir);
     }
 
     void write_cfg(const Bytes& f) const {
-        std::ofstream out(cfg::config_path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(cfg::store().path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
     }
     Bytes read_cfg() const {
-        std::ifstream in(cfg::config_path, std::ios::binary);
+        std::ifstream in(cfg::store().path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static Bytes slice(const Bytes& f, uint32_t at, uint32_t n) { return Bytes(f.begin() + at, f.begin() + at + n); }

@@ -156,13 +156,13 @@ TEST(StartupPaths, ProgramPathsComeFromArgumentZero) {
     };
     for (const auto& c : cases) {
         build_program_paths(c.argv0);
-        EXPECT_EQ(cfg::config_path, c.cfg) << c.argv0;
+        EXPECT_EQ(cfg::store().path, c.cfg) << c.argv0;
         EXPECT_EQ(help_path, c.hlp) << c.argv0;
     }
     // Started through PATH: the directory of the running program.
     build_program_paths("mendrix");
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(cfg::config_path, self.parent_path().string() + "/MENDRIX.CFG");
+    EXPECT_EQ(cfg::store().path, self.parent_path().string() + "/MENDRIX.CFG");
 }
 
 TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
@@ -182,7 +182,7 @@ TEST(StartupPaths, MendrixNamesTheDirectoryAndWins) {
     for (const auto& c : cases) {
         env.set("MENDRIX", c.mendrix);
         build_program_paths("/opt/bin/mendrix");
-        EXPECT_EQ(cfg::config_path, c.cfg) << c.mendrix;
+        EXPECT_EQ(cfg::store().path, c.cfg) << c.mendrix;
         EXPECT_EQ(help_path, c.hlp) << c.mendrix;
     }
 }
@@ -264,10 +264,13 @@ protected:
     void fastecho(uint16_t revision) { write_fastecho(root_ + "/fe/FASTECHO.CFG", revision); }
     int run(std::string* out = nullptr) {
         ::testing::internal::CaptureStdout();
-        const int rc = run_mendrix(argv0().c_str(), [this] {
-            ++opened_;
-            return std::make_unique<BorrowedTerminal>(term_);
-        });
+        const int rc = run_mendrix(
+            argv0().c_str(),
+            [this] {
+                ++opened_;
+                return std::make_unique<BorrowedTerminal>(term_);
+            },
+            store_);
         const std::string printed = ::testing::internal::GetCapturedStdout();
         if (out) *out = printed;
         return rc;
@@ -278,6 +281,7 @@ protected:
     EnvScope env_;
     ScriptTerminal term_;
     int opened_ = 0;
+    cfg::Store store_;  // the run's store, looked at after the run
 };
 
 // The 80 characters of a row of a screen shown.
@@ -412,7 +416,7 @@ TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileUsesTheUserConfigDirectory)
         term_.push(k::Esc);    // and leave
         std::string out;
         EXPECT_EQ(run(&out), 0) << out;
-        EXPECT_EQ(cfg::config_path, c.dir + "MENDRIX.CFG");
+        EXPECT_EQ(store_.path, c.dir + "MENDRIX.CFG");
         EXPECT_EQ(help_path, c.dir + "MENDRIX.HLP");
         EXPECT_TRUE(fs::is_regular_file(c.dir + "MENDRIX.CFG"));
         EXPECT_EQ(fs::status(c.dir).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -429,7 +433,7 @@ TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileUsesTheUserConfigDirectory)
     term_.push(k::Space);
     term_.push(k::Esc);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(cfg::config_path, root_ + "/mine/MENDRIX.CFG");
+    EXPECT_EQ(store_.path, root_ + "/mine/MENDRIX.CFG");
     EXPECT_TRUE(fs::is_regular_file(root_ + "/mine/MENDRIX.CFG"));
 }
 
@@ -468,7 +472,7 @@ TEST_F(StartupFlow, MendrixVariableWinsOverTheProgramDirectory) {
         }
         std::string out;
         const int rc = run(&out);
-        EXPECT_EQ(cfg::config_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.CFG");
+        EXPECT_EQ(store_.path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.CFG");
         EXPECT_EQ(help_path, (c.made ? root_ + "/own/" : root_ + "/none/") + "MENDRIX.HLP");
         if (c.made) {
             EXPECT_EQ(rc, 0);
@@ -622,7 +626,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
     term_.push(k::Esc);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(term_.remaining(), 0u);
-    EXPECT_EQ(cfg::config_path, cfg_file());
+    EXPECT_EQ(store_.path, cfg_file());
     ASSERT_TRUE(fs::exists(cfg_file()));
     std::ifstream in(cfg_file(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -640,7 +644,7 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
 
     EXPECT_EQ(terminal(), nullptr);
     EXPECT_TRUE(screen().cursor_visible);
-    EXPECT_TRUE(cfg::section6.empty());
+    EXPECT_TRUE(store_.section6.empty());
 }
 
 TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {

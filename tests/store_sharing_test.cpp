@@ -53,19 +53,19 @@ protected:
         char tmpl[] = "/tmp/mx_share_XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        cfg::config_path = dir + "/MENDRIX.CFG";
-        saved_report = cfg::report_error;
-        saved_ask = cfg::ask_overwrite;
-        cfg::report_error = keep_report;
-        cfg::ask_overwrite = keep_question;
+        cfg::store().path = dir + "/MENDRIX.CFG";
+        saved_report = cfg::store().report_error;
+        saved_ask = cfg::store().ask_overwrite;
+        cfg::store().report_error = keep_report;
+        cfg::store().ask_overwrite = keep_question;
         g_reports.clear();
         g_questions.clear();
         g_answer = false;
     }
     void TearDown() override {
         cfg::close_config();
-        cfg::report_error = saved_report;
-        cfg::ask_overwrite = saved_ask;
+        cfg::store().report_error = saved_report;
+        cfg::store().ask_overwrite = saved_ask;
         fs::remove_all(dir);
     }
     std::string path(const char* name = "MENDRIX.CFG") const { return dir + "/" + name; }
@@ -123,7 +123,7 @@ TEST_F(SharedFile, KeptFormDoesNotUndoAnotherProgramsSave) {
     other_writes(kS3 + 3, std::string("OTHER.LOG\0", 10));
     other_writes(kS1 + kNameAt, std::string("Other Sysop\0", 12));
     cfg::refresh_image();  // before the editor shows its values
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section3[3])), "OTHER.LOG");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section3[3])), "OTHER.LOG");
     cfg::save_config();  // kept without a change
     const Bytes f = get();
     EXPECT_EQ(text_at(f, kS3 + 3), "OTHER.LOG");
@@ -140,8 +140,8 @@ TEST_F(SharedFile, SaveMergesChangesOfDifferentSettings) {
     load();
     other_writes(kS3 + 3, std::string("OTHER.LOG\0", 10));             // section 3
     other_writes(kS6 + 5 * 54 + 12, std::string("Board five\0", 11));  // a special board
-    set_text(&cfg::section1[kNameAt], "Our Sysop");                    // section 1, the name
-    cfg::section5[0] = 7;
+    set_text(&cfg::store().section1[kNameAt], "Our Sysop");            // section 1, the name
+    cfg::store().section5[0] = 7;
     cfg::save_config();
     const Bytes f = get();
     EXPECT_EQ(text_at(f, kS3 + 3), "OTHER.LOG");
@@ -150,7 +150,7 @@ TEST_F(SharedFile, SaveMergesChangesOfDifferentSettings) {
     EXPECT_EQ(f[735 + 6], 7);
     EXPECT_TRUE(g_questions.empty());
     // The image shows the merged settings.
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section3[3])), "OTHER.LOG");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section3[3])), "OTHER.LOG");
 }
 
 struct ConflictCase {
@@ -166,8 +166,8 @@ TEST_P(SaveConflict, AsksAndKeepsTheFileUnlessTold) {
     put(complete_file());
     load();
     other_writes(kS3 + 3, std::string("OTHER.LOG\0", 10));
-    set_text(&cfg::section3[3], "OURS.LOG");
-    set_text(&cfg::section1[kNameAt], "Our Sysop");
+    set_text(&cfg::store().section3[3], "OURS.LOG");
+    set_text(&cfg::store().section1[kNameAt], "Our Sysop");
     const Bytes before = get();
     g_answer = GetParam().answer;
     cfg::save_config();
@@ -181,8 +181,8 @@ TEST_P(SaveConflict, AsksAndKeepsTheFileUnlessTold) {
         EXPECT_EQ(f, before);
         ASSERT_EQ(g_reports.size(), 1u);
         EXPECT_NE(g_reports[0].find("not saved"), std::string::npos) << g_reports[0];
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section3[3])), "OTHER.LOG");
-        EXPECT_EQ(cfg::section1[kNameAt], 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section3[3])), "OTHER.LOG");
+        EXPECT_EQ(cfg::store().section1[kNameAt], 0);
         // Nothing is pending any more: the next save asks nothing.
         cfg::save_config();
         EXPECT_EQ(g_questions.size(), 1u);
@@ -197,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, SaveConflict, ::testing::Values(ConflictCase{"
 TEST_F(SharedFile, RefreshKeepsChangesNotSavedYet) {
     put(complete_file());
     load();
-    set_text(&cfg::section6[3 * 54 + 12], "Ours");
+    set_text(&cfg::store().section6[3 * 54 + 12], "Ours");
     other_writes(kS6 + 3 * 54 + 12, std::string("Theirs\0", 7));
     other_writes(kS6 + 4 * 54 + 12, std::string("Four\0", 5));
     cfg::refresh_image();
-    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[3 * 54 + 12]), "Ours");
-    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section6[4 * 54 + 12]), "Four");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::store().section6[3 * 54 + 12]), "Ours");
+    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::store().section6[4 * 54 + 12]), "Four");
     cfg::save_config();  // the same record changed on both sides
     EXPECT_EQ(g_questions.size(), 1u);
 }
@@ -267,7 +267,7 @@ TEST_P(OddShape, SectionsOneToSixAndIntactRecordsAreSaved) {
     GetParam().shape(file);
     put(file);
     load();
-    set_text(&cfg::section3[3], "NEW.LOG");
+    set_text(&cfg::store().section3[3], "NEW.LOG");
     cfg::save_config();
     EXPECT_TRUE(g_reports.empty()) << g_reports[0];
     Bytes f = get();
@@ -318,13 +318,13 @@ TEST_F(SharedFile, BackupHoldsTheFileAsItWasAtStartUp) {
     ::chmod(path().c_str(), 0640);
     load();
     EXPECT_FALSE(fs::exists(path("MENDRIX.BAK")));  // reading writes nothing
-    set_text(&cfg::section3[3], "ONE.LOG");
+    set_text(&cfg::store().section3[3], "ONE.LOG");
     cfg::save_config();
     EXPECT_EQ(get("MENDRIX.BAK"), first);
     struct stat st;
     ASSERT_EQ(::stat(path("MENDRIX.BAK").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    set_text(&cfg::section3[3], "TWO.LOG");
+    set_text(&cfg::store().section3[3], "TWO.LOG");
     cfg::save_config();
     EXPECT_EQ(get("MENDRIX.BAK"), first);  // one generation: the start-up file
     EXPECT_EQ(cfg::backup_path(), path("MENDRIX.BAK"));
@@ -355,6 +355,28 @@ TEST_F(SharedFile, StartRemovesOnlyTheTemporariesOfAnInterruptedSave) {
 
 // ---- Two mendrix programs -----------------------------------------------------
 
+// A lock file that is not mendrix's (here a directory in its place): the
+// file is still read, every write is refused with the reason and the path,
+// and the directory is left where it is.
+TEST_F(SharedFile, NothingIsWrittenWithoutTheLock) {
+    put(complete_file());
+    fs::create_directory(path(".MENDRIX.CFG.lock"));
+    load();
+    ASSERT_FALSE(g_reports.empty());
+    EXPECT_NE(g_reports[0].find(path(".MENDRIX.CFG.lock") + ": a directory"), std::string::npos) << g_reports[0];
+    g_reports.clear();
+    set_text(&cfg::store().section1[kNameAt], "Locked.Out");
+    cfg::save_config();
+    const uint8_t rec[1] = {9};
+    EXPECT_FALSE(cfg::write_bytes(kS8, rec, 1));
+    ASSERT_EQ(g_reports.size(), 2u);
+    for (const std::string& r : g_reports) EXPECT_NE(r.find("lock file cannot be used"), std::string::npos) << r;
+    EXPECT_EQ(get(), complete_file());
+    EXPECT_FALSE(fs::exists(path("MENDRIX.BAK")));
+    cfg::close_config();
+    EXPECT_TRUE(fs::is_directory(path(".MENDRIX.CFG.lock")));
+}
+
 TEST_F(SharedFile, SecondProgramIsToldAndTheLockFileGoesWithTheLast) {
     put(complete_file());
     int ready[2], go[2];
@@ -364,7 +386,7 @@ TEST_F(SharedFile, SecondProgramIsToldAndTheLockFileGoesWithTheLast) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         hostfs::FileLock lock;
-        const bool shared = lock.acquire(cfg::config_path);
+        const bool shared = lock.acquire(cfg::store().path);
         char c = shared ? 's' : 'a';
         (void)!::write(ready[1], &c, 1);
         (void)!::read(go[0], &c, 1);

@@ -17,19 +17,19 @@ using namespace test;
 struct SystemForm : ::testing::Test {
     Headless h;
     void SetUp() override {
-        cfg::section1.fill(0);
-        cfg::section3.fill(0);
-        std::strcpy(reinterpret_cast<char*>(&cfg::section1[81]), "Joe Sysop");
-        cfg::section3[0] = 5;  // any non-zero value is "yes"
-        cfg::section3[1] = 2;
-        std::strcpy(reinterpret_cast<char*>(&cfg::section3[3]), "C:\\LOG\\TOLVAR.LOG");
-        std::strcpy(reinterpret_cast<char*>(&cfg::section3[124]), "kept");
-        cfg::section3[124 + 10] = 0x55;  // junk after the kept text's terminator
+        cfg::store().section1.fill(0);
+        cfg::store().section3.fill(0);
+        std::strcpy(reinterpret_cast<char*>(&cfg::store().section1[81]), "Joe Sysop");
+        cfg::store().section3[0] = 5;  // any non-zero value is "yes"
+        cfg::store().section3[1] = 2;
+        std::strcpy(reinterpret_cast<char*>(&cfg::store().section3[3]), "C:\\LOG\\TOLVAR.LOG");
+        std::strcpy(reinterpret_cast<char*>(&cfg::store().section3[124]), "kept");
+        cfg::store().section3[124 + 10] = 0x55;  // junk after the kept text's terminator
         ui::modified_flag = 0;
     }
     uint8_t run() { return edit_system_settings(); }
-    std::string name() { return reinterpret_cast<const char*>(&cfg::section1[81]); }
-    std::string logname() { return reinterpret_cast<const char*>(&cfg::section3[3]); }
+    std::string name() { return reinterpret_cast<const char*>(&cfg::store().section1[81]); }
+    std::string logname() { return reinterpret_cast<const char*>(&cfg::store().section3[3]); }
 };
 
 TEST_F(SystemForm, DrawsWindowLabelsAndValues) {
@@ -53,19 +53,19 @@ TEST_F(SystemForm, DrawsWindowLabelsAndValues) {
 
 TEST_F(SystemForm, EscWithoutChangeCopiesNothing) {
     h.keys({k::Esc});
-    const auto s1 = cfg::section1;
-    const auto s3 = cfg::section3;
+    const auto s1 = cfg::store().section1;
+    const auto s3 = cfg::store().section3;
     EXPECT_EQ(run(), 1);
-    EXPECT_EQ(cfg::section1, s1);
-    EXPECT_EQ(cfg::section3, s3);
+    EXPECT_EQ(cfg::store().section1, s1);
+    EXPECT_EQ(cfg::store().section3, s3);
     EXPECT_EQ(h.term.remaining(), 0u);
 }
 
 TEST_F(SystemForm, EscAfterChangeAnsweredNo) {
     h.type("Ann").keys({k::Esc, k::ch('n')});
-    const auto s1 = cfg::section1;
+    const auto s1 = cfg::store().section1;
     run();
-    EXPECT_EQ(cfg::section1, s1);
+    EXPECT_EQ(cfg::store().section1, s1);
 }
 
 TEST_F(SystemForm, F10KeepsEverything) {
@@ -80,33 +80,33 @@ TEST_F(SystemForm, F10KeepsEverything) {
         .keys({k::F10});
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(name(), "M\x84ller");
-    EXPECT_EQ(cfg::section3[1], 4);
-    EXPECT_EQ(cfg::section3[0], 0);
+    EXPECT_EQ(cfg::store().section3[1], 4);
+    EXPECT_EQ(cfg::store().section3[0], 0);
     EXPECT_EQ(logname(), "D:\\X.LOG");
     // Kept text: same text, the junk after its terminator becomes 0.
-    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::section3[124]), "kept");
-    EXPECT_EQ(cfg::section3[134], 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&cfg::store().section3[124]), "kept");
+    EXPECT_EQ(cfg::store().section3[134], 0);
     // Bytes after the 31 written stay.
-    for (std::size_t i = 81 + 31; i < 81 + 35; ++i) EXPECT_EQ(cfg::section1[i], 0);
+    for (std::size_t i = 81 + 31; i < 81 + 35; ++i) EXPECT_EQ(cfg::store().section1[i], 0);
 }
 
 TEST_F(SystemForm, SoundYesIsStoredAsOne) {
     h.to("Sound:").type("y").keys({k::F10});
     run();
-    EXPECT_EQ(cfg::section3[0], 1);
+    EXPECT_EQ(cfg::store().section3[0], 1);
 }
 
 TEST_F(SystemForm, OddStoredLoglevelSurvivesAKeep) {
-    cfg::section3[1] = 200;  // shown as -56
+    cfg::store().section3[1] = 200;  // shown as -56
     h.keys({k::F10});
     run();
-    EXPECT_EQ(cfg::section3[1], 200);
+    EXPECT_EQ(cfg::store().section3[1], 200);
 }
 
 TEST_F(SystemForm, LoglevelAcceptsOnlyZeroToFour) {
     h.to("Loglevel:").type("79").keys({k::F10});
     run();
-    EXPECT_EQ(cfg::section3[1], 2);
+    EXPECT_EQ(cfg::store().section3[1], 2);
 }
 
 TEST_F(SystemForm, EmptyNameHoldsTheCursorUntilEsc) {
@@ -136,21 +136,21 @@ TEST_F(SystemForm, MovesWrapBothWays) {
 }
 
 TEST_F(SystemForm, LongNameFromTheOtherFormIsCutTo24) {
-    std::strcpy(reinterpret_cast<char*>(&cfg::section1[81]), "Abcdefghij Klmnopqrst Uvwxy");  // 27
+    std::strcpy(reinterpret_cast<char*>(&cfg::store().section1[81]), "Abcdefghij Klmnopqrst Uvwxy");  // 27
     h.keys({k::Tab, k::F10});
     run();
     EXPECT_EQ(name(), "Abcdefghij Klmnopqrst Uv");
-    for (std::size_t i = 81 + 24; i < 81 + 31; ++i) EXPECT_EQ(cfg::section1[i], 0);
+    for (std::size_t i = 81 + 24; i < 81 + 31; ++i) EXPECT_EQ(cfg::store().section1[i], 0);
 }
 
 TEST_F(SystemForm, UnterminatedTextsStayInsideTheirFields) {
-    std::memset(&cfg::section3[3], 'A', 31);  // no terminator inside the 31 bytes
-    cfg::section3[34] = 'Z';
+    std::memset(&cfg::store().section3[3], 'A', 31);  // no terminator inside the 31 bytes
+    cfg::store().section3[34] = 'Z';
     h.keys({k::ShiftTab, k::F10});
     run();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::section3[3]), 24), std::string(24, 'A'));
-    EXPECT_EQ(cfg::section3[3 + 24], 0);
-    EXPECT_EQ(cfg::section3[34], 'Z');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&cfg::store().section3[3]), 24), std::string(24, 'A'));
+    EXPECT_EQ(cfg::store().section3[3 + 24], 0);
+    EXPECT_EQ(cfg::store().section3[34], 'Z');
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // terminal, with their exit codes and messages.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,43 @@ TEST_F(TextCommands, AFileTheStoreCannotFollowIsNotWritten) {
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
     EXPECT_EQ(config(), f);
+}
+
+// Changes on both sides of a section header are two patches: the header
+// between them is neither written nor taken for damage.
+TEST_F(TextCommands, RawLinesAroundASectionHeaderAreBothWritten) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const Result r = run("--set 'raw[361]=01' --set 'raw[368]=01'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    Bytes want = test::every_record_file();
+    want[361] = 1;
+    want[368] = 1;
+    EXPECT_EQ(config(), want);
+}
+
+// --load takes a regular file or standard input, each of a bounded size; a
+// device, a FIFO without a writer or endless input is refused at once and
+// nothing is written.
+TEST_F(TextCommands, LoadReadsOnlyRegularFilesAndBoundedInput) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const struct {
+        std::string args, says;
+    } cases[] = {
+        {"--load /dev/zero", "not a regular file"},
+        {"--load fifo", "not a regular file"},
+        {"--load folder", "directory"},
+        {"--load - </dev/zero", "more than 16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string cmd = "cd '" + dir.string() + "' && timeout 20 ./mendrix " + c.args + " >.out 2>.err";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+        const std::string err = slurp_text(dir / ".err");
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
+    }
 }
 
 TEST_F(TextCommands, CheckOfASoundFileSaysNothing) {

@@ -5,10 +5,13 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "harness.h"
@@ -502,13 +505,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableInput,
                                            InputCase{"NoPermission", Unreadable::NoPermission, EACCES}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// A FIFO without a writer reads as an empty input instead of blocking.
-TEST(Input, FifoWithoutWriterIsEmpty) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo((dir.path() / "tolvar.in").c_str(), 0644), 0);
-    const Outcome outcome = run_program(dir.path());
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
-    for (int k = 1; k <= 5; ++k) EXPECT_EQ(dir.read(result_name(k)), "");
+// Only a regular file is read: a FIFO (which would block or read as
+// empty), a device (endless: /dev/zero, /dev/urandom) or a socket is
+// refused in one line, and nothing is written.
+TEST(Input, DevicesFifosAndSocketsAreRefused) {
+    for (const char* kind : {"fifo", "/dev/zero", "/dev/urandom", "socket"}) {
+        SCOPED_TRACE(kind);
+        TempDir dir;
+        const std::string input = (dir.path() / "tolvar.in").string();
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(::mkfifo(input.c_str(), 0644), 0);
+        } else if (std::string(kind) == "socket") {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            ASSERT_LT(input.size(), sizeof addr.sun_path);
+            std::memcpy(addr.sun_path, input.c_str(), input.size() + 1);
+            ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            ::close(s);
+        } else {
+            ASSERT_EQ(::symlink(kind, input.c_str()), 0);
+        }
+        const Outcome outcome = run_program(dir.path());
+        EXPECT_EQ(outcome.exit_code, 1);
+        EXPECT_EQ(outcome.err, "sort: cannot read tolvar.in: not a regular file\n");
+        EXPECT_EQ(dir.names(), std::set<std::string>{"tolvar.in"});
+    }
 }
 
 }  // namespace
