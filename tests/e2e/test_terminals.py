@@ -73,8 +73,8 @@ class Terminals(DemoCase):
                 prefix = "unset TERM; " if term is None else ""
                 t = self.start(env={"TERM": term} if term else None, prefix=prefix)
                 wait_create_prompt(t, self.cfg)
-                # 16 colours: desktop blue on light grey as on a known terminal.
-                self.assertIn("\x1b[34m", "\n".join(t.rows(colours=True)).replace(";", "m\x1b["))
+                # 256 colours: desktop blue on light grey as on a known terminal.
+                self.assertIn("\x1b[38;5;19m", "\n".join(t.rows(colours=True)))
                 t.keys("Escape")
                 self.assertEqual(wait_wrapped_exit(self.term), 99)
                 self.assert_terminal_given_back()
