@@ -101,7 +101,8 @@ std::string direct_sibling(const std::string& name) {
     static constexpr const char* kSuffixes[] = {"-256color", "-88color", "-16color", "-color"};
     for (const char* s : kSuffixes) {
         const std::size_t n = std::strlen(s);
-        if (name.size() > n && name.compare(name.size() - n, n, s) == 0) return name.substr(0, name.size() - n) + "-direct";
+        if (name.size() > n && name.compare(name.size() - n, n, s) == 0)
+            return name.substr(0, name.size() - n) + "-direct";
     }
     return name.empty() ? "" : name + "-direct";
 }

@@ -112,6 +112,17 @@ void install_handlers_once() {
     }
 }
 
+void append_bytes(const char* s) {
+    std::size_t n = std::strlen(s);
+    if (g_restore.seq_len + n >= sizeof g_restore.seq) return;
+    std::memcpy(g_restore.seq + g_restore.seq_len, s, n);
+    g_restore.seq_len += n;
+}
+
+// xterm's mouse reports: presses and releases (1000) in the SGR form (1006).
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
 void append_cap(const char* name) {
     char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
@@ -144,7 +155,10 @@ public:
         leaveok(stdscr, FALSE);
         setup_colours();
 
+        char* kmous = tigetstr("kmous");
+        mouse_ = mouse_reporting(kmous == reinterpret_cast<char*>(-1) ? nullptr : kmous, std::getenv("MENDRIX_MOUSE"));
         g_restore.seq_len = 0;
+        if (mouse_) append_bytes(kMouseOff);
         append_cap("sgr0");
         append_cap("cnorm");
         append_cap("rmcup");
@@ -164,12 +178,14 @@ public:
         if (const char* log = std::getenv("MENDRIX_KEYLOG"); log && *log) keylog_ = std::fopen(log, "a");
         erase();
         refresh();
+        if (mouse_) (void)!::write(STDOUT_FILENO, kMouseOn, std::strlen(kMouseOn));
     }
 
     ~CursesTerminal() override { shutdown(); }
 
     void shutdown() {
         if (scr_ == nullptr) return;
+        if (mouse_) (void)!::write(STDOUT_FILENO, kMouseOff, std::strlen(kMouseOff));
         endwin();
         delscreen(scr_);
         scr_ = nullptr;
@@ -356,6 +372,7 @@ private:
     }
 
     SCREEN* scr_ = nullptr;
+    bool mouse_ = false;
     ColourMode mode_ = ColourMode::None;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
@@ -403,6 +420,13 @@ TerminalChoice choose_terminal(const char* term, const std::function<TermInfo(co
     c.problem = "mendrix: this machine has no description of the terminal type " +
                 (wanted.empty() ? std::string("(TERM is not set)") : shown) + ", nor of xterm-256color, xterm or vt100";
     return c;
+}
+
+bool mouse_reporting(const char* kmous, const char* mendrix_mouse) {
+    if (kmous == nullptr || *kmous == '\0') return false;
+    if (mendrix_mouse == nullptr) return true;
+    const std::string v = mendrix_mouse;
+    return v != "off" && v != "0" && v != "no";
 }
 
 std::string colour_description(const std::string& name, const char* colorterm, const char* no_color,

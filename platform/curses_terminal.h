@@ -20,9 +20,13 @@ namespace mx {
 // NO_COLOR (set, not empty) draws without colours, MENDRIX_PALETTE=terminal
 // keeps the terminal's palette.
 //
-// Environment: TERM, COLORTERM, NO_COLOR, MENDRIX_PALETTE; ESCDELAY (milliseconds a lone ESC waits for the rest of
-// a sequence, default 150) and MENDRIX_KEYLOG (a file that receives one line
-// per delivered key, "ext 68" or "chr 132"; a debugging aid).
+// Mouse: xterm's mouse reports (SGR form) are asked for where the terminal
+// description names a mouse (kmous), unless MENDRIX_MOUSE is "off" (or
+// "0", "no"); they are switched off again on every way out.
+//
+// Environment: TERM, COLORTERM, NO_COLOR, MENDRIX_PALETTE, MENDRIX_MOUSE; ESCDELAY (milliseconds a lone ESC waits for
+// the rest of a sequence, default 150) and MENDRIX_KEYLOG (a file that receives one line per delivered key, "ext 68" or
+// "chr 132"; a debugging aid).
 std::unique_ptr<Terminal> make_curses_terminal();
 
 // What this machine's terminal descriptions say about a terminal type.
@@ -30,6 +34,10 @@ enum class TermInfo { Missing, NoCursorAddressing, Usable };
 TermInfo probe_terminfo(const std::string& name);
 // The number of colours the description gives (0 when it has none or is missing).
 int terminfo_colours(const std::string& name);
+
+// Whether to ask for mouse reports: the description's kmous capability
+// (nullptr or "" when it has none) and MENDRIX_MOUSE.
+bool mouse_reporting(const char* kmous, const char* mendrix_mouse);
 
 // The description that draws the colours: `name` itself, unless COLORTERM
 // announces direct colour ("truecolor", "24bit") while `name` has 256 colours

@@ -5,7 +5,7 @@
 #                     pkg-config, ncurses (scripts/run-demo.sh)
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
-#                     python3, SQLite, clang-14 with its fuzzer runtime,
+#                     python3, SQLite, ncurses-term, clang-14 with its fuzzer runtime,
 #                     clang-format-14, lintian (scripts/test.sh; the default)
 set -euo pipefail
 mode="${1:-test}"
@@ -41,6 +41,8 @@ if [ "$mode" != build ]; then
 fi
 if [ "$mode" = test ]; then
   need_cmd tmux tmux
+  # direct-colour terminal descriptions (xterm-direct, tmux-direct) for the colour tests
+  [ -e /usr/share/terminfo/x/xterm-direct ] || [ -e /lib/terminfo/x/xterm-direct ] || missing+=(ncurses-term)
   need_cmd python3 python3
   need_cmd lintian lintian   # the package test checks the .deb with it
   need_cmd clang++-14 clang-14   # the fuzz targets (scripts/fuzz.sh)

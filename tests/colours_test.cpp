@@ -20,12 +20,10 @@ TEST(Colours, PcValuesAndTheir256Entries) {
         Rgb rgb;
         int entry;
     } cases[] = {
-        {0, {0, 0, 0}, 16},         {1, {0, 0, 170}, 19},       {2, {0, 170, 0}, 34},
-        {3, {0, 170, 170}, 37},     {4, {170, 0, 0}, 124},      {5, {170, 0, 170}, 127},
-        {6, {170, 85, 0}, 130},     {7, {170, 170, 170}, 248},  {8, {85, 85, 85}, 240},
-        {9, {85, 85, 255}, 63},     {10, {85, 255, 85}, 83},    {11, {85, 255, 255}, 87},
-        {12, {255, 85, 85}, 203},   {13, {255, 85, 255}, 207},  {14, {255, 255, 85}, 227},
-        {15, {255, 255, 255}, 231},
+        {0, {0, 0, 0}, 16},       {1, {0, 0, 170}, 19},      {2, {0, 170, 0}, 34},      {3, {0, 170, 170}, 37},
+        {4, {170, 0, 0}, 124},    {5, {170, 0, 170}, 127},   {6, {170, 85, 0}, 130},    {7, {170, 170, 170}, 248},
+        {8, {85, 85, 85}, 240},   {9, {85, 85, 255}, 63},    {10, {85, 255, 85}, 83},   {11, {85, 255, 255}, 87},
+        {12, {255, 85, 85}, 203}, {13, {255, 85, 255}, 207}, {14, {255, 255, 85}, 227}, {15, {255, 255, 255}, 231},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pc);
@@ -73,11 +71,11 @@ TEST(Colours, ModeByTerminalAndEnvironment) {
 }
 
 TEST(Colours, DirectColourDescriptionFromColorterm) {
-    const std::map<std::string, int> known = {{"xterm-256color", 256},   {"xterm-direct", 1 << 24},
-                                              {"tmux-256color", 256},    {"tmux-direct", 1 << 24},
-                                              {"screen-256color", 256},  {"xterm", 8},
-                                              {"broken-direct", 256},    {"broken-256color", 256},
-                                              {"foot-direct", 1 << 24},  {"foot", 256}};
+    const std::map<std::string, int> known = {{"xterm-256color", 256},  {"xterm-direct", 1 << 24},
+                                              {"tmux-256color", 256},   {"tmux-direct", 1 << 24},
+                                              {"screen-256color", 256}, {"xterm", 8},
+                                              {"broken-direct", 256},   {"broken-256color", 256},
+                                              {"foot-direct", 1 << 24}, {"foot", 256}};
     auto probe = [&](const std::string& n) { return known.count(n) ? TermInfo::Usable : TermInfo::Missing; };
     auto colours_of = [&](const std::string& n) { return known.count(n) ? known.at(n) : 0; };
     const struct {

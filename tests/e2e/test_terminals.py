@@ -68,7 +68,7 @@ class Terminals(DemoCase):
 
     # -- TERM ----------------------------------------------------------------
     def test_unknown_term_falls_back_and_says_so_once(self):
-        for term, used in (("xterm-kitty", "xterm-256color"), ("alacritty", "xterm-256color"), (None, "xterm-256color")):
+        for term, used in (("xterm-kitty", "xterm-256color"), ("foot", "xterm-256color"), (None, "xterm-256color")):
             with self.subTest(term=term):
                 prefix = "unset TERM; " if term is None else ""
                 t = self.start(env={"TERM": term} if term else None, prefix=prefix)
