@@ -37,11 +37,13 @@ TEST(KeyDecodeMouse, ReportsBecomeMouseEvents) {
         {"SGR modifiers held", "\x1b[<4;2;2M\x1b[<16;2;2M\x1b[<81;2;2M", {click(2, 2), click(2, 2), wheel(false)}},
         {"SGR other buttons and motion swallowed", "\x1b[<1;2;2M\x1b[<2;2;2M\x1b[<32;2;2Ma", {Key::plain('a')}},
         {"SGR far cells held at 255", "\x1b[<0;300;2M", {Key::click(2, 255)}},
-        {"SGR broken reports swallowed", "\x1b[<0;2M\x1b[<0;2;3;4M\x1b[<0;2;;M\x1b[<;2;2M\x1b[<0;2;2~b",
+        {"SGR broken reports swallowed",
+         "\x1b[<0;2M\x1b[<0;2;3;4M\x1b[<0;2;;M\x1b[<;2;2M\x1b[<0;2;2~b",
          {Key::plain('b')}},
         {"SGR split anywhere", "\x1b[<0;4", {}},
-        {"older form", std::string("\x1b[M") + char(32) + char(32 + 7) + char(32 + 2) + "\x1b[M" + char(35) +
-                           char(40) + char(40) + "\x1b[M" + char(96) + char(33) + char(33),
+        {"older form",
+         std::string("\x1b[M") + char(32) + char(32 + 7) + char(32 + 2) + "\x1b[M" + char(35) + char(40) + char(40) +
+             "\x1b[M" + char(96) + char(33) + char(33),
          {click(2, 7), wheel(true)}},
         {"then keys as before", "\x1b[<0;1;1M\x1b[A\r", {click(1, 1), Key::ext(scan::Up), Key::plain(13)}},
     };
@@ -79,7 +81,10 @@ TEST(MouseMenu, TitlesOpenItemsPick) {
     } cases[] = {
         {"title opens its menu, item picks", {click(1, 14), click(4, 16)}, 2, 2},
         {"last cells of title and item", {click(1, 48), click(4, 50)}, 4, 2},
-        {"disabled item and frame do nothing", {click(1, 25), click(5, 25), click(2, 25), click(4, 22), k::Enter}, 3, 1},
+        {"disabled item and frame do nothing",
+         {click(1, 25), click(5, 25), click(2, 25), click(4, 22), k::Enter},
+         3,
+         1},
         {"desktop does nothing", {click(15, 60), wheel(false), k::Enter}, 1, 1},
         {"title of the open menu keeps the item", {k::Down, click(1, 5), k::Enter}, 1, 2},
     };
@@ -117,9 +122,10 @@ TEST(MouseList, ClickMovesSecondClickActsWheelScrolls) {
     ui::ListView v{.first_row = 5,
                    .rows = 3,
                    .count = 5,
-                   .draw_row = [&](int index, int row, bool current) {
-                       drawn[static_cast<std::size_t>(row - 5)] = std::to_string(index) + (current ? "*" : "");
-                   },
+                   .draw_row =
+                       [&](int index, int row, bool current) {
+                           drawn[static_cast<std::size_t>(row - 5)] = std::to_string(index) + (current ? "*" : "");
+                       },
                    .left = 10,
                    .right = 20};
     bool act = true;
@@ -151,9 +157,19 @@ ui::Form small_form() {
     using ui::Kind;
     ui::Form f;
     f.fields = {
-        Field{.label = "Name  :", .row = 5, .col = 8, .width = 10, .kind = Kind::Text, .options = ui::opt::AnyChar,
+        Field{.label = "Name  :",
+              .row = 5,
+              .col = 8,
+              .width = 10,
+              .kind = Kind::Text,
+              .options = ui::opt::AnyChar,
               .required = true},
-        Field{.label = "Level :", .row = 6, .col = 8, .width = 5, .kind = Kind::Number, .allowed = ui::chars::Digits,
+        Field{.label = "Level :",
+              .row = 6,
+              .col = 8,
+              .width = 5,
+              .kind = Kind::Number,
+              .allowed = ui::chars::Digits,
               .max = 100},
         Field{.label = "Kind  :", .row = 7, .col = 8, .width = 5, .kind = Kind::Option, .choices = {"One", "Two"}},
         Field{.label = "Mail  :", .row = 8, .col = 8, .width = 1, .kind = Kind::YesNo},
@@ -246,6 +262,8 @@ TEST(MousePicker, ClickMovesAndMarksWheelMovesOutsideLeaves) {
     // right column group N.
     h.keys({click(9, 10), click(9, 3), wheel(false), k::Space, click(8, 50), click(8, 50), click(3, 3)});
     EXPECT_EQ(ui::pick_fe_groups({&table[0][0], 9}), 3);
+    EXPECT_EQ(ui::last_click_row, 3);  // where the form goes on
+    EXPECT_EQ(ui::last_click_col, 3);
     EXPECT_EQ(ui::fe_group_flags[1], 1);
     EXPECT_EQ(ui::fe_group_flags[2], 1);
     EXPECT_EQ(ui::fe_group_flags[13], 1);
