@@ -80,8 +80,8 @@ std::string pattern_id(uint8_t code, int fg) {
 }
 
 std::string pattern(uint8_t code, int fg) {
-    std::string p = "<pattern id=\"" + pattern_id(code, fg) +
-                    "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">";
+    std::string p =
+        "<pattern id=\"" + pattern_id(code, fg) + "\" width=\"2\" height=\"2\" patternUnits=\"userSpaceOnUse\">";
     const std::string f = hex(fg);
     p += rect(0, 0, 1, 1, f);
     if (code >= 0xB1) p += rect(1, 1, 1, 1, f);
@@ -188,7 +188,8 @@ std::string screen_svg(const CellScreen& s) {
             const int fg = s.attr(r, c) & 15;
             std::string glyphs;
             int e = c;
-            for (; e <= CellScreen::kCols && text_cell(r, e) && (s.attr(r, e) & 15) == fg; ++e) glyph(glyphs, s.ch(r, e));
+            for (; e <= CellScreen::kCols && text_cell(r, e) && (s.attr(r, e) & 15) == fg; ++e)
+                glyph(glyphs, s.ch(r, e));
             out += "<text x=\"" + std::to_string((c - 1) * W) + "\" y=\"" + std::to_string((r - 1) * H + 12) +
                    "\" textLength=\"" + std::to_string((e - c) * W) + "\" lengthAdjust=\"spacing\" fill=\"" + hex(fg) +
                    "\">" + glyphs + "</text>\n";

@@ -21,7 +21,6 @@ std::string picture_dir() {
     return dir;
 }
 
-
 std::string file_name(const char* suite, const char* test) {
     std::string n = std::string(suite) + "." + test;
     for (char& c : n)
@@ -41,7 +40,8 @@ class FailurePictures : public ::testing::EmptyTestEventListener {
         if (!r.failed() || written_) return;
         written_ = true;
         const std::string path = picture_dir() + "/" + name_ + ".actual.svg";
-        if (write_screen_svg(screen(), path)) std::printf("[ picture  ] the screen after the failure: %s\n", path.c_str());
+        if (write_screen_svg(screen(), path))
+            std::printf("[ picture  ] the screen after the failure: %s\n", path.c_str());
     }
     std::string name_;
     bool written_ = false;
@@ -54,13 +54,14 @@ const bool g_registered = [] {
 
 }  // namespace
 
-::testing::AssertionResult same_screen(const CellScreen& got, const CellScreen& want) {
+::testing::AssertionResult same_screen(const CellScreen& got, const CellScreen& want, bool cursor) {
     int at = -1;
     for (std::size_t i = 0; i < CellScreen::kBytes && at < 0; ++i)
         if (got.mem[i] != want.mem[i]) at = static_cast<int>(i / 2);
-    const bool cursor_same = got.cursor_visible == want.cursor_visible &&
-                             (!got.cursor_visible || (got.cur_row == want.cur_row && got.cur_col == want.cur_col &&
-                                                      got.cursor_shape == want.cursor_shape));
+    const bool cursor_same =
+        !cursor || (got.cursor_visible == want.cursor_visible &&
+                    (!got.cursor_visible || (got.cur_row == want.cur_row && got.cur_col == want.cur_col &&
+                                             got.cursor_shape == want.cursor_shape)));
     if (at < 0 && cursor_same) return ::testing::AssertionSuccess();
     const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string base = picture_dir() + "/" + (t ? file_name(t->test_suite_name(), t->name()) : "screen");

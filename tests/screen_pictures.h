@@ -12,8 +12,9 @@
 
 namespace mx::test {
 
-// Whether `got` equals `want` cell for cell, cursor included; on a
-// difference the message names the first differing cell and the pictures.
-::testing::AssertionResult same_screen(const CellScreen& got, const CellScreen& want);
+// Whether `got` equals `want` cell for cell (and in its cursor, unless
+// `cursor` is false); on a difference the message names the first
+// differing cell and the pictures.
+::testing::AssertionResult same_screen(const CellScreen& got, const CellScreen& want, bool cursor = true);
 
 }  // namespace mx::test

@@ -22,13 +22,13 @@ TEST(ScreenSvg, CellsGlyphsAndCursor) {
     CellScreen s;
     s.set_colours(7, 0);
     s.clear();
-    s.set_cell(1, 1, 'A', 0x1F);        // bright white on blue
-    s.set_cell(1, 2, '&', 0x1F);        // escaped, same run
-    s.set_cell(3, 5, 0x01, 0x4E);       // ☺ yellow on red
-    s.set_cell(2, 1, 0xDA, 0x70);       // ┌ as lines
-    s.set_cell(5, 1, 0xB0, 0x71);       // ░ as a pattern
+    s.set_cell(1, 1, 'A', 0x1F);   // bright white on blue
+    s.set_cell(1, 2, '&', 0x1F);   // escaped, same run
+    s.set_cell(3, 5, 0x01, 0x4E);  // ☺ yellow on red
+    s.set_cell(2, 1, 0xDA, 0x70);  // ┌ as lines
+    s.set_cell(5, 1, 0xB0, 0x71);  // ░ as a pattern
     s.set_cell(5, 2, 0xB0, 0x71);
-    s.set_cell(6, 1, 0xCD, 0x0F);       // ═ two lines
+    s.set_cell(6, 1, 0xCD, 0x0F);  // ═ two lines
     s.goto_rc(3, 4);
     s.cursor_visible = true;
     const std::string svg = screen_svg(s);
