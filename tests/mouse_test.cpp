@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "boards/boards.h"
+#include "boards/set_fields.h"
 #include "platform/keydecode.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
@@ -228,6 +229,26 @@ TEST(MouseForm, ClickInTheFieldPlacesTheCursor) {
     ui::show_cursor();
     ui::run_form(f);
     EXPECT_EQ(f.values[0], "JoX!");  // the click past the end stops at it
+}
+
+TEST(MouseForm, FlagFieldsToggleAndLeaveByClick) {
+    Headless h;
+    ui::Form f;
+    f.fields = {
+        sets::flags32_field("Flags :", 5, 8, 32, nullptr),
+        ui::Field{
+            .label = "Name  :", .row = 7, .col = 8, .width = 10, .kind = ui::Kind::Text, .options = ui::opt::AnyChar}};
+    f.values = {std::string(32, '0'), "Joe"};
+    f.codes = {0, 0};
+    sets::use_flags32(f, sets::FlagMode::TwoStates);
+    // Flags start in column 16: a click on C and on 1 toggles them, one on
+    // the name goes there.
+    h.keys({click(5, 18), click(5, 42), click(5, 18), click(5, 16), click(7, 8), k::F10});
+    ui::draw_form(f);
+    ui::run_form(f);
+    EXPECT_EQ(h.term.remaining(), 0u);
+    EXPECT_EQ(f.current, 1);
+    EXPECT_EQ(f.values[0], "1" + std::string(25, '0') + "1" + std::string(5, '0'));
 }
 
 TEST(MouseQuestions, YesNoLettersAnswer) {
