@@ -16,7 +16,7 @@ namespace {
 // One text command per run; --set may be repeated.
 void choose(CommandLine& cl, TextCommand c) {
     if (cl.command != TextCommand::None && cl.command != c)
-        cl.error = "use only one of --dump, --load, --set and --check";
+        cl.error = "use only one of --dump, --load, --set, --check and --areas";
     cl.command = c;
 }
 
@@ -45,6 +45,8 @@ constexpr std::array kOptions = {
            }},
     Option{"check", 0, nullptr, "report what is wrong with MENDRIX.CFG, change nothing",
            [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Check); }},
+    Option{"areas", 0, nullptr, "list FastEcho's areas with the sets that reach each one",
+           [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Areas); }},
 };
 
 const Option* find_long(std::span<const Option> options, const std::string& name) {
@@ -123,10 +125,13 @@ std::string usage_text(const std::string& config_file, std::span<const Option> o
          "  FD, IM   directories of FrontDoor's SETUP.FD and InterMail's FD.SYS\n"
          "           (default: the current one)\n"
          "  MENDRIX  directory of MENDRIX.CFG and MENDRIX.HLP (default: the directory\n"
-         "           of the program as started)\n"
+         "           of the program as started; where that holds no MENDRIX.CFG and\n"
+         "           cannot take one, $XDG_CONFIG_HOME/mendrix or ~/.config/mendrix)\n"
          "\n"
-         "Keys: F10 (or Alt-0) keeps a form and leaves it; ESC leaves a form, asking\n"
-         "whether to save changes; ESC in the menu bar ends mendrix.\n"
+         "Keys: F10 (or Alt-0) keeps a form and leaves it. ESC puts back what the\n"
+         "field being edited held when it was entered, then leaves the form, asking\n"
+         "whether to save when a field already left was changed. ESC in the menu\n"
+         "bar ends mendrix.\n"
          "\n"
          "MENDRIX.CFG: ";
     t += printable(config_file);

@@ -11,7 +11,7 @@
 namespace mx {
 
 // The text commands, which work on MENDRIX.CFG without a terminal.
-enum class TextCommand : uint8_t { None, Dump, Load, Set, Check };
+enum class TextCommand : uint8_t { None, Dump, Load, Set, Check, Areas };
 
 // What the options ask for.
 struct CommandLine {

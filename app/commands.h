@@ -4,6 +4,7 @@
 //   mendrix --load FILE        applies a dump, or any part of one ("-": standard input)
 //   mendrix --set KEY=VALUE    sets one value (the option may be repeated)
 //   mendrix --check            reports what is wrong with MENDRIX.CFG
+//   mendrix --areas            lists FastEcho's areas with the sets that reach each one
 //
 // They work on the MENDRIX.CFG next to the program, as the forms do, run
 // without a terminal and never take the screen.
@@ -17,7 +18,11 @@ namespace mx {
 //   --dump: 0, or 2 when the file cannot be read.
 //   --load, --set: 0 written (or nothing to change), 1 a line was refused
 //     (nothing written), 2 MENDRIX.CFG cannot be read or written.
-//   --check: 0 sound, 1 findings, 2 MENDRIX.CFG cannot be read.
+//   --check: 0 sound, 1 findings, 2 MENDRIX.CFG cannot be read, 3 the only
+//     findings are sets that reach no FastEcho area.
+//   --areas: 0 listed, 1 listed as far as FASTECHO.CFG's areas and
+//     MENDRIX.CFG's sets could be read,
+//     2 MENDRIX.CFG or FASTECHO.CFG cannot be read.
 int run_text_command(const CommandLine& cl, const char* argv0);
 
 }  // namespace mx

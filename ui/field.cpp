@@ -5,6 +5,7 @@
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "ui/refusal.h"
 #include "ui/state.h"
 
 namespace mx::ui {
@@ -91,6 +92,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
         sc.cursor_visible = true;
 
         const Key k = clicks_end_fields ? read_input() : read_key();
+        end_refusal();
         if (k.is_click()) {
             if (k.row == row && k.col >= col && k.col < col + width) {
                 // In the field: the cursor goes to the clicked cell (not past the value's end).
@@ -163,7 +165,10 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             return 27;
         }
         if (c == keys::Enter || c == keys::Tab) return finish(c);
-        if (c == keys::Space && (options & opt::NoBlanks)) continue;
+        if (c == keys::Space && (options & opt::NoBlanks)) {
+            show_refusal(refused_char_reason(c, allowed, options));
+            continue;
+        }
         if (c == keys::Backspace) {
             if (pos > 0) {
                 for (int i = pos - 1; i < width - 1; ++i) v.b[i] = v.b[i + 1] ? v.b[i + 1] : ' ';
@@ -175,7 +180,10 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             continue;
         }
         if (!(options & opt::AnyChar)) {
-            if (c == 0 || !allowed || !std::strchr(allowed, c)) continue;
+            if (c == 0 || !allowed || !std::strchr(allowed, c)) {
+                show_refusal(refused_char_reason(c, allowed, options));
+                continue;
+            }
         }
         if (fresh) {
             fresh = false;
@@ -184,7 +192,10 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             for (std::size_t i = static_cast<std::size_t>(width); i < sizeof v.b; ++i) v.b[i] = 0;
             pos = 0;
         } else {
-            if (pos > width - 1) continue;
+            if (pos > width - 1) {
+                show_refusal("The field is full");
+                continue;
+            }
             if (insert) {
                 for (int i = width - 1; i > pos; --i) v.b[i] = v.b[i - 1] ? v.b[i - 1] : ' ';
             }
