@@ -12,8 +12,9 @@ namespace mx::sets {
 
 // ---- Flag keys ---------------------------------------------------------
 
-uint8_t read_flag_key() {
-    const Key k = read_key();
+uint8_t read_flag_key() { return flag_key(read_key()); }
+
+uint8_t flag_key(const Key& k) {
     ui::last_key = k.code;
     if (!k.extended) {
         const uint8_t c = k.code;
@@ -120,7 +121,20 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
     v.resize(32, '0');
     uint8_t result = ui::endkey::Next;
     for (;;) {
-        const uint8_t k = read_flag_key();
+        const Key key = ui::clicks_end_fields ? read_input() : read_key();
+        uint8_t k = 0;
+        if (key.is_click() && key.row == f.value_row(i) && key.col >= f.value_col(i) && key.col < f.value_col(i) + 32) {
+            k = static_cast<uint8_t>(key.col - f.value_col(i) + 1);  // a click on a flag toggles it
+        } else if (key.is_click()) {
+            ui::last_click_row = key.row;
+            ui::last_click_col = key.col;
+            result = ui::endkey::Click;
+            break;
+        } else if (key.is_mouse()) {
+            continue;
+        } else {
+            k = flag_key(key);
+        }
         if (k >= 1 && k <= 32) {
             char& c = v[k - 1u];
             if (mode == FlagMode::ThreeStates) c = c == '0' ? '1' : (c == '1' ? '2' : '0');

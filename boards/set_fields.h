@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/binding.h"
+#include "platform/terminal.h"
 #include "ui/form.h"
 
 namespace mx::sets {
@@ -17,6 +18,8 @@ namespace mx::sets {
 // One key: "A".."Z"/"a".."z" 1..26, "1".."6" 27..32, Shift-Tab or Up 100,
 // anything else 0.  The key's code is left in last_key.
 uint8_t read_flag_key();
+// The same for a key already read.
+uint8_t flag_key(const Key& k);
 inline constexpr uint8_t kFlagBack = 100;
 
 // ---- Helpers for the board tables --------------------------------------
@@ -61,7 +64,8 @@ FlagStates flags32_states(const std::string& buffer);
 void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode mode);
 // Reads flag keys until another key: Shift-Tab/Up give endkey::Prev, any
 // other key (Esc and F10 included) endkey::Next.  Every flag key sets
-// modified_flag.
+// modified_flag.  While the form takes clicks, a click on a flag toggles
+// it and one elsewhere gives endkey::Click.
 uint8_t run_flags32(ui::Form& f, int i, FlagMode mode);
 // Routes the form's Custom fields to run_flags32 and draw_flags32; a draw
 // hook set before still draws the other fields.

@@ -26,7 +26,17 @@ uint8_t choose_set_kind() {
     uint8_t result = 4;
     for (;;) {
         draw();
-        const Key k = read_key();
+        Key k = read_input();
+        if (k.is_click() && (k.row < 11 || k.row > 15 || k.col < 25 || k.col > 44)) {
+            k = Key::plain(keys::Esc);  // outside the chooser: closes it as ESC
+        } else if (k.is_click() && k.row >= 12 && k.row <= 14 && k.col >= 27 && k.col <= 42) {
+            cur = k.row - 12;  // an entry: picks it as Enter
+            k = Key::plain(keys::Enter);
+        } else if (k.mouse == Mouse::WheelUp || k.mouse == Mouse::WheelDown) {
+            k = Key::ext(k.mouse == Mouse::WheelUp ? scan::Up : scan::Down);
+        } else if (k.is_mouse()) {
+            continue;
+        }
         ui::last_key = k.code;
         if (k.is_ext(scan::Up)) {
             cur = (cur + 2) % 3;

@@ -61,10 +61,13 @@ uint8_t run_set_list() {
                       .pages = true,
                       .top = list_top,
                       .row = list_row,
-                      .draw_row = [&names](int index, int screen_row, bool current) {
-                          ui::draw_list_text(screen_row, 11, kRowWidth, names[static_cast<std::size_t>(index)],
-                                             current);
-                      }};
+                      .draw_row =
+                          [&names](int index, int screen_row, bool current) {
+                              ui::draw_list_text(screen_row, 11, kRowWidth, names[static_cast<std::size_t>(index)],
+                                                 current);
+                          },
+                      .left = 9,
+                      .right = 71};
     auto slot_position = [&] { return set_records_start + static_cast<uint32_t>(view.current()) * kind.record_size; };
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
@@ -73,7 +76,12 @@ uint8_t run_set_list() {
 
     uint8_t result = 0;
     for (bool done = false; !done;) {
-        const Key k = read_key();
+        Key k = read_input();
+        if (bool act = false; view.mouse(k, act)) {
+            if (!act) continue;
+            k = Key::plain(keys::Enter);  // a click on the highlighted row
+        }
+        if (k.is_mouse()) continue;
         ui::last_key = k.code;
         if (view.move(k)) continue;
         if (k.is_ext(scan::Delete)) {

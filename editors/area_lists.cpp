@@ -261,10 +261,13 @@ uint8_t pick_area_list() {
     ui::ListView view{.first_row = kListTop + 1,
                       .rows = kListRows,
                       .count = kRecords,
-                      .draw_row = [&comments](int index, int screen_row, bool current) {
-                          ui::draw_list_text(screen_row, kTextCol, kTextWidth,
-                                             comments[static_cast<std::size_t>(index)], current);
-                      }};
+                      .draw_row =
+                          [&comments](int index, int screen_row, bool current) {
+                              ui::draw_list_text(screen_row, kTextCol, kTextWidth,
+                                                 comments[static_cast<std::size_t>(index)], current);
+                          },
+                      .left = kListLeft + 1,
+                      .right = kListLeft + kListWidth - 2};
     ui::save_screen(ui::SaveArea::Form);
     ui::hide_cursor();
     ui::draw_window(ui::box_template(kListWidth, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
@@ -272,7 +275,12 @@ uint8_t pick_area_list() {
     view.draw();
     uint8_t result = 2;  // still running
     while (result == 2) {
-        const Key k = read_key();
+        Key k = read_input();
+        if (bool act = false; view.mouse(k, act)) {
+            if (!act) continue;
+            k = Key::plain(keys::Enter);  // a click on the highlighted row
+        }
+        if (k.is_mouse()) continue;
         if (view.move(k)) continue;
         if (k.is(keys::Enter)) {
             area_list_position = record_pos(view.current());

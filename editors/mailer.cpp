@@ -85,16 +85,23 @@ void show_user_window_help() {
 uint32_t run_user_window(uint32_t mask) {
     ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame, ui::colour::NormalBack);
     show_user_window_help();
-    ui::ListView users{.first_row = kUserTop + 1,
-                       .rows = kMailerUsers,
-                       .count = kMailerUsers,
-                       .draw_row = [&mask](int index, int screen_row, bool current) {
-                           show_user(static_cast<std::size_t>(index), screen_row, mask, current);
-                       }};
+    ui::ListView users{
+        .first_row = kUserTop + 1,
+        .rows = kMailerUsers,
+        .count = kMailerUsers,
+        .draw_row = [&mask](int index, int screen_row,
+                            bool current) { show_user(static_cast<std::size_t>(index), screen_row, mask, current); },
+        .left = kUserLeft + 1,
+        .right = kUserLeft + 19};
     users.draw();
     for (;;) {
-        const Key k = read_key();
+        Key k = read_input();
         ui::end_refusal();
+        if (bool act = false; users.mouse(k, act)) {
+            if (!act) continue;
+            k = Key::plain(keys::Space);  // a click on the highlighted user toggles it
+        }
+        if (k.is_mouse()) continue;
         if (k.is_ext(scan::F10)) return mask;
         if (users.move(k)) continue;
         if (k.is(keys::Space)) {
@@ -220,12 +227,19 @@ void edit_special_boards() {
                       .pages = true,
                       .top = board_list_top,
                       .row = board_list_row,
-                      .draw_row = show_board_name};
+                      .draw_row = show_board_name,
+                      .left = kListLeft + 1,
+                      .right = kListLeft + 43};
     ui::draw_window(ui::box_template(45, kListRows + 2), kListTop, kListLeft, ui::colour::Frame,
                     ui::colour::NormalBack);
     view.draw();
     for (;;) {
-        const Key k = read_key();
+        Key k = read_input();
+        if (bool act = false; view.mouse(k, act)) {
+            if (!act) continue;
+            k = Key::plain(keys::Enter);  // a click on the highlighted row
+        }
+        if (k.is_mouse()) continue;
         if (k.is(keys::Tab) || k.is(keys::Esc) || k.is_ext(scan::F10)) break;
         if (view.move(k)) continue;
         if (k.is(keys::Enter))

@@ -1,6 +1,6 @@
 // The terminal input decoder: any byte stream, arriving in any pieces with
 // read ends and escape-delay timeouts in between, gives keys of the PC key
-// model only.  Byte 0 of the input sets where reads end and timeouts fall;
+// model and mouse events only.  Byte 0 of the input sets where reads end and timeouts fall;
 // the same bytes fed as one read without timeouts must decode exactly as
 // decode_keys does.
 #include <algorithm>
@@ -13,6 +13,9 @@ using namespace mx;
 
 namespace {
 bool valid(const Key& k) {
+    // A mouse event: a press or a wheel notch on a cell, nothing else set.
+    if (k.is_mouse()) return k.code == 0 && !k.extended && k.row >= 1 && k.col >= 1;
+    if (k.row != 0 || k.col != 0) return false;
     if (!k.extended) return k.code != 0;
     // The extended keys the program knows and the Alt keys.
     static const std::vector<uint8_t> known = [] {

@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/colours.h"
 #include "platform/cp437.h"
 #include "platform/esc_wait.h"
 #include "platform/keydecode.h"
@@ -121,6 +122,17 @@ void install_handlers_once() {
     }
 }
 
+void append_bytes(const char* s) {
+    std::size_t n = std::strlen(s);
+    if (g_restore.seq_len + n >= sizeof g_restore.seq) return;
+    std::memcpy(g_restore.seq + g_restore.seq_len, s, n);
+    g_restore.seq_len += n;
+}
+
+// xterm's mouse reports: presses and releases (1000) in the SGR form (1006).
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
 void append_cap(const char* name) {
     char* s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
@@ -134,7 +146,7 @@ void append_cap(const char* name) {
 // PC colour numbers have blue in bit 0 and red in bit 2; curses the reverse.
 constexpr short curses_colour(int pc) { return static_cast<short>(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2)); }
 
-enum class ColourMode { Sixteen, Eight, None };
+using ColourMode = colours::Mode;
 
 class CursesTerminal;
 CursesTerminal* g_live = nullptr;
@@ -153,7 +165,10 @@ public:
         leaveok(stdscr, FALSE);
         setup_colours();
 
+        char* kmous = tigetstr("kmous");
+        mouse_ = mouse_reporting(kmous == reinterpret_cast<char*>(-1) ? nullptr : kmous, std::getenv("MENDRIX_MOUSE"));
         g_restore.seq_len = 0;
+        if (mouse_) append_bytes(kMouseOff);
         append_cap("sgr0");
         append_cap("cnorm");
         append_cap("rmcup");
@@ -181,12 +196,14 @@ public:
         }
         erase();
         refresh();
+        if (mouse_) (void)!::write(STDOUT_FILENO, kMouseOn, std::strlen(kMouseOn));
     }
 
     ~CursesTerminal() override { shutdown(); }
 
     void shutdown() {
         if (scr_ == nullptr) return;
+        if (mouse_) (void)!::write(STDOUT_FILENO, kMouseOff, std::strlen(kMouseOff));
         endwin();
         delscreen(scr_);
         scr_ = nullptr;
@@ -231,17 +248,31 @@ public:
 
 private:
     void setup_colours() {
+        const char* no_color = std::getenv("NO_COLOR");
+        mode_ = ColourMode::None;
+        if (colours::choose({1 << 24, 1 << 16, no_color, nullptr}) == ColourMode::None) return;  // NO_COLOR
         if (!has_colors() || start_color() == ERR) return;
-        if (COLORS >= 16 && COLOR_PAIRS >= 129) {
-            mode_ = ColourMode::Sixteen;
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < 16; ++fg)
-                    init_pair(static_cast<short>(1 + bg * 16 + fg),
-                              static_cast<short>(curses_colour(fg & 7) + (fg & 8)), curses_colour(bg));
-        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+        mode_ = colours::choose({COLORS, COLOR_PAIRS, no_color, std::getenv("MENDRIX_PALETTE")});
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < 16; ++fg) {
+                const auto pair = static_cast<short>(1 + bg * 16 + fg);
+                switch (mode_) {
+                case ColourMode::Direct:
+                    init_extended_pair(pair, colours::direct_value(fg), colours::direct_value(bg));
+                    break;
+                case ColourMode::Cube256:
+                    init_pair(pair, static_cast<short>(colours::nearest_256(colours::pc_rgb(fg))),
+                              static_cast<short>(colours::nearest_256(colours::pc_rgb(bg))));
+                    break;
+                case ColourMode::Sixteen:
+                    init_pair(pair, static_cast<short>(curses_colour(fg & 7) + (fg & 8)), curses_colour(bg));
+                    break;
+                default: break;
+                }
+            }
+        if (mode_ == ColourMode::Eight) {
             // 64 pairs including the fixed pair 0: numbering by (bg, fg ^ 7)
             // makes pair 0 light grey on black, which pair 0 is told to be.
-            mode_ = ColourMode::Eight;
             assume_default_colors(COLOR_WHITE, COLOR_BLACK);
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < 8; ++fg) {
@@ -256,6 +287,8 @@ private:
         a = A_NORMAL;
         pair = 0;
         switch (mode_) {
+        case ColourMode::Direct:
+        case ColourMode::Cube256:
         case ColourMode::Sixteen: pair = static_cast<short>(1 + bg * 16 + fg); break;
         case ColourMode::Eight:
             pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
@@ -395,6 +428,7 @@ private:
     }
 
     SCREEN* scr_ = nullptr;
+    bool mouse_ = false;
     bool xterm_ = false;  // metaSendsEscape switched on
     ColourMode mode_ = ColourMode::None;
     KeyDecoder decoder_;
@@ -446,13 +480,33 @@ TerminalChoice choose_terminal(const char* term, const std::function<TermInfo(co
     return c;
 }
 
+bool mouse_reporting(const char* kmous, const char* mendrix_mouse) {
+    if (kmous == nullptr || *kmous == '\0') return false;
+    if (mendrix_mouse == nullptr) return true;
+    const std::string v = mendrix_mouse;
+    return v != "off" && v != "0" && v != "no";
+}
+
+std::string colour_description(const std::string& name, const char* colorterm, const char* no_color,
+                               const char* palette, const std::function<TermInfo(const std::string&)>& probe,
+                               const std::function<int(const std::string&)>& colours_of) {
+    const colours::Facts wanted{1 << 24, 1 << 16, no_color, palette};
+    if (colours::choose(wanted) != ColourMode::Direct || !colours::announces_direct(colorterm)) return name;
+    if (colours_of(name) >= (1 << 24)) return name;
+    const std::string sibling = colours::direct_sibling(name);
+    if (sibling.empty() || probe(sibling) != TermInfo::Usable || colours_of(sibling) < (1 << 24)) return name;
+    return sibling;
+}
+
 std::unique_ptr<Terminal> make_curses_terminal() {
     const TerminalChoice c = choose_terminal(std::getenv("TERM"), probe_terminfo);
     SCREEN* scr = nullptr;
     if (!c.name.empty()) {
+        const std::string name = colour_description(c.name, std::getenv("COLORTERM"), std::getenv("NO_COLOR"),
+                                                    std::getenv("MENDRIX_PALETTE"), probe_terminfo, terminfo_colours);
         install_handlers_once();  // before newterm, so that curses leaves the signals alone
         g_restore.have_saved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
-        scr = newterm(c.name.c_str(), stdout, stdin);
+        scr = newterm(name.c_str(), stdout, stdin);
     }
     if (scr == nullptr) {
         std::fprintf(stderr, "%s\n", c.name.empty() ? c.problem.c_str() : "mendrix: cannot drive the terminal");

@@ -15,14 +15,38 @@ namespace mx {
 // after a message on standard error and before anything is written to the
 // terminal, when the terminal cannot be driven (see choose_terminal).
 //
-// Environment: TERM; ESCDELAY (milliseconds a lone ESC waits for the rest of
-// a sequence, default 150) and MENDRIX_KEYLOG (a file that receives one line
-// per delivered key, "ext 68" or "chr 132"; a debugging aid).
+// Colours: the PC's own values where the terminal has 256 colours or direct
+// colour, its palette where it has 16 or 8 (platform/colours.h chooses);
+// NO_COLOR (set, not empty) draws without colours, MENDRIX_PALETTE=terminal
+// keeps the terminal's palette.
+//
+// Mouse: xterm's mouse reports (SGR form) are asked for where the terminal
+// description names a mouse (kmous), unless MENDRIX_MOUSE is "off" (or
+// "0", "no"); they are switched off again on every way out.
+//
+// Environment: TERM, COLORTERM, NO_COLOR, MENDRIX_PALETTE, MENDRIX_MOUSE; ESCDELAY (milliseconds a lone ESC waits for
+// the rest of a sequence, default 150) and MENDRIX_KEYLOG (a file that receives one line per delivered key, "ext 68" or
+// "chr 132"; a debugging aid).
 std::unique_ptr<Terminal> make_curses_terminal();
 
 // What this machine's terminal descriptions say about a terminal type.
 enum class TermInfo { Missing, NoCursorAddressing, Usable };
 TermInfo probe_terminfo(const std::string& name);
+// The number of colours the description gives (0 when it has none or is missing).
+int terminfo_colours(const std::string& name);
+
+// Whether to ask for mouse reports: the description's kmous capability
+// (nullptr or "" when it has none) and MENDRIX_MOUSE.
+bool mouse_reporting(const char* kmous, const char* mendrix_mouse);
+
+// The description that draws the colours: `name` itself, unless COLORTERM
+// announces direct colour ("truecolor", "24bit") while `name` has 256 colours
+// or fewer and the machine has the terminal's direct-colour description
+// ("xterm-256color" -> "xterm-direct"); NO_COLOR and MENDRIX_PALETTE=terminal
+// keep `name`.
+std::string colour_description(const std::string& name, const char* colorterm, const char* no_color,
+                               const char* palette, const std::function<TermInfo(const std::string&)>& probe,
+                               const std::function<int(const std::string&)>& colours_of);
 
 // The description that drives the screen: TERM's own when it can address
 // the cursor; when this machine has none for TERM (or TERM is not set), the

@@ -122,10 +122,42 @@ void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
     }
 }
 
+void KeyDecoder::finish_mouse(int button, int col, int row, bool press, std::vector<Key>& out) {
+    if (!press || (button & 32) || col < 1 || row < 1) return;  // release, motion
+    switch (button & ~(4 | 8 | 16)) {                           // Shift, Meta, Ctrl
+    case 0: out.push_back(Key::pointer(Mouse::Click, row, col)); break;
+    case 64: out.push_back(Key::pointer(Mouse::WheelUp, row, col)); break;
+    case 65: out.push_back(Key::pointer(Mouse::WheelDown, row, col)); break;
+    default: break;
+    }
+}
+
 void KeyDecoder::finish_csi(uint8_t f, std::vector<Key>& out) {
     sequence_done();
     Key k;
     if (params_overflow_) return;
+    if (!params_.empty() && params_[0] == '<') {  // SGR mouse: < button ; column ; row, M press, m release
+        if (f != 'M' && f != 'm') return;
+        int v[3] = {-1, -1, -1}, n = 0;
+        for (std::size_t i = 1; i < params_.size(); ++i) {
+            const char c = params_[i];
+            if (c == ';') {
+                if (++n > 2) return;
+            } else if (c >= '0' && c <= '9') {
+                v[n] = (v[n] < 0 ? 0 : v[n]) * 10 + (c - '0');
+                if (v[n] > 10000) return;
+            } else {
+                return;
+            }
+        }
+        if (n == 2 && v[0] >= 0) finish_mouse(v[0], v[1], v[2], f == 'M', out);
+        return;
+    }
+    if (f == 'M' && params_.empty()) {  // the older mouse report: three bytes follow
+        state_ = State::OldMouse;
+        old_mouse_n_ = 0;
+        return;
+    }
     // '~' forms; rxvt marks Ctrl with '^' and Ctrl-Shift with '@' instead.
     if (f == '~' || ((f == '^' || f == '@') && !params_.empty())) {
         switch (first_number(params_)) {
@@ -232,6 +264,16 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
             finish_ss3(b, out);
         } else {
             ground(b, out);
+        }
+        return;
+    case State::OldMouse:
+        old_mouse_[old_mouse_n_++] = b;
+        if (old_mouse_n_ == 3) {
+            state_ = State::Ground;
+            const int button = old_mouse_[0] - 32;
+            // Button 3 is the release of any button in this form.
+            if (button >= 0 && (button & 3) != 3)
+                finish_mouse(button, old_mouse_[1] - 32, old_mouse_[2] - 32, true, out);
         }
         return;
     case State::Utf8:

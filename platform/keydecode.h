@@ -13,6 +13,11 @@
 // the caller calls flush() when no further byte arrived within its escape
 // delay.
 //
+// Mouse reports (xterm's SGR form ESC [ < b ; x ; y M, and the older
+// ESC [ M b x y) become mouse events: a press of the left button and the
+// wheel's notches, whatever modifier is held; releases, motion and the
+// other buttons are swallowed.
+//
 // Whatever the input, only keys come out: unknown sequences are swallowed
 // whole, characters that code page 437 lacks are dropped.
 #pragma once
@@ -46,11 +51,12 @@ public:
     bool split_sequence_seen();
 
 private:
-    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8 };
+    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8, OldMouse };
     void ground(uint8_t b, std::vector<Key>& out);
     void finish_csi(uint8_t final_byte, std::vector<Key>& out);
     void finish_ss3(uint8_t final_byte, std::vector<Key>& out);
     void start_utf8(uint8_t lead, State s);
+    void finish_mouse(int button, int col, int row, bool press, std::vector<Key>& out);
     void sequence_done();
 
     State state_ = State::Ground;
@@ -62,6 +68,8 @@ private:
     char32_t cp_ = 0;                // UTF-8 character being assembled
     int need_ = 0;                   // continuation bytes still to come
     uint8_t lo_ = 0x80, hi_ = 0xBF;  // allowed range of the next continuation byte
+    uint8_t old_mouse_[3] = {};      // ESC [ M: button, column, row bytes
+    int old_mouse_n_ = 0;
 };
 
 // Decodes a complete byte string as one read, flushing at the end (for tests

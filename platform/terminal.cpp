@@ -9,9 +9,16 @@ Terminal* g_terminal = nullptr;
 Terminal* terminal() { return g_terminal; }
 void set_terminal(Terminal* t) { g_terminal = t; }
 
-Key read_key() {
+Key read_input() {
     if (!g_terminal) throw ScriptExhausted();
     return g_terminal->read_key(screen());
+}
+
+Key read_key() {
+    for (;;) {
+        const Key k = read_input();
+        if (!k.is_mouse()) return k;
+    }
 }
 
 void ScriptTerminal::push_text(const std::string& cp437_text) {

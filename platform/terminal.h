@@ -31,16 +31,32 @@ namespace keys {
 inline constexpr uint8_t Backspace = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32;
 }
 
+// What the mouse did, where the terminal reports it: the left button
+// pressed, or the wheel turned one notch.
+enum class Mouse : uint8_t { None, Click, WheelUp, WheelDown };
+
 // One key press.  A plain key carries its code page 437 code; an extended
 // key (delivered on the PC as 0 or 224 followed by a scan code) carries its
-// scan code with `extended` set.
+// scan code with `extended` set.  A mouse event is a key of its own kind
+// (code 0, not extended) with the cell it happened on (1-based; 255 for
+// anything beyond column or row 254).
 struct Key {
     uint8_t code = 0;
     bool extended = false;
+    Mouse mouse = Mouse::None;
+    uint8_t row = 0, col = 0;
     static Key plain(uint8_t c) { return Key{c, false}; }
     static Key ext(uint8_t s) { return Key{s, true}; }
-    bool is(uint8_t plain_code) const { return !extended && code == plain_code; }
-    bool is_ext(uint8_t scan_code) const { return extended && code == scan_code; }
+    static Key pointer(Mouse m, int row, int col) {
+        auto cell = [](int v) { return static_cast<uint8_t>(v < 1 ? 1 : v > 255 ? 255 : v); };
+        return Key{0, false, m, cell(row), cell(col)};
+    }
+    static Key click(int row, int col) { return pointer(Mouse::Click, row, col); }
+    bool is(uint8_t plain_code) const { return mouse == Mouse::None && !extended && code == plain_code; }
+    bool is_ext(uint8_t scan_code) const { return mouse == Mouse::None && extended && code == scan_code; }
+    bool is_mouse() const { return mouse != Mouse::None; }
+    bool is_click() const { return mouse == Mouse::Click; }
+    bool clicked(int r, int c0, int c1) const { return is_click() && row == r && col >= c0 && col <= c1; }
     bool operator==(const Key&) const = default;
 };
 
@@ -61,8 +77,11 @@ struct LeaveRequested {};
 Terminal* terminal();
 void set_terminal(Terminal* t);
 
-// Reads one key through the installed terminal, showing the screen first.
+// Reads one key through the installed terminal, showing the screen first;
+// mouse events are passed over.
 Key read_key();
+// The same, mouse events included (for the screens that take them).
+Key read_input();
 
 // Test backend: keys come from a script; the screen is read straight from
 // CellScreen.  Running out of keys throws ScriptExhausted so that a test

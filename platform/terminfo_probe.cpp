@@ -22,4 +22,12 @@ TermInfo probe_terminfo(const std::string& name) {
     return addressing ? TermInfo::Usable : TermInfo::NoCursorAddressing;
 }
 
+int terminfo_colours(const std::string& name) {
+    int err = 0;
+    if (name.empty() || setupterm(name.c_str(), STDOUT_FILENO, &err) != OK) return 0;
+    const int n = tigetnum("colors");
+    del_curterm(cur_term);
+    return n > 0 ? n : 0;
+}
+
 }  // namespace mx

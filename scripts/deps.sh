@@ -6,9 +6,10 @@
 #                     default)
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
-#                     python3, strace, SQLite, clang-14 with its fuzzer
-#                     runtime, clang-format-14, lintian, xterm, Xvfb and
-#                     xdotool, and on x86 the 32-bit compilers and ncurses
+#                     python3, strace, SQLite, ncurses-term, clang-14 with
+#                     its fuzzer runtime, clang-format-14, lintian, xterm,
+#                     Xvfb and xdotool, and on x86 the 32-bit compilers and
+#                     ncurses
 #                     (scripts/test.sh)
 set -euo pipefail
 mode="${1:-build}"
@@ -45,6 +46,8 @@ if [ "$mode" != build ]; then
 fi
 if [ "$mode" = test ]; then
   need_cmd tmux tmux
+  # direct-colour terminal descriptions (xterm-direct, tmux-direct) for the colour tests
+  [ -e /usr/share/terminfo/x/xterm-direct ] || [ -e /lib/terminfo/x/xterm-direct ] || missing+=(ncurses-term)
   need_cmd python3 python3
   need_cmd strace strace   # the order of a save's system calls (tests/e2e/test_shared_directory.py)
   need_cmd lintian lintian   # the package test checks the .deb with it

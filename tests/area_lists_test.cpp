@@ -20,6 +20,7 @@
 #include "editors/editors.h"
 #include "editors/help_file.h"
 #include "fastecho/fastecho.h"
+#include "screen_pictures.h"
 #include "test_support.h"
 #include "ui/dialogs.h"
 #include "ui/state.h"
@@ -719,7 +720,7 @@ TEST_F(AreaListsTest, MissingHelpFileIsShownWithItsFullPath) {
         ASSERT_EQ(h.term.snapshots.size(), 1u);
         ASSERT_LE(c.shown.size(), 80u);
         EXPECT_EQ(text_on(at_key(0), 25, 1, 80), c.shown + std::string(80 - c.shown.size(), ' '));
-        EXPECT_EQ(screen().mem, before.mem);
+        EXPECT_TRUE(test::same_screen(screen(), before, false));
         EXPECT_TRUE(screen().cursor_visible);
     }
     std::filesystem::current_path(cwd);
@@ -768,7 +769,7 @@ TEST_P(HelpFile, ShowsClipsOrIgnores) {
     if (c.shown) {
         EXPECT_EQ(h.term.remaining(), *c.shown ? 0u : 1u);
     }
-    EXPECT_EQ(screen().mem, before.mem);
+    EXPECT_TRUE(test::same_screen(screen(), before, false));
     EXPECT_TRUE(screen().cursor_visible);
     if (h.term.snapshots.empty()) return;
     const CellScreen& s = at_key(0);

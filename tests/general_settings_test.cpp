@@ -6,6 +6,7 @@
 
 #include "boards/boards.h"
 #include "config/config.h"
+#include "screen_pictures.h"
 #include "test_support.h"
 #include "ui/state.h"
 
@@ -137,7 +138,7 @@ TEST_F(GeneralForm, DrawsTheWindowLabelsAndHelp) {
     EXPECT_EQ(s.attr(18, 59), attr_of(11, 1));
     EXPECT_EQ(s.attr(12, 33), attr_of(15, 1));  // field 1 being edited
     EXPECT_EQ(row_of(s, 25, 1, 61), "Shall Fastecho's DUPEBOARD(s) be imported into the BBS-Setup?");
-    EXPECT_EQ(screen().mem, before.mem);
+    EXPECT_TRUE(test::same_screen(screen(), before, false));
 }
 
 }  // namespace

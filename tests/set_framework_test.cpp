@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "boards/boards.h"
+#include "screen_pictures.h"
 #include "sets_fixture.h"
 
 namespace mx {
@@ -339,7 +340,7 @@ TEST_P(SetChooser, ReturnsTheChosenItem) {
     for (const Key& key : GetParam().keys) h.term.push(key);
     const CellScreen before = screen();
     EXPECT_EQ(choose_set_kind(), GetParam().result);
-    EXPECT_EQ(screen().mem, before.mem);  // restored
+    EXPECT_TRUE(test::same_screen(screen(), before, false));  // restored
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetChooser, ::testing::ValuesIn(kChooser));

@@ -39,8 +39,10 @@ uint8_t ask_save_changes() {
                 colour::QuestionBack);
     uint8_t answer = 0;
     while (answer == 0) {
-        const Key k = read_key();
-        if (k.extended) continue;
+        const Key k = read_input();
+        if (k.clicked(12, 43, 43)) answer = 1;  // the "Y" of "(Y/N)"
+        if (k.clicked(12, 45, 45)) answer = 2;  // the "N"
+        if (k.extended || k.is_mouse()) continue;
         if (k.code == 'y' || k.code == 'Y') answer = 1;
         else if (k.code == 'n' || k.code == 'N' || k.code == keys::Esc) answer = 2;
     }
@@ -56,12 +58,19 @@ uint8_t ask_delete() {
     show_cursor();
     draw_window(question_box("\xB3 Delete setting (Y/N) ? _ \xB3"), kQuestionTop, kQuestionLeft, colour::QuestionText,
                 colour::QuestionBack);
+    const bool clicks_before = clicks_end_fields;
+    clicks_end_fields = true;
     for (;;) {
         set_colours(colour::QuestionText, colour::QuestionBack);
         const uint8_t key = edit_field(12, 51, 1, answer, chars::YesNoLower, opt::Upper);
+        if (key == kClickKey && last_click_row == 12 && (last_click_col == 44 || last_click_col == 46)) {
+            answer.assign(1, last_click_col == 44 ? 'Y' : 'N');  // the letters of "(Y/N)"
+            break;
+        }
         if (key == keys::Esc) break;
         if (key == keys::Enter && (answer == "Y" || answer == "N")) break;
     }
+    clicks_end_fields = clicks_before;
     const uint8_t result = answer == "Y" ? 1 : 0;
     restore_screen(SaveArea::Question);
     hide_cursor();
@@ -190,9 +199,27 @@ uint8_t pick_fe_groups(GroupNames names) {
     uint8_t result = 0;
     while (result == 0) {
         draw_group(names, cur, true);
-        const Key k = read_key();
+        const Key k = read_input();
         draw_group(names, cur, false);
-        if (k.is(keys::Space)) {
+        if (k.is_click() && (k.row < 6 || k.row > 22)) {
+            result = 3;  // outside the picker: leave it, as Tab does, for what was clicked
+            last_click_row = k.row;
+            last_click_col = k.col;
+        } else if (k.is_click()) {
+            // A click on a group's mark or name moves there; on the one
+            // already highlighted it marks it, as SPACE does.
+            for (int i = 0; i < 26; ++i) {
+                const GroupCell c = group_cell(i);
+                if (!k.clicked(c.row, std::min(c.mark_col, c.name_col), std::max(c.mark_col, c.name_col + 34)))
+                    continue;
+                if (i == cur) fe_group_flags[static_cast<std::size_t>(i)] ^= 1;
+                cur = i;
+            }
+        } else if (k.mouse == Mouse::WheelUp) {
+            if (cur > 0) --cur;
+        } else if (k.mouse == Mouse::WheelDown) {
+            if (cur < 25) ++cur;
+        } else if (k.is(keys::Space)) {
             auto& f = fe_group_flags[static_cast<std::size_t>(cur)];
             f = f ? 0 : 1;
         } else if (k.is_ext(scan::Up)) {

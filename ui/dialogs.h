@@ -24,7 +24,7 @@ struct GroupNames {
 uint8_t ask_save_changes();  // 1 keep, 2 discard
 uint8_t ask_delete();        // 1 yes, 0 no
 void show_about();
-uint8_t pick_fe_groups(GroupNames names);  // 1 Tab/ESC/F10, 2 Shift-Tab
+uint8_t pick_fe_groups(GroupNames names);  // 1 Tab/ESC/F10, 2 Shift-Tab, 3 a click outside it
 // A message box (question colours) that waits for one key.  Lines are
 // separated by '\n'; a line longer than 70 characters goes on in the next.
 void show_message(const std::string& text);

@@ -91,8 +91,26 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
         sc.cursor_shape = insert ? CursorShape::Block : entry_shape;
         sc.cursor_visible = true;
 
-        const Key k = read_key();
+        const Key k = clicks_end_fields ? read_input() : read_key();
         end_refusal();
+        if (k.is_click()) {
+            if (k.row == row && k.col >= col && k.col < col + width) {
+                // In the field: the cursor goes to the clicked cell (not past the value's end).
+                int end = width;
+                for (int i = 0; i < width; ++i)
+                    if (shows_fill(v.b[i])) {
+                        end = i;
+                        break;
+                    }
+                pos = std::min(k.col - col, end);
+                fresh = false;
+                continue;
+            }
+            last_click_row = k.row;
+            last_click_col = k.col;
+            return finish(kClickKey);
+        }
+        if (k.is_mouse()) continue;
         last_key = k.code;
 
         if (k.extended) {

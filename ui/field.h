@@ -36,7 +36,9 @@ inline constexpr int kMaxWidth = 72;
 // modified_flag when the value changed in its first `width` characters.
 // `typed`, when given, tells whether the operator changed the value: a
 // character typed, or one taken out with Delete or Backspace (cursor keys
-// alone, and ESC, leave it false).
+// alone, and ESC, leave it false).  While ui::clicks_end_fields is set, a
+// click inside the field places the cursor and one outside it ends the
+// field as Tab does, returning ui::kClickKey (ui/state.h).
 uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options,
                    bool* typed = nullptr);
 

@@ -64,9 +64,16 @@ uint8_t run_option(Form& f, int i) {
     const bool was_shown = s.cursor_visible;
     hide_cursor();
     f.draw_value(i, colour::Edit, colour::EditBack);
-    const Key k = read_key();
+    Key k = clicks_end_fields ? read_input() : read_key();
     end_refusal();
     uint8_t result = endkey::Stay;
+    if (k.is_click() && field_at(f, k.row, k.col) == i) {
+        k = Key::plain(keys::Space);  // a click on the option steps it as SPACE
+    } else if (k.is_click()) {
+        last_click_row = k.row;
+        last_click_col = k.col;
+        result = endkey::Click;
+    }
     if (k.is(keys::Space)) {
         const int n = static_cast<int>(fd.choices.size());
         code = (code + 1 >= n || code < 0) ? 0 : code + 1;
@@ -108,7 +115,7 @@ uint8_t run_groups(const Form& f) {
     const uint8_t r = pick_fe_groups(f.group_names);
     restore_screen(SaveArea::PickList);
     if (fe_group_flags != before) modified_flag = 1;
-    last_key = r == 2 ? endkey::Prev : endkey::Tab;
+    last_key = r == 2 ? endkey::Prev : r == 3 ? endkey::Click : endkey::Tab;
     return last_key;
 }
 
@@ -231,7 +238,10 @@ uint8_t run_form(Form& f) {
             refused.clear();
         }
         bool typed_now = false;
+        const bool clicks_before = clicks_end_fields;
+        clicks_end_fields = true;
         const uint8_t key = edit_one(f, i, typed_now);
+        clicks_end_fields = clicks_before;
         keep_stored_value(f, i, loaded[at], typed_now);
         if (typed_now) f.typed[at] = true;
         if (fd.kind != Kind::Option) f.draw_value(i, colour::Value, colour::ValueBack);
@@ -249,6 +259,11 @@ uint8_t run_form(Form& f) {
         case endkey::Next:
         case endkey::Tab: f.current = step(f, i, true); break;
         case endkey::Prev: f.current = step(f, i, false); break;
+        case endkey::Click: {
+            const int to = field_at(f, last_click_row, last_click_col);
+            if (to >= 0) f.current = to;
+            break;
+        }
         case endkey::Keep:
             if (may_keep(f, i, false, refused)) exit_code = 1;
             break;
@@ -256,6 +271,17 @@ uint8_t run_form(Form& f) {
         }
     }
     return exit_code;
+}
+
+int field_at(const Form& f, int row, int col) {
+    for (std::size_t i = 0; i < f.fields.size(); ++i) {
+        const Field& fd = f.fields[i];
+        const int n = static_cast<int>(std::strlen(fd.label));
+        const int vr = f.value_row(static_cast<int>(i)), vc = f.value_col(static_cast<int>(i));
+        if ((row == fd.row && col >= fd.col && col < fd.col + n) || (row == vr && col >= vc && col < vc + fd.width))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 std::string yes_no(bool set) { return set ? "Y" : "N"; }

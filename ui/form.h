@@ -59,6 +59,7 @@ struct Field {
 namespace endkey {
 inline constexpr uint8_t Stay = 0;  // keep the cursor on the field
 inline constexpr uint8_t Next = 13, Tab = 9, Prev = 15, Esc = 27, Keep = 68;
+inline constexpr uint8_t Click = 254;  // a click outside the field: leave it as Tab, go to the field clicked
 }  // namespace endkey
 
 struct Form {
@@ -114,6 +115,9 @@ uint8_t run_form(Form& f);
 // Runs one Option field: returns the ending key (endkey::Stay for keys
 // without a meaning).
 uint8_t run_option(Form& f, int i);
+
+// The field whose label or value is at (row, col), -1 for none.
+int field_at(const Form& f, int row, int col);
 
 // Conversions between stored values and edit buffers.
 std::string yes_no(bool set);

@@ -50,6 +50,23 @@ bool ListView::move(const Key& k) {
     return true;
 }
 
+bool ListView::mouse(const Key& k, bool& act) {
+    act = false;
+    if (k.mouse == Mouse::WheelUp) return move(Key::ext(scan::Up));
+    if (k.mouse == Mouse::WheelDown) return move(Key::ext(scan::Down));
+    if (!k.is_click() || k.row < first_row || k.row >= first_row + rows) return false;
+    if (left != 0 && (k.col < left || k.col > right)) return false;
+    const int r = k.row - first_row;
+    if (top - 1 + r >= count) return true;  // a row without an item
+    if (r == row) {
+        act = true;
+        return true;
+    }
+    row = r;
+    draw();
+    return true;
+}
+
 void draw_list_text(int screen_row, int col, int width, const std::string& text, bool current) {
     const uint8_t fg = current ? colour::PickText : colour::Value;
     const uint8_t bg = current ? colour::PickBack : colour::ValueBack;

@@ -39,6 +39,13 @@ struct ListView {
     // A move key moves the highlight (or scrolls) and redraws every row:
     // true.  Any other key: false, nothing drawn.
     bool move(const Key& k);
+    // Columns a click on a row counts in (0: the whole row).
+    int left = 0, right = 0;
+    // A mouse event on the list: the wheel moves as Up and Down do, a
+    // click on a row with an item moves the highlight there, a click on the
+    // highlighted row sets `act` (the owner takes it as Enter).  True when
+    // the list took the event.
+    bool mouse(const Key& k, bool& act);
 };
 
 // A row of text: `width` cells from (screen_row, col) cleared, then the text

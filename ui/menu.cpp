@@ -100,6 +100,26 @@ void erase_pulldown(const Menu& menu) {
     for (int r = r0 - 1; r <= e + 2; ++r) put_text_at(r, c - 1, colour::DesktopText, colour::DesktopBack, pattern);
 }
 
+// The menu whose title was clicked (1..4), 0 for none.
+int title_at(const Key& k) {
+    for (std::size_t m = 0; m < g_menus.size(); ++m) {
+        const Menu& menu = g_menus[m];
+        if (k.clicked(1, menu.col, menu.col + static_cast<int>(std::strlen(menu.title)) - 1))
+            return static_cast<int>(m) + 1;
+    }
+    return 0;
+}
+
+// The enabled item of `menu` that was clicked (from 1), 0 for none.
+int item_at(const Menu& menu, const Key& k) {
+    const int w = width_of(menu);
+    for (std::size_t i = 0; i < menu.items.size(); ++i) {
+        const MenuItem& it = menu.items[i];
+        if (!it.disabled && k.clicked(it.row, it.col, it.col + w - 1)) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void build_menus() {
@@ -140,7 +160,30 @@ uint8_t run_menu_bar() {
             const std::string h = padded_help(sel.help);
             show_help_line(h.c_str());
         }
-        const Key k = read_key();
+        Key k = read_input();
+        if (k.is_mouse()) {
+            // A title opens its menu, an item picks it as Enter; elsewhere
+            // (the desktop) a click does nothing, as ESC here would end the
+            // program.
+            const int to_menu = title_at(k);
+            const int to_item = item_at(*menu, k);
+            if (to_menu != 0 && to_menu != current_menu) {
+                draw_item(*menu, item, false);
+                erase_pulldown(*menu);
+                draw_title(current_menu, false);
+                current_menu = static_cast<uint8_t>(to_menu);
+                menu = &g_menus[static_cast<std::size_t>(to_menu - 1)];
+                item = 1;
+                draw_title(to_menu, true);
+                draw_pulldown(*menu);
+                current_item = static_cast<uint8_t>(item);
+                draw_item(*menu, item, true);
+                continue;
+            }
+            if (to_item == 0) continue;
+            item = to_item;
+            k = Key::plain(keys::Enter);
+        }
         draw_item(*menu, item, false);
         if (k.is(keys::Enter) || k.is(keys::Esc)) {
             draw_item(*menu, item, true);

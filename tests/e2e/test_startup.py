@@ -61,21 +61,19 @@ class MendrixInTmux(DemoCase):
     def cursor_shown(self):
         return self.term.tmux("display-message", "-p", "-t", "t", "#{cursor_flag}").strip()
 
-    def assert_colours(self):
+    def assert_colours(self, desktop_sgr="\x1b[38;5;19m"):
         # Desktop blue (PC 1) on light grey (PC 7) and the prompt in black on
-        # light grey; the terminal numbers blue 4 and red 1, so a red SGR
-        # code on this screen would mean a wrong colour mapping.
-        sgr = set()
-        for params in re.findall(r"\x1b\[([0-9;]*)m", "\n".join(self.term.rows(colours=True))):
-            sgr.update(params.split(";"))
-        self.assertTrue({"34", "47", "30"} <= sgr, sgr)
-        self.assertFalse({"31", "41"} & sgr, sgr)
+        # light grey, drawn with the 256-colour entries of the PC's values
+        # (tmux-256color; the palette's blue on 8 colours); red (PC 4) on this screen would mean a wrong
+        # colour mapping.
+        pairs = set((fg, bg) for row in self.term.cells() for _, fg, bg in row)
+        self.assertTrue({(1, 7), (0, 7)} <= pairs, pairs)
+        self.assertFalse([p for p in pairs if 4 in p], pairs)
+        self.assertIn(desktop_sgr, "\n".join(self.term.rows(colours=True)))
 
     def test_start_screen_keys_and_esc(self):
         t = self.start()
         self.assert_start_screen()
-        # Colours: desktop blue (PC 1) on light grey (PC 7), which the
-        # terminal calls 4 and 7; red (terminal 1) would mean a wrong mapping.
         self.assert_colours()
 
         sends = [
@@ -165,7 +163,7 @@ class MendrixInTmux(DemoCase):
     def test_eight_colour_terminal(self):
         t = self.start(term="screen")
         self.assert_start_screen()
-        self.assert_colours()
+        self.assert_colours(desktop_sgr="\x1b[34m")
         t.keys("Escape")
         self.assertEqual(wait_wrapped_exit(self.term), 99)
         self.assert_terminal_given_back()

@@ -69,16 +69,16 @@ class Terminals(DemoCase):
 
     # -- TERM ----------------------------------------------------------------
     def test_unknown_term_falls_back_and_says_so_once(self):
-        for term, used in (("xterm-kitty", "xterm-256color"), ("alacritty", "xterm-256color"), (None, "xterm-256color")):
+        for term, used in (("xterm-kitty", "xterm-256color"), ("foot", "xterm-256color"), (None, "xterm-256color")):
             with self.subTest(term=term):
-                # A machine with ncurses-term describes alacritty: no fallback there.
+                # A machine with ncurses-term describes some of them (alacritty): no fallback there.
                 if term and subprocess.run(["infocmp", term], capture_output=True).returncode == 0:
                     self.skipTest("this machine describes %s" % term)
                 prefix = "unset TERM; " if term is None else ""
                 t = self.start(env={"TERM": term} if term else None, prefix=prefix)
                 wait_create_prompt(t, self.cfg)
-                # 16 colours: desktop blue on light grey as on a known terminal.
-                self.assertIn("\x1b[34m", "\n".join(t.rows(colours=True)).replace(";", "m\x1b["))
+                # 256 colours: desktop blue on light grey as on a known terminal.
+                self.assertIn("\x1b[38;5;19m", "\n".join(t.rows(colours=True)))
                 t.keys("Escape")
                 self.assertEqual(wait_wrapped_exit(self.term), 99)
                 self.assert_terminal_given_back()

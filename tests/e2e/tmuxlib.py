@@ -52,7 +52,8 @@ class Tmux:
     # -- low level ---------------------------------------------------------
     def tmux(self, *args, check=True):
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        env.pop("TMUX", None)
+        for name in ("TMUX", "COLORTERM", "NO_COLOR", "MENDRIX_PALETTE", "MENDRIX_MOUSE"):
+            env.pop(name, None)   # colours and mouse as each test sets them
         r = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", self._conf or os.devnull] + list(args),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            env=env, timeout=30)
@@ -292,6 +293,20 @@ class Tmux:
 # -- reading a form off the pane ----------------------------------------------
 
 _ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]   # ANSI colour order -> PC colour numbers
+# The PC colours' own values (direct colour; black goes out as 1,1,1) and
+# the entries of the 256-colour table mendrix draws them with.
+PC_RGB = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0), (170, 0, 170), (170, 85, 0),
+          (170, 170, 170), (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255), (255, 85, 85),
+          (255, 85, 255), (255, 255, 85), (255, 255, 255)]
+PC_256 = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
+_RGB_TO_PC = dict((rgb, pc) for pc, rgb in enumerate(PC_RGB))
+_RGB_TO_PC[(1, 1, 1)] = 0
+
+
+def _palette_256(n):
+    if n < 16:
+        return _ANSI_TO_PC[n] if n < 8 else 8 + _ANSI_TO_PC[n - 8]
+    return PC_256.index(n) if n in PC_256 else None
 LABEL, BLUE, EDIT = (0, 7), 1, (15, 1)
 
 
@@ -315,13 +330,19 @@ def _sgr(params, fg, bg):
         elif c == 49:
             bg = None
         elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-            n = codes[i + 2]
-            pc = (_ANSI_TO_PC[n] if n < 8 else 8 + _ANSI_TO_PC[n - 8]) if n < 16 else None
+            pc = _palette_256(codes[i + 2])
             if c == 38:
                 fg = pc
             else:
                 bg = pc
             i += 2
+        elif c in (38, 48) and i + 4 < len(codes) and codes[i + 1] == 2:
+            pc = _RGB_TO_PC.get(tuple(codes[i + 2:i + 5]))
+            if c == 38:
+                fg = pc
+            else:
+                bg = pc
+            i += 4
         i += 1
     return fg, bg
 
