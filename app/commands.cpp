@@ -100,6 +100,12 @@ int dump(const char* file) {
 // Applies `text` to MENDRIX.CFG; `where(line)` names a line in messages.
 template <class Where>
 int load(const std::string& text, Where where) {
+    // The user's configuration directory is made first: the lock file is
+    // made in it.
+    if (!hostfs::exists(cfg::store().path) && !make_config_home(config_home)) {
+        say("cannot create " + config_home.dir + chosen_by(config_home) + ": " + std::strerror(errno));
+        return kCannot;
+    }
     // One transaction from the read to the write: no other writer comes
     // between them.
     const cfg::TextTransaction transaction(true);
@@ -109,10 +115,6 @@ int load(const std::string& text, Where where) {
     if (!existed) {
         if (hostfs::exists(cfg::store().path)) {
             cannot_read(cfg::store().path, true);
-            return kCannot;
-        }
-        if (!make_config_home(config_home)) {
-            say("cannot create " + config_home.dir + chosen_by(config_home) + ": " + std::strerror(errno));
             return kCannot;
         }
         before = cfg::new_config_image();  // a missing file is created first

@@ -40,6 +40,10 @@ expected_files() {
     "$p/share/doc/mendrix/README.md" "$p/share/doc/mendrix/CHANGELOG.md" \
     "$p/share/doc/mendrix/LICENSE" "$p/share/doc/mendrix/sort/README.md"
   [ -f "$source_dir/doc/mendrix-sort.1" ] && printf '%s\n' "$p/share/man/man1/mendrix-sort.1$man"
+  local picture
+  for picture in "$source_dir"/doc/pictures/*.svg; do
+    [ -f "$picture" ] && printf '%s\n' "$p/share/doc/mendrix/doc/pictures/${picture##*/}"
+  done
   local extra
   for extra in ${3:-}; do printf '%s\n' "$p/$extra"; done
   return 0
