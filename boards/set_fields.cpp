@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/codec.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
@@ -36,7 +37,7 @@ void add_flag_sets(forms::Bound& b, const FlagSetBlock& block, const char* key) 
 
 char flag_char(int k, uint8_t state) {
     if (state == 0 || k < 0 || k >= 32) return '-';
-    return k < 26 ? static_cast<char>('A' + k) : static_cast<char>('1' + (k - 26));
+    return cfg::flag_char(k);
 }
 
 ui::Field text_field(const char* label, int row, int col, int width, const char* help, bool upper) {

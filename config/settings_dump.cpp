@@ -104,10 +104,9 @@ std::string dump_settings(ConstBytes f) {
             unused += board_named_unused(rec);
             zero += board_name_zero(rec);
         }
-        if (unused > zero) {
-            name_free_boards(g);
-            out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(kUnused));
-        }
+        // Always said: a load without the line names them as a save does.
+        if (unused > zero) name_free_boards(g);
+        out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(unused > zero ? kUnused : ""));
     }
 
     for (std::size_t i = next_difference(f, g, 0); i < f.size(); i = next_difference(f, g, i)) {

@@ -223,6 +223,22 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         return false;
     };
 
+    // A write of sections 1 to 6 does to the file what a form's save does
+    // (the format marker, the free special boards' names), before the lines
+    // that may say otherwise.
+    bool saves = free_name_line != nullptr;
+    for (const FieldLine& fl : fields) {
+        const uint8_t sec = fl.target.kind ? fl.target.kind->section : fl.target.entry->section;
+        if (!need_section(sec, *fl.line)) continue;
+        saves = saves || sec <= 6;
+    }
+    if (saves && section_usable(t, 1)) {
+        const Entry& marker = entry("file.format_marker");
+        std::string why;
+        apply_value(marker, marker.place, "Y", section_data(MutBytes(t), 1), why);
+    }
+    if (saves && !free_name_line && section_usable(t, 6)) name_free_boards(t);
+
     // Field lines; the records they set are checked afterwards.
     struct Touched {
         int line;  // the first line that set a field of the record
@@ -234,7 +250,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         const Entry& e = *fl.target.entry;
         const RecordKind* k = fl.target.kind;
         const uint8_t sec = k ? k->section : e.section;
-        if (!need_section(sec, *fl.line)) continue;
+        if (!section_usable(t, sec)) continue;
         const Place& p = e.place_in(k && k->area_set);
         const MutBytes where = k ? record_bytes(MutBytes(t), *k, fl.record - 1) : section_data(MutBytes(t), sec);
         std::string why;
@@ -256,6 +272,8 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         }
     }
 
+    // Raw lines may not overlap: the later one would win unseen.
+    std::map<uint32_t, std::pair<uint32_t, const Line*>> raw_spans;  // offset -> end, line
     for (const auto& [l, offset] : raws) {
         const std::string& v = l->value;
         Bytes bytes;
@@ -279,6 +297,16 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
             fail(l->number, l->key, "lies past the end of the file (" + std::to_string(t.size()) + " bytes)");
             continue;
         }
+        const auto end = static_cast<uint32_t>(offset + bytes.size());
+        auto next = raw_spans.lower_bound(offset);
+        const Line* other = next != raw_spans.end() && next->first < end ? next->second.second : nullptr;
+        if (!other && next != raw_spans.begin() && std::prev(next)->second.first > offset)
+            other = std::prev(next)->second.second;
+        if (other) {
+            fail(l->number, l->key, "overlaps the bytes of line " + std::to_string(other->number));
+            continue;
+        }
+        raw_spans.emplace(offset, std::pair{end, l});
         std::copy(bytes.begin(), bytes.end(), t.begin() + offset);
     }
 
@@ -289,6 +317,9 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         std::string why;
         if (!record_sound(k, rec, &why)) {
             fail(tl.line, tl.key, "the list would clear this record: " + why);
+        } else if (const Entry* missing = record_in_use(k, rec) ? missing_required(k, rec) : nullptr) {
+            fail(tl.line, entry_key(*missing, where.second, k.area_set),
+                 "must be given as well: the form keeps no record without it");
         } else if (!record_in_use(k, rec) && (k.rec != Rec::SpecialBoard || tl.beyond_name)) {
             const char* what = k.rec == Rec::SpecialBoard ? "special board"
                                : k.rec == Rec::AreaList   ? "area list"

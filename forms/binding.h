@@ -30,16 +30,13 @@
 
 #include "config/bytes.h"
 #include "config/catalogue.h"
+#include "config/codec.h"
 #include "ui/form.h"
 
 namespace mx::forms {
 
-// How a text goes back into its field.
-enum class TextStore : uint8_t {
-    Padded,  // at most size - 1 bytes, then NULs to the end of the field
-    Plain,   // the text and its NUL; the bytes after the NUL keep what they held
-    Filled,  // up to size bytes, then NULs to the end (no room kept for a NUL)
-};
+// How a text goes back into its field (the codec's, config/codec.h).
+using TextStore = cfg::TextStore;
 
 struct How {
     TextStore text = TextStore::Padded;

@@ -119,6 +119,10 @@ TEST_F(TextCommands, SetOnAMissingFileCreatesTheFileTheProgramCreates) {
     Bytes want = cfg::new_config_image();
     test::poke(want, test::kS1 + 81, "Ann Sysop");
     want[test::kS5 + 6] = 3;
+    // As a form's save: the format marker, the free special boards named.
+    want[test::kS1] = 1;
+    want[test::kS1 + 1] = 20;
+    for (uint32_t i = 0; i < 255; ++i) test::poke(want, test::kBoards + i * 54 + 12, "Unused");
     EXPECT_EQ(config(), want);
     EXPECT_EQ(r.out + r.err, "");
 }
