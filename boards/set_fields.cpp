@@ -68,15 +68,8 @@ ui::Field yes_no_field(const char* label, int row, int col, const char* help) {
         .label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo, .help = help, .required = true};
 }
 
-ui::Field option_field(const char* label, int row, int col, int width, std::vector<const char*> choices,
-                       const char* help) {
-    return ui::Field{.label = label,
-                     .row = row,
-                     .col = col,
-                     .width = width,
-                     .kind = ui::Kind::Option,
-                     .help = help,
-                     .choices = std::move(choices)};
+ui::Field option_field(const char* label, int row, int col, int width, const char* help) {
+    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Option, .help = help};
 }
 
 ui::Field flag_set_field(const char* label, int row, int col, const char* help) {

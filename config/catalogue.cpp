@@ -25,6 +25,32 @@ constexpr const char* kRaStatus[] = {"Pvt/Pub", "Private", "Public", "Read-Only"
 constexpr const char* kRaUsers[] = {"Real names only", "Aliases only", "Pick an alias"};
 constexpr const char* kSbbsStatus[] = {"Public", "ReadOnly", "Both", "Private"};
 
+// Boards that name a field's codes their own way.
+constexpr const char* kPbStatus[] = {"Pvt/Pub", "Private", "Public", "To All"};
+constexpr const char* kPbUsers[] = {"Real names only", "Free Alias", "Fixed Alias"};
+constexpr const char* kSbbsQwkNames[] = {"Areatag", "Areacomment"};
+constexpr const char* kSbbsUsers[] = {"No alias", "Aliases only", "Ask Alias", "Alias/Name"};
+constexpr const char* kSbbsReply[] = {"Normal", "Net/Norm", "Net only", "No reply"};
+constexpr const char* kWmeStatus[] = {"Both", "Private", "Public", "Read Only"};
+constexpr const char* kWmeUsers[] = {"Real names only", "Prompt", "Use alias-file"};
+constexpr const char* kWmeScan[] = {"Fast", "Slow"};
+
+struct BoardTexts {
+    const char* board;
+    const char* key;
+    std::span<const char* const> texts;
+};
+const BoardTexts kBoardTexts[] = {
+    {"pb", "ra.status", kPbStatus},
+    {"pb", "ra.users", kPbUsers},
+    {"sbbs", "pb.qwk_area_name", kSbbsQwkNames},
+    {"sbbs", "ra.users", kSbbsUsers},
+    {"sbbs", "ra.status", kSbbsReply},
+    {"wme", "ra.status", kWmeStatus},
+    {"wme", "ra.users", kWmeUsers},
+    {"wme", "pb.qwk_area_name", kWmeScan},
+};
+
 // ---- Table builders --------------------------------------------------------
 
 constexpr Place at(int32_t offset, uint16_t size, uint32_t max = 0) { return Place{offset, size, max, -1}; }
@@ -297,6 +323,15 @@ const Entry* find_entry(std::string_view key) {
             return &e;
     }
     return nullptr;
+}
+
+std::span<const char* const> option_texts(std::string_view board, const Entry& e) {
+    for (const BoardTexts& t : kBoardTexts) {
+        const std::string_view key = t.key;
+        const std::size_t dot = key.find('.');
+        if (board == t.board && key.substr(0, dot) == e.prefix && key.substr(dot + 1) == e.name) return t.texts;
+    }
+    return e.choices;
 }
 
 const Entry& entry(std::string_view key) {

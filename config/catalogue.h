@@ -135,6 +135,12 @@ struct Entry {
 // Every field of sections 1 to 9, in section and offset order.
 std::span<const Entry> catalogue();
 
+// The texts the form of `board` ("ra", "pb", "sbbs", "wme"; for the other
+// forms their prefix) shows for an option field's codes: a board that
+// names the codes its own way has its list here, every other form shows
+// the entry's `choices`.
+std::span<const char* const> option_texts(std::string_view board, const Entry& e);
+
 // The entry "<prefix>.<name>" ("system.name", "mailer.board.users",
 // "ra.read_flags"), or nullptr.
 const Entry* find_entry(std::string_view prefix_and_name);

@@ -174,8 +174,7 @@ forms::Bound area_list_form() {
                 .col = at_col(3),
                 .width = 11,
                 .kind = Kind::Option,
-                .help = "Use space to toggle. Sort by group is mandatory using group-file",
-                .choices = {"Don't sort", "Description", "Areatag", "Boardnumber", "Group", "Conference"}},
+                .help = "Use space to toggle. Sort by group is mandatory using group-file"},
           "arealist.sort_by");
     f.option_step_marks = true;
     f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};

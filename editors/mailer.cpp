@@ -118,11 +118,6 @@ void edit_board(cfg::MutBytes rec, int row) {
     ui::restore_screen(ui::SaveArea::SubList);
 }
 
-const char* const kDescriptionChoices[] = {"Areacomment", "Areatag    ", "Areamixed  "};
-const char* const kMsgChoices[] = {"First ", "Last  ", "Keep  ", "Delete"};
-const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ", "Conference-number",
-                                    "Boardnumber      "};
-
 forms::Bound mailer_form() {
     using ui::Field;
     using ui::Kind;
@@ -138,24 +133,21 @@ forms::Bound mailer_form() {
                 .col = left + 3,
                 .width = 17,
                 .kind = Kind::Option,
-                .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
-                .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
+                .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  "},
           "mailer.description");
     b.add(Field{.label = "*.MSG-Handling :",
                 .row = top + 3,
                 .col = left + 3,
                 .width = 7,
                 .kind = Kind::Option,
-                .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
-                .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
+                .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     "},
           "mailer.msg_handling");
     b.add(Field{.label = "Sort by        :",
                 .row = top + 4,
                 .col = left + 3,
                 .width = 17,
                 .kind = Kind::Option,
-                .help = "In which order shall the Areas be sorted ?                        ",
-                .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
+                .help = "In which order shall the Areas be sorted ?                        "},
           "mailer.sort_by");
     b.add(Field{.label = "Aka-Matching   :",
                 .row = top + 5,

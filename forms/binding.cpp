@@ -189,8 +189,13 @@ void put_text_of(const cfg::Entry& e, MutBytes rec, const std::string& text, con
 }
 
 int Bound::add(ui::Field f, const char* key, How how) {
+    const cfg::Entry& e = cfg::entry(key);
+    if (f.kind == ui::Kind::Option && f.choices.empty()) {
+        const auto texts = cfg::option_texts(board ? board : e.prefix, e);
+        f.choices.assign(texts.begin(), texts.end());
+    }
     const int i = add(std::move(f));
-    bindings.push_back(Binding{&cfg::entry(key), i, how});
+    bindings.push_back(Binding{&e, i, how});
     return i;
 }
 

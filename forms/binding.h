@@ -59,6 +59,10 @@ struct Binding {
 struct Bound {
     ui::Form form;
     std::vector<Binding> bindings;
+    // The board whose form this is ("ra", "pb", "sbbs", "wme"; nullptr for
+    // the other forms): an option field added without choices shows the
+    // catalogue's texts for that board (cfg::option_texts).
+    const char* board = nullptr;
     // Buffers of the bindings without a field, in binding order.
     std::vector<std::string> carried;
 
