@@ -76,6 +76,8 @@ std::vector<Finding> check_settings(ConstBytes f, const FastEchoFacts* fe) {
                 continue;
             }
             if (!record_in_use(*k, rec)) continue;
+            if (const Entry* missing = missing_required(*k, rec))
+                add(entry_key(*missing, i + 1, k->area_set), "is empty: the form keeps no record without it");
             for (const Entry* e : entries) {
                 const Place& p = e->place_in(k->area_set);
                 if (std::string w = value_problem(*e, p, rec); !w.empty()) add(entry_key(*e, i + 1, k->area_set), w);

@@ -40,10 +40,12 @@ MutBytes section_bytes(uint8_t section) {
     }
 }
 
-ConstBytes settings_of(const cfg::Entry& e, ConstBytes) { return section_bytes(e.section); }
-MutBytes settings_of_mut(const cfg::Entry& e, MutBytes) { return section_bytes(e.section); }
-ConstBytes record_of(const cfg::Entry&, ConstBytes rec) { return rec; }
-MutBytes record_of_mut(const cfg::Entry&, MutBytes rec) { return rec; }
+Bound::Sections settings_now() {
+    return {section_bytes(1), section_bytes(2), section_bytes(3), section_bytes(4), section_bytes(5)};
+}
+MutBytes section_in(const Bound::Sections& s, uint8_t section) {
+    return section >= 1 && section <= s.size() ? s[section - 1u] : MutBytes{};
+}
 
 }  // namespace
 
@@ -206,19 +208,29 @@ int Bound::add(ui::Field f) {
 
 void Bound::carry(const char* key, How how) { bindings.push_back(Binding{&cfg::entry(key), -1, how}); }
 
-void Bound::load_settings() { load(settings_of, {}, false); }
-void Bound::store_settings() { store(settings_of_mut, {}, false); }
-void Bound::load_record(ConstBytes rec, bool area_set) { load(record_of, rec, area_set); }
-void Bound::store_record(MutBytes rec, bool area_set) { store(record_of_mut, rec, area_set); }
+void Bound::load_settings() { load_sections(settings_now()); }
+void Bound::store_settings() { store_sections(settings_now()); }
+void Bound::load_sections(const Sections& s) {
+    load([&s](const cfg::Entry& e) { return ConstBytes(section_in(s, e.section)); }, false);
+}
+void Bound::store_sections(const Sections& s) {
+    store([&s](const cfg::Entry& e) { return section_in(s, e.section); }, false);
+}
+void Bound::load_record(ConstBytes rec, bool area_set) {
+    load([rec](const cfg::Entry&) { return rec; }, area_set);
+}
+void Bound::store_record(MutBytes rec, bool area_set) {
+    store([rec](const cfg::Entry&) { return rec; }, area_set);
+}
 
-void Bound::load(ConstBytes (*bytes)(const cfg::Entry&, ConstBytes), ConstBytes rec, bool area_set) {
+void Bound::load(const std::function<ConstBytes(const cfg::Entry&)>& bytes, bool area_set) {
     form.values.resize(form.fields.size());
     form.codes.resize(form.fields.size());
     carried.clear();
     for (const Binding& b : bindings) {
         const cfg::Entry& e = *b.entry;
         const Place& p = e.place_in(area_set);
-        const ConstBytes r = bytes(e, rec);
+        const ConstBytes r = bytes(e);
         // A field the record does not hold reads as all zero.
         const bool held = cfg::place_fits(p, r.size());
         int code = 0;
@@ -234,18 +246,18 @@ void Bound::load(ConstBytes (*bytes)(const cfg::Entry&, ConstBytes), ConstBytes 
     }
 }
 
-void Bound::store(MutBytes (*bytes)(const cfg::Entry&, MutBytes), MutBytes rec, bool area_set) {
+void Bound::store(const std::function<MutBytes(const cfg::Entry&)>& bytes, bool area_set) {
     // Bit sets written whole start from 0.
     for (const Binding& b : bindings) {
         const Place& p = b.entry->place_in(area_set);
-        const MutBytes r = bytes(*b.entry, rec);
+        const MutBytes r = bytes(*b.entry);
         if (b.entry->kind == Kind::Bit && b.how.whole && cfg::place_fits(p, r.size())) cfg::put_number(p, r, 0);
     }
     std::size_t next_carried = 0;
     for (const Binding& b : bindings) {
         const cfg::Entry& e = *b.entry;
         const Place& p = e.place_in(area_set);
-        const MutBytes r = bytes(e, rec);
+        const MutBytes r = bytes(e);
         static const std::string kNone;
         const std::string& v = b.field >= 0                    ? form.values[static_cast<std::size_t>(b.field)]
                                : next_carried < carried.size() ? carried[next_carried]

@@ -23,7 +23,9 @@
 // A field the record kind does not hold (an area set has no alias file)
 // shows its empty value and is not stored.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,14 +81,20 @@ struct Bound {
     // Sections 1 to 5 (cfg::section1..5) <-> edit buffers.
     void load_settings();
     void store_settings();
+    // The same on the data of sections 1 to 5 of any image (index 0:
+    // section 1); a section not given reads as zero and is not written.
+    using Sections = std::array<cfg::MutBytes, 5>;
+    void load_sections(const Sections& s);
+    void store_sections(const Sections& s);
     // One record of sections 6 to 9 <-> edit buffers; `area_set` picks an
     // area set's places for set fields.
     void load_record(cfg::ConstBytes rec, bool area_set = false);
     void store_record(cfg::MutBytes rec, bool area_set = false);
 
 private:
-    void load(cfg::ConstBytes (*bytes)(const cfg::Entry&, cfg::ConstBytes), cfg::ConstBytes rec, bool area_set);
-    void store(cfg::MutBytes (*bytes)(const cfg::Entry&, cfg::MutBytes), cfg::MutBytes rec, bool area_set);
+    // `bytes(e)`: the section data or record that holds entry e.
+    void load(const std::function<cfg::ConstBytes(const cfg::Entry&)>& bytes, bool area_set);
+    void store(const std::function<cfg::MutBytes(const cfg::Entry&)>& bytes, bool area_set);
 };
 
 // A text field's buffer from its bytes, and back (for the special-board

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -155,6 +156,64 @@ TEST_F(TextCommands, ARefusedLoadNamesFileLineAndKeyAndChangesNothing) {
     EXPECT_EQ(s.code, 1);
     EXPECT_NE(s.err.find("--set: netmail.aka: 100 is above 99"), std::string::npos) << s.err;
     EXPECT_EQ(config(), test::every_record_file());
+}
+
+// --set takes what the forms take, with their rules for blanks, required
+// texts, area lists and tags, and says why it refuses.
+TEST_F(TextCommands, SetTakesWhatTheFormsTake) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string err;  // part of standard error when refused
+        std::function<void(Bytes&)> want = nullptr;
+    };
+    // Area list 5 free, as Del in the list leaves it.
+    Bytes start = test::every_record_file();
+    std::fill_n(start.begin() + test::list_at(5), 1006, 0);
+    const Case cases[] = {
+        {"--set 'system.name=\"Ann Sysop  \"'", 0, "",
+         [](Bytes& f) { test::poke(f, test::kS1 + 81, std::string("Ann Sysop\0\0", 11)); }},
+        {"--set 'ra.group[1].comment=\"   \"'", 1,
+         "--set: ra.group[1].comment: must not be empty (blanks only count as empty)"},
+        {"--set 'arealist[1].comment=\"  \"'", 1, "arealist[1].comment: must not be empty"},
+        {"--set 'brisko.days_before_notify=\" \"'", 1, "brisko.days_before_notify: must not be empty"},
+        {"--set 'arealist[5].comment=Only a comment'", 1,
+         "--set: arealist[5].path_name: must be given as well: the form keeps no record without it"},
+        {"--set 'arealist[5].comment=Lists' --set 'arealist[5].path_name=c:\\l.txt'", 1,
+         "arealist[5].listformat: must be given as well"},
+        {"--set ra.area[1].areatag=fido.ger", 0, "",
+         [](Bytes& f) { test::poke(f, test::area_set_at(1), std::string("FIDO.GER\0", 9)); }},
+        {"--set sbbs.area[1].group=q", 0, "", [](Bytes& f) { f.at(test::area_set_at(1) + 255) = 'Q'; }},
+        {"--set system.loglevel=4294967297", 1, "system.loglevel: 4294967297 is above 4"},
+        {"--set system.loglevel=-1", 1, "system.loglevel: -1 is below 0: the form takes 0 to 4"},
+        {"--set 'raw[6]=01 02' --set 'raw[7]=03'", 1, "raw[7]: overlaps the bytes of line 1"},
+    };
+    for (const Case& c : cases) {
+        write("MENDRIX.CFG", start);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+            EXPECT_EQ(config(), start) << c.args;
+            continue;
+        }
+        Bytes want = start;
+        c.want(want);
+        EXPECT_EQ(config(), want) << c.args;
+    }
+}
+
+TEST_F(TextCommands, CheckReportsBlankOnlyTextsAndAreaListsWithoutWhatTheirFormNeeds) {
+    Bytes f = test::every_record_file();
+    test::poke(f, test::kS1 + 81, std::string("   \0", 4));
+    test::poke(f, test::list_at(2) + 60, std::string("\0", 1));  // no path
+    write("MENDRIX.CFG", f);
+    const Result r = run("--check");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("system.name: holds only blanks, which the form takes as empty\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("arealist[2].path_name: is empty: the form keeps no record without it\n"), std::string::npos)
+        << r.out;
 }
 
 TEST_F(TextCommands, ADumpOfAnotherLengthReplacesTheWholeFile) {
