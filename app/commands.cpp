@@ -86,8 +86,10 @@ std::vector<cfg::Patch> differences(const Bytes& from, const Bytes& to) {
 }
 
 // Applies `text` to MENDRIX.CFG; `where(line)` names a line in messages.
+// `exact`: the text goes onto a new file, so the file afterwards holds
+// exactly what it says (and may become shorter).
 template <class Where>
-int load(const std::string& text, Where where) {
+int load(const std::string& text, Where where, bool exact = false) {
     Bytes before;
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
@@ -97,9 +99,9 @@ int load(const std::string& text, Where where) {
         }
         before = cfg::new_config_image();  // a missing file is created first
     }
-    Bytes image = before;
+    Bytes image = exact ? cfg::new_config_image() : before;
     std::vector<cfg::TextError> errors;
-    if (!cfg::load_settings(text, image, errors)) {
+    if (!cfg::load_settings(text, image, errors, cfg::LoadOptions{.may_cut = exact})) {
         for (const cfg::TextError& e : errors) say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
         say("MENDRIX.CFG not changed");
         return kRefused;
@@ -173,6 +175,7 @@ int check() {
 
 int run_text_command(const CommandLine& cl, const char* argv0) {
     build_program_paths(argv0);
+    if (!cl.config_file.empty()) cfg::config_path = cl.config_file;
     // The store's messages come as lines (the first says what happened,
     // the last names the file): one line of standard error each.
     cfg::report_error = [](const std::string& text) {
@@ -191,7 +194,8 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
             else cannot_read(cl.file);
             return kCannot;
         }
-        return load(text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; });
+        return load(
+            text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; }, cl.exact);
     }
     case TextCommand::Set: {
         std::string text;

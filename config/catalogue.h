@@ -224,6 +224,11 @@ inline bool area_list_damaged(ConstBytes rec, std::string* why = nullptr) {
 // none is missing.
 const Entry* missing_required(const RecordKind& k, ConstBytes rec);
 
+// Frees a record as Del in its list does: a set or an area list becomes
+// zeros under the name "Unused" (which its list clears when it loads), a
+// special board gets the name "Unused" (its users stay).
+void free_record(const RecordKind& k, MutBytes rec);
+
 // Whether a record is in use: its name is set (a special board named
 // "Unused" is free as well).
 bool record_in_use(const RecordKind& k, ConstBytes rec);

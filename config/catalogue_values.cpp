@@ -443,6 +443,13 @@ bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why) {
     return false;
 }
 
+void free_record(const RecordKind& k, MutBytes rec) {
+    const Entry& name = name_entry(k);
+    const Place& p = name.place_in(k.area_set);
+    if (k.rec != Rec::SpecialBoard) std::fill(rec.begin(), rec.end(), uint8_t{0});
+    if (fits(p, rec)) put_text(p, rec, "Unused", k.rec == Rec::SpecialBoard ? name.put : TextPut{});
+}
+
 const Entry* missing_required(const RecordKind& k, ConstBytes rec) {
     for (const Entry& e : catalogue()) {
         if (e.rec != k.rec || e.kind != Kind::Text || !e.required || e.empty_as) continue;

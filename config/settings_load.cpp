@@ -45,6 +45,26 @@ const std::unordered_map<std::string, Target>& key_patterns() {
     return m;
 }
 
+// "ra.group[]" -> the record kind of a "<record> = free" line.
+const std::unordered_map<std::string, const RecordKind*>& record_patterns() {
+    static const std::unordered_map<std::string, const RecordKind*> m = [] {
+        std::unordered_map<std::string, const RecordKind*> t;
+        for (const RecordKind* k : kRecordKinds) {
+            std::string key = entry_key(name_entry(*k), 0, k->area_set);
+            key.resize(key.find("[0]") + 1);
+            t.emplace(key + "]", k);
+        }
+        return t;
+    }();
+    return m;
+}
+
+// The key of a record: "ra.group[3]".
+std::string record_key(const RecordKind& k, uint32_t record) {
+    std::string key = entry_key(name_entry(k), record, k.area_set);
+    return key.substr(0, key.rfind('.'));
+}
+
 bool plain_key(std::string_view key) {
     return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '[' || c == ']';
@@ -100,7 +120,8 @@ bool extend_to(Bytes& t, uint8_t number) {
 
 // ---- Load ------------------------------------------------------------------------
 
-bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors) {
+bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors,
+                   const LoadOptions& options) {
     errors.clear();
     auto fail = [&errors](int line, std::string_view key, std::string message) {
         errors.push_back(TextError{line, printable(key), std::move(message)});
@@ -151,6 +172,7 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         uint32_t record;  // from 1; 0 for sections 1 to 5
     };
     std::vector<FieldLine> fields;
+    std::vector<std::pair<const Line*, std::pair<const RecordKind*, uint32_t>>> frees;
     std::vector<std::pair<const Line*, uint32_t>> raws;
     const Line* size_line = nullptr;
     const Line* free_name_line = nullptr;
@@ -176,6 +198,17 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         } else if (pattern == kFreeNameKey) {
             canonical = pattern;
             free_name_line = &l;
+        } else if (const auto rk = record_patterns().find(pattern); rk != record_patterns().end()) {
+            if (index < 1 || index > kRecordsPerSection) {
+                fail(l.number, l.key, "record numbers run from 1 to 255");
+                continue;
+            }
+            if (l.value != kFreeValue) {
+                fail(l.number, l.key, "a record line takes only \"free\"");
+                continue;
+            }
+            canonical = record_key(*rk->second, index);
+            frees.push_back({&l, {rk->second, index}});
         } else {
             const auto it = key_patterns().find(pattern);
             if (it == key_patterns().end() || (it->second.kind == nullptr) != (l.key.find('[') == std::string::npos)) {
@@ -208,6 +241,11 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         if (ok) size = static_cast<uint32_t>(std::stoul(size_line->value));
         if (!ok || size > kLargestFile)
             fail(size_line->number, size_line->key, "must be a file length of at most " + std::to_string(kLargestFile));
+        else if (size < t.size() && !options.may_cut)
+            fail(size_line->number, size_line->key,
+                 std::to_string(size) + " would cut the last " + std::to_string(t.size() - size) +
+                     " bytes of the file (from offset " + std::to_string(size) +
+                     "); load it with --exact to make the file exactly what the text says");
         else t.resize(size, 0);
     }
 
@@ -227,6 +265,10 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
     // (the format marker, the free special boards' names), before the lines
     // that may say otherwise.
     bool saves = free_name_line != nullptr;
+    for (const auto& [l, rec] : frees) {
+        if (!need_section(rec.first->section, *l)) continue;
+        saves = saves || rec.first->section <= 6;
+    }
     for (const FieldLine& fl : fields) {
         const uint8_t sec = fl.target.kind ? fl.target.kind->section : fl.target.entry->section;
         if (!need_section(sec, *fl.line)) continue;
@@ -238,6 +280,10 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         apply_value(marker, marker.place, "Y", section_data(MutBytes(t), 1), why);
     }
     if (saves && !free_name_line && section_usable(t, 6)) name_free_boards(t);
+
+    for (const auto& [l, rec] : frees)
+        if (section_usable(t, rec.first->section))
+            free_record(*rec.first, record_bytes(MutBytes(t), *rec.first, rec.second - 1));
 
     // Field lines; the records they set are checked afterwards.
     struct Touched {

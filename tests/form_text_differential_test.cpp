@@ -155,8 +155,8 @@ const Case kCases[] = {
      },
      "arealist[1].comment = \"Listen \xC3\xA4\"\narealist[1].path_name = c:\\l.txt\narealist[1].min_rsec = 65535\n"
      "arealist[1].sort_by = Areatag\narealist[1].include_groups = AB\n"},
-    {"Remote Access group set: a full-width comment, security at the form's top, an option", [] { return ra_sets_table(0); },
-     group_set(1),
+    {"Remote Access group set: a full-width comment, security at the form's top, an option",
+     [] { return ra_sets_table(0); }, group_set(1),
      [](Headless& h) {
          h.type(std::string(50, 'w')).to("Read Security  :").type("64000").to("Status   :").keys({k::Space});
      },
@@ -164,7 +164,9 @@ const Case kCases[] = {
      nullptr, ra_option_bits(group_set_at(1) + 64)},
     {"Remote Access group set: blanks at the end of the comment, FE groups", [] { return ra_sets_table(0); },
      group_set(2),
-     [](Headless& h) { h.type("Echo  ").to_group_picker().keys({k::Space, k::Tab}); },
+     [](Headless& h) {
+         h.type("Echo  ").to_group_picker().keys({k::Space, k::Tab});
+     },
      "ra.group[2].comment = \"Echo  \"\nra.group[2].valid_for_fe_groups = AC\n", nullptr,
      ra_option_bits(group_set_at(2) + 64)},
     {"Remote Access area set: the tag upper-cased", [] { return ra_sets_table(1); }, area_set(1),

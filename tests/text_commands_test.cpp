@@ -216,12 +216,64 @@ TEST_F(TextCommands, CheckReportsBlankOnlyTextsAndAreaListsWithoutWhatTheirFormN
         << r.out;
 }
 
-TEST_F(TextCommands, ADumpOfAnotherLengthReplacesTheWholeFile) {
+TEST_F(TextCommands, ADumpOfAShorterFileCutsOnlyWithExact) {
     const Bytes short_file(test::every_record_file().begin(), test::every_record_file().begin() + 14584);
     write("settings.txt", cfg::dump_settings(short_file));
     write("MENDRIX.CFG", test::every_record_file());
-    ASSERT_EQ(run("--load settings.txt").code, 0);
+    const Result r = run("--load settings.txt");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("file.size: 14584 would cut the last 762468 bytes of the file (from offset 14584)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(config(), test::every_record_file());
+    ASSERT_EQ(run("--load settings.txt --exact").code, 0);
     EXPECT_EQ(config(), short_file);
+}
+
+// A configuration kept as text: --exact makes the file what the text says
+// (a record the text leaves out is free), --unset frees one record, and
+// --file names the file the command works on.
+TEST_F(TextCommands, TextGivesTheExactStateOfANamedFile) {
+    fs::create_directories(dir / "etc");
+    write("etc/MENDRIX.CFG", test::every_record_file());
+    const Result d = run("--dump --file etc/MENDRIX.CFG");
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(d.out, cfg::dump_settings(test::every_record_file()));
+    EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
+
+    // The same file without group set 3: its lines taken out of the dump.
+    std::string without;
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = d.out.find('\n', from)) != std::string::npos; from = nl + 1) {
+        const std::string line = d.out.substr(from, nl + 1 - from);
+        if (line.find(".group[3].") == std::string::npos) without += line;
+    }
+    write("kept.txt", without);
+    ASSERT_EQ(run("--load kept.txt --file etc/MENDRIX.CFG").code, 0);
+    EXPECT_EQ(slurp_text(dir / "etc/MENDRIX.CFG"),
+              std::string(test::every_record_file().begin(), test::every_record_file().end()))
+        << "a plain load merges";
+    const Result exact = run("--load kept.txt --exact --file etc/MENDRIX.CFG");
+    ASSERT_EQ(exact.code, 0) << exact.err;
+    Bytes want = test::every_record_file();
+    std::fill_n(want.begin() + test::group_set_at(3), 1554, 0);
+    const std::string got = slurp_text(dir / "etc/MENDRIX.CFG");
+    EXPECT_TRUE(Bytes(got.begin(), got.end()) == want);
+
+    // --unset frees a record as Del does; an unknown record is refused.
+    write("MENDRIX.CFG", test::every_record_file());
+    ASSERT_EQ(run("--unset ra.area[2] --unset arealist[4] --set system.loglevel=3").code, 0);
+    want = test::every_record_file();
+    std::fill_n(want.begin() + test::area_set_at(2), 430, 0);
+    test::poke(want, test::area_set_at(2), "Unused");
+    std::fill_n(want.begin() + test::list_at(4), 1006, 0);
+    test::poke(want, test::list_at(4), "Unused");
+    want[test::kS3 + 1] = 3;
+    EXPECT_TRUE(config() == want);
+    const Result bad = run("--unset ra.area[2].areatag");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--unset needs a record such as ra.group[3]"), std::string::npos) << bad.err;
+    EXPECT_EQ(run("--unset ra.zone[2]").code, 1);
 }
 
 TEST_F(TextCommands, AFileTheStoreCannotFollowIsNotWritten) {
