@@ -52,7 +52,7 @@ TEST_P(RoundTrip, DumpLoadedOntoANewFileGivesTheSameBytes) {
     ASSERT_EQ(text.substr(0, kTextFormatLine.size() + 1), std::string(kTextFormatLine) + "\n");
     Bytes image = new_config_image();
     std::vector<TextError> errors;
-    ASSERT_TRUE(load_settings(text, image, errors))
+    ASSERT_TRUE(load_settings(text, image, errors, {.may_cut = true}))
         << errors.at(0).line << " " << errors.at(0).key << ": " << errors.at(0).message;
     ASSERT_EQ(image.size(), f.size());
     for (std::size_t i = 0; i < f.size(); ++i) ASSERT_EQ(image[i], f[i]) << "byte " << i;
@@ -209,7 +209,7 @@ struct Edited : ::testing::Test {
     const std::string text = dump_settings(base);
     Bytes image = base;
     std::vector<TextError> errors;
-    bool load(const std::string& t) { return load_settings(t, image, errors); }
+    bool load(const std::string& t, LoadOptions o = {}) { return load_settings(t, image, errors, o); }
     // The changed bytes as (offset, new value).
     std::vector<std::pair<std::size_t, uint8_t>> changes() const {
         std::vector<std::pair<std::size_t, uint8_t>> c;
@@ -249,13 +249,14 @@ struct RefusedCase {
     int line;  // the line an error names
     const char* key;
     const char* why;  // part of its message
+    bool may_cut = true;
 };
 
 class Refused : public Edited, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(Refused, NothingChangesAndTheLineAndKeyAreNamed) {
     const RefusedCase& c = GetParam();
-    EXPECT_FALSE(load(std::string("# mendrix-config 1\nsystem.loglevel = 3\n") + c.lines));
+    EXPECT_FALSE(load(std::string("# mendrix-config 1\nsystem.loglevel = 3\n") + c.lines, {.may_cut = c.may_cut}));
     EXPECT_EQ(image, base);
     ASSERT_FALSE(errors.empty());
     bool found = false;
@@ -294,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"raw[5] = 1 2\n", 3, "raw[5]", "hex"},
         RefusedCase{"file.size = 14584\narealist[1].comment = \"x\"\n", 4, "arealist[1].comment", "past the end"},
         RefusedCase{"file.size = 99999999999\n", 3, "file.size", "file length"},
+        RefusedCase{"file.size = 14584\n", 3, "file.size", "would cut the last 762468 bytes of the file", false},
         RefusedCase{"mailer.free_board_name = \"Free\"\n", 3, "mailer.free_board_name", "Unused"},
         RefusedCase{"# mendrix-config 2\n", 3, "", "another format"},
         RefusedCase{"sys\x1b[2Jtem.name = x\n", 3, "sys\\x1b[2Jtem.name", "unknown key"}));
@@ -350,7 +352,7 @@ TEST_F(Edited, AMissingSectionIsAddedAtItsPlace) {
 TEST_F(Edited, ADumpWithAnotherSizeResizesTheFile) {
     const Bytes short_file = Bytes(base.begin(), base.begin() + 14584);
     image = base;
-    ASSERT_TRUE(load(dump_settings(short_file)));
+    ASSERT_TRUE(load(dump_settings(short_file), {.may_cut = true}));
     EXPECT_EQ(image, short_file);
 }
 
