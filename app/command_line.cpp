@@ -165,7 +165,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::F
     if (!cl.error.empty()) {
         std::fprintf(err, "mendrix: %s\n\n%s", printable(cl.error).c_str(), usage().c_str());
         std::fflush(err);
-        return 2;
+        return exit_code::Usage;
     }
     if (!cl.help && !cl.version) {
         if (cl.command == TextCommand::None) return std::nullopt;
@@ -174,7 +174,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::F
     if (cl.help) std::fputs(usage().c_str(), out);
     else if (cl.version) std::fprintf(out, "mendrix %s\n", MENDRIX_VERSION);
     std::fflush(out);
-    return 0;
+    return exit_code::Done;
 }
 
 }  // namespace mx

@@ -24,7 +24,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kUsage = 2, kRefused = 1, kCannot = 2;
+constexpr int kUsage = exit_code::Usage, kRefused = exit_code::Refused, kCannot = exit_code::Cannot,
+              kDone = exit_code::Done;
 
 void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
@@ -63,7 +64,7 @@ int dump(const char* file) {
         cannot_read(file ? file : cfg::config_path);
         return kCannot;
     }
-    return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
+    return write_out(cfg::dump_settings(f)) ? kDone : kCannot;
 }
 
 // The changed byte ranges of two images of one length.
@@ -113,7 +114,7 @@ int load(const std::string& text, Where where, bool exact = false) {
     } else {
         written = cfg::write_config_file(image, existed ? &before : nullptr);
     }
-    return written ? 0 : kCannot;
+    return written ? kDone : kCannot;
 }
 
 // FASTECHO.CFG as start-up finds it: the directory in FE, or the current one.
@@ -151,8 +152,8 @@ int check() {
             fe_findings.push_back({"FASTECHO.CFG", "is revision " + std::to_string(fe::revision()) + ", not 6"});
         } else {
             have_fe = true;
-            fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 12);
-            facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
+            fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, fe::kGroupType);
+            facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, fe::kAkaType) == fe::FE_OK;
             for (std::size_t g = 0; g < facts.group_named.size(); ++g) facts.group_named[g] = fe::group_name(g)[0] != 0;
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
                 for (std::size_t b = 0; b < 42; ++b)
@@ -168,7 +169,7 @@ int check() {
     std::string text;
     for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
-    return findings.empty() ? 0 : 1;
+    return findings.empty() ? kDone : kRefused;
 }
 
 }  // namespace

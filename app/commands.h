@@ -12,6 +12,16 @@
 
 namespace mx {
 
+// Exit codes of mendrix's options.  A wrong command line and a file that
+// cannot be read or written share 2; a refused line and --check findings
+// share 1.
+namespace exit_code {
+inline constexpr int Done = 0;
+inline constexpr int Refused = 1;  // a line was refused (nothing written); --check: findings
+inline constexpr int Cannot = 2;   // MENDRIX.CFG (or a file named) cannot be read or written
+inline constexpr int Usage = 2;    // the command line was not understood
+}  // namespace exit_code
+
 // The exit code of the text command the command line names (argv0: the
 // program as started, which decides where MENDRIX.CFG is).
 //   --dump: 0, or 2 when the file cannot be read.

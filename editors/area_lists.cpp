@@ -313,7 +313,7 @@ uint8_t edit_area_lists() {
     ui::draw_form(f);
     ui::show_cursor();
     const uint8_t done = ui::run_form(f);
-    if (done == 1) {
+    if (done == ui::form_result::Kept) {
         b.store_record(area_list_record.bytes);
         cfg::write_bytes(area_list_position, area_list_record.bytes.data(), kRecordSize);
     }

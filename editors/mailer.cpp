@@ -224,7 +224,7 @@ uint8_t edit_mailer_settings() {
 
     ui::restore_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    if (done == 1) b.store_settings();
+    if (done == ui::form_result::Kept) b.store_settings();
     return done;
 }
 

@@ -100,7 +100,7 @@ uint8_t edit_netmail_reports() {
     const uint8_t done = ui::run_form(f);
     ui::restore_screen(ui::SaveArea::Form);
 
-    if (done == 1) b.store_settings();
+    if (done == ui::form_result::Kept) b.store_settings();
     ui::hide_cursor();
     return done;
 }
