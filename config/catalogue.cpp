@@ -4,6 +4,7 @@
 #include "config/catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -336,7 +337,13 @@ std::span<const char* const> option_texts(std::string_view board, const Entry& e
 
 const Entry& entry(std::string_view key) {
     const Entry* e = find_entry(key);
-    if (!e) std::abort();
+    if (!e) {
+        // A form or rule names a field the table lacks: say which, so that
+        // every test that stops here tells the row to add.
+        std::fprintf(stderr, "mendrix: the catalogue has no entry \"%.*s\" (add its row to config/catalogue.cpp)\n",
+                     static_cast<int>(key.size()), key.data());
+        std::abort();
+    }
     return *e;
 }
 

@@ -144,8 +144,9 @@ std::span<const char* const> option_texts(std::string_view board, const Entry& e
 // The entry "<prefix>.<name>" ("system.name", "mailer.board.users",
 // "ra.read_flags"), or nullptr.
 const Entry* find_entry(std::string_view prefix_and_name);
-// The same for a key the program itself names: stops the program when the
-// table has no such entry (a fault every test of the caller shows).
+// The same for a key the program itself names: stops the program, naming
+// the key on standard error, when the table has no such entry (a fault
+// every test of the caller shows).
 const Entry& entry(std::string_view prefix_and_name);
 
 // Record kinds of the text keys, with the records they live in.
