@@ -16,7 +16,7 @@ namespace {
 // One text command per run; --set may be repeated.
 void choose(CommandLine& cl, TextCommand c) {
     if (cl.command != TextCommand::None && cl.command != c)
-        cl.error = "use only one of --dump, --load, --set (with --unset) and --check";
+        cl.error = "use only one of --dump, --load, --set (with --unset), --check and --areas";
     cl.command = c;
 }
 
@@ -57,6 +57,8 @@ constexpr std::array kOptions = {
            [](CommandLine& cl, const std::string& v) { cl.config_file = v; }},
     Option{"check", 0, nullptr, "report what is wrong with MENDRIX.CFG, change nothing",
            [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Check); }},
+    Option{"areas", 0, nullptr, "list FastEcho's areas with the sets that reach each one",
+           [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Areas); }},
 };
 
 const Option* find_long(std::span<const Option> options, const std::string& name) {
@@ -82,7 +84,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
         if (!cl.error.empty()) return;
         if (cl.exact && cl.command != TextCommand::Load) cl.error = "--exact goes with --load";
         else if (!cl.config_file.empty() && cl.command == TextCommand::None)
-            cl.error = "--file goes with --dump, --load, --set, --unset or --check";
+            cl.error = "--file goes with --dump, --load, --set, --unset, --check or --areas";
         else if (!cl.config_file.empty() && cl.command == TextCommand::Dump && !cl.file.empty())
             cl.error = "--dump FILE and --file name two files: give one";
     };
@@ -145,10 +147,13 @@ std::string usage_text(const std::string& config_file, std::span<const Option> o
          "  FD, IM   directories of FrontDoor's SETUP.FD and InterMail's FD.SYS\n"
          "           (default: the current one)\n"
          "  MENDRIX  directory of MENDRIX.CFG and MENDRIX.HLP (default: the directory\n"
-         "           of the program as started)\n"
+         "           of the program as started; where that holds no MENDRIX.CFG and\n"
+         "           cannot take one, $XDG_CONFIG_HOME/mendrix or ~/.config/mendrix)\n"
          "\n"
-         "Keys: F10 (or Alt-0) keeps a form and leaves it; ESC leaves a form, asking\n"
-         "whether to save changes; ESC in the menu bar ends mendrix.\n"
+         "Keys: F10 (or Alt-0) keeps a form and leaves it. ESC puts back what the\n"
+         "field being edited held when it was entered, then leaves the form, asking\n"
+         "whether to save when a field already left was changed. ESC in the menu\n"
+         "bar ends mendrix.\n"
          "\n"
          "MENDRIX.CFG: ";
     t += printable(config_file);

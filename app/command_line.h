@@ -12,7 +12,7 @@ namespace mx {
 
 // The text commands, which work on MENDRIX.CFG without a terminal
 // (--set and --unset are one command: their lines are applied together).
-enum class TextCommand : uint8_t { None, Dump, Load, Set, Check };
+enum class TextCommand : uint8_t { None, Dump, Load, Set, Check, Areas };
 
 // What the options ask for.
 struct CommandLine {

@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/areas_command.h"
 #include "app/startup.h"
 #include "config/config.h"
 #include "config/settings_text.h"
@@ -25,20 +27,22 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int kUsage = exit_code::Usage, kRefused = exit_code::Refused, kCannot = exit_code::Cannot,
-              kDone = exit_code::Done;
+              kDone = exit_code::Done, kOnlyUnreached = exit_code::OnlyUnreached;
 
 void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
 // "cannot read PATH: why", the reason found again from the file itself, as
 // the readers refuse FIFOs, devices and directories without opening them.
-void cannot_read(const std::string& path) {
+// MENDRIX.CFG is named by its full path and what chose its directory.
+void cannot_read(const std::string& path, bool config = false) {
     struct stat st;
     std::string why;
     if (::stat(path.c_str(), &st) != 0) why = std::strerror(errno);
     else if (S_ISDIR(st.st_mode)) why = "it is a directory";
     else if (!S_ISREG(st.st_mode)) why = "not a regular file";
     else if (::access(path.c_str(), R_OK) != 0) why = std::strerror(errno);
-    say("cannot read " + path + (why.empty() ? "" : ": " + why));
+    const std::string named = config ? hostfs::full_path(path) + chosen_by(config_home) : path;
+    say("cannot read " + named + (why.empty() ? "" : ": " + why));
 }
 
 bool write_out(std::string_view text) {
@@ -61,7 +65,8 @@ int dump(const char* file) {
     Bytes f;
     const bool ok = file ? hostfs::read_all(file, f) : cfg::read_config_file(f);
     if (!ok) {
-        cannot_read(file ? file : cfg::config_path);
+        if (file) cannot_read(file);
+        else cannot_read(cfg::config_path, true);
         return kCannot;
     }
     return write_out(cfg::dump_settings(f)) ? kDone : kCannot;
@@ -95,7 +100,11 @@ int load(const std::string& text, Where where, bool exact = false) {
     const bool existed = cfg::read_config_file(before);
     if (!existed) {
         if (hostfs::exists(cfg::config_path)) {
-            cannot_read(cfg::config_path);
+            cannot_read(cfg::config_path, true);
+            return kCannot;
+        }
+        if (!make_config_home(config_home)) {
+            say("cannot create " + config_home.dir + chosen_by(config_home) + ": " + std::strerror(errno));
             return kCannot;
         }
         before = cfg::new_config_image();  // a missing file is created first
@@ -117,6 +126,12 @@ int load(const std::string& text, Where where, bool exact = false) {
     return written ? kDone : kCannot;
 }
 
+// Which variable chose FASTECHO.CFG's directory, for the findings.
+std::string fe_variable() {
+    const char* fe = std::getenv("FE");
+    return fe && *fe ? " (FE)" : " (FE not set)";
+}
+
 // FASTECHO.CFG as start-up finds it: the directory in FE, or the current one.
 bool find_fastecho(std::vector<cfg::Finding>& out) {
     switch (build_fastecho_path()) {
@@ -130,7 +145,7 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
         return false;
     }
     if (!hostfs::exists(fe::fastecho_path)) {
-        out.push_back({"FASTECHO.CFG", "not found at " + fe::fastecho_path});
+        out.push_back({"FASTECHO.CFG", "not found at " + hostfs::full_path(fe::fastecho_path) + fe_variable()});
         return false;
     }
     return true;
@@ -139,15 +154,16 @@ bool find_fastecho(std::vector<cfg::Finding>& out) {
 int check() {
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        cannot_read(cfg::config_path);
+        cannot_read(cfg::config_path, true);
         return kCannot;
     }
-    std::vector<cfg::Finding> fe_findings;
+    std::vector<cfg::Finding> fe_findings, unreached;
     cfg::FastEchoFacts facts;
     bool have_fe = false;
     if (find_fastecho(fe_findings)) {
         if (fe::fe_read(fe::fastecho_path, fe::FE_OPEN, 0) != fe::FE_OK) {
-            fe_findings.push_back({"FASTECHO.CFG", "cannot be read: " + fe::fastecho_path});
+            fe_findings.push_back(
+                {"FASTECHO.CFG", "cannot be read: " + hostfs::full_path(fe::fastecho_path) + fe_variable()});
         } else if (fe::revision() != 6) {
             fe_findings.push_back({"FASTECHO.CFG", "is revision " + std::to_string(fe::revision()) + ", not 6"});
         } else {
@@ -158,6 +174,7 @@ int check() {
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
                 for (std::size_t b = 0; b < 42; ++b)
                     facts.address_used[a] = facts.address_used[a] || fe::fe_aka_table[a * 42 + b];
+            unreached = areas::check_areas(f, fe_findings);
         }
         fe::fe_read(fe::fastecho_path, fe::FE_CLOSE, 0);
         const uint16_t mailer = fe::mailer_bits() & 3;
@@ -167,9 +184,28 @@ int check() {
     std::vector<cfg::Finding> findings = cfg::check_settings(f, have_fe ? &facts : nullptr);
     findings.insert(findings.end(), fe_findings.begin(), fe_findings.end());
     std::string text;
+    // Sets that reach no FastEcho area come last: they are findings of
+    // their own kind, which alone give their own exit code.
     for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
+    for (const cfg::Finding& x : unreached) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
-    return findings.empty() ? kDone : kRefused;
+    if (!findings.empty()) return kRefused;
+    return unreached.empty() ? kDone : kOnlyUnreached;
+}
+
+// --areas: FastEcho's areas with the sets that reach each one.
+int show_areas() {
+    Bytes f;
+    if (!cfg::read_config_file(f)) {
+        cannot_read(cfg::config_path);
+        return kCannot;
+    }
+    std::vector<cfg::Finding> no_fastecho;
+    if (!find_fastecho(no_fastecho)) {
+        for (const cfg::Finding& x : no_fastecho) say(x.where + ": " + x.what);
+        return kCannot;
+    }
+    return areas::list_areas(f);
 }
 
 }  // namespace
@@ -188,6 +224,7 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
     switch (cl.command) {
     case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
     case TextCommand::Check: return check();
+    case TextCommand::Areas: return show_areas();
     case TextCommand::Load: {
         std::string text;
         if (!read_text_file(cl.file, text)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/config_home.h"
 #include "app/main_loop.h"
 #include "config/config.h"
 #include "editors/help_file.h"
@@ -22,6 +23,7 @@
 namespace mx {
 
 std::string fe_dir;
+ConfigHome config_home;
 
 namespace {
 
@@ -156,25 +158,36 @@ FePath build_fastecho_path() {
 
 // A link placed elsewhere keeps its own directory: argument 0 is taken as
 // given, not followed to the executable.
-std::string mendrix_directory(const char* argv0) {
+ConfigHome mendrix_home(const char* argv0) {
     if (const char* named = std::getenv("MENDRIX"); named && *named) {
         std::string dir = named;
         if (dir.back() != '/' && dir.back() != '\\') dir += '/';
-        return dir;
+        return {dir, "MENDRIX"};
     }
     std::string dir = argv0 ? directory_of(argv0) : std::string();
     if (dir.empty()) dir = own_executable_dir();
-    return dir;
+    return choose_config_home(dir);
 }
 
+std::string mendrix_directory(const char* argv0) { return mendrix_home(argv0).dir; }
+
 void build_program_paths(const char* argv0) {
-    const std::string dir = mendrix_directory(argv0);
-    cfg::config_path = dir + "MENDRIX.CFG";
-    help_path = dir + "MENDRIX.HLP";
+    config_home = mendrix_home(argv0);
+    cfg::config_path = config_home.dir + "MENDRIX.CFG";
+    help_path = config_home.dir + "MENDRIX.HLP";
 }
 
 bool check_config_directory() {
     if (hostfs::exists(cfg::config_path)) return true;
+    if (!make_config_home(config_home)) {
+        const int err = errno;
+        std::printf("\n\nUnable to create %s%s: %s, aborting!\n\n", printable(config_home.dir).c_str(),
+                    chosen_by(config_home).c_str(), std::strerror(err));
+        std::printf("Set MENDRIX=<directory> to keep MENDRIX.CFG and MENDRIX.HLP\n");
+        std::printf("in a directory of your own.\n\n");
+        std::fflush(stdout);
+        return false;
+    }
     const std::filesystem::path file = hostfs::resolve(cfg::config_path);
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
@@ -231,13 +244,18 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
 
     cfg::report_error = ui::show_message;
     cfg::ask_overwrite = ui::ask_overwrite;
-    if (load_or_create_config() == 2) {
-        give_screen_back(*scope.term, saved_text, saved_back);
-        return 99;
-    }
-    ui::draw_title_line();
+    try {
+        if (load_or_create_config() == 2) {
+            give_screen_back(*scope.term, saved_text, saved_back);
+            return 99;
+        }
+        ui::draw_title_line();
 
-    main_loop();
+        main_loop();
+    } catch (const LeaveRequested&) {
+        // ESC in a window too small to show the screen: the program ends
+        // as from the menu bar; nothing is saved.
+    }
 
     cfg::section6.clear();
     cfg::section6.shrink_to_fit();

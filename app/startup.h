@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/config_home.h"
 #include "platform/terminal.h"
 
 namespace mx {
@@ -41,15 +42,22 @@ FePath build_fastecho_path();
 // The directory of MENDRIX.CFG and MENDRIX.HLP, ending in a separator: the
 // environment variable MENDRIX when it is set and not empty, otherwise the
 // directory of argument 0 as given, or of the running executable when
-// argument 0 names no directory (started through PATH).
+// argument 0 names no directory (started through PATH) -- unless that
+// directory holds no MENDRIX.CFG and cannot take one: then the user's
+// configuration directory (choose_config_home).
+ConfigHome mendrix_home(const char* argv0);
 std::string mendrix_directory(const char* argv0);
 
-// Builds cfg::config_path and help_path in mendrix_directory(argv0).
+// The directory build_program_paths chose, and what chose it.
+extern ConfigHome config_home;
+
+// Builds cfg::config_path and help_path in mendrix_home(argv0).
 void build_program_paths(const char* argv0);
 
-// The start-up check of the directory of MENDRIX.CFG: when it holds no
-// MENDRIX.CFG and no file can be made in it, says so on standard output
-// (the full path and the variable to set) and returns false.
+// The start-up check of the directory of MENDRIX.CFG: makes the user's
+// configuration directory when that was chosen and is missing; when the
+// directory holds no MENDRIX.CFG and no file can be made in it, says so on
+// standard output (the full path and the variable to set) and returns false.
 bool check_config_directory();
 
 // Loads MENDRIX.CFG; when there is none, asks on row 25 whether to create

@@ -5,6 +5,10 @@
 #    and no time stamp in the header, so the same page gives the same bytes).
 #  * /usr/share/doc/mendrix/copyright: the licence in Debian's
 #    machine-readable copyright format.
+#  * /usr/share/doc/mendrix/changelog.gz: the release in the Debian
+#    changelog's format, pointing at CHANGELOG.md (the changes themselves),
+#    signed by the package's maintainer and dated by SOURCE_DATE_EPOCH when
+#    set (so that a rebuild gives the same bytes).
 set(root "${CPACK_TEMPORARY_DIRECTORY}")
 if(NOT IS_DIRECTORY "${root}")
   message(FATAL_ERROR "deb_files: no staging directory '${root}'")
@@ -52,3 +56,17 @@ file(WRITE "${doc}/copyright"
   "Copyright: ${holder}\n"
   "License: Expat\n"
   "${body}")
+
+# A native package's changelog: one entry for this version.
+string(TIMESTAMP when "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE "${doc}/changelog"
+  "${CPACK_PACKAGE_NAME} (${CPACK_MENDRIX_VERSION}) unstable; urgency=medium\n"
+  "\n"
+  "  * Release ${CPACK_MENDRIX_VERSION}; its changes are in\n"
+  "    /usr/share/doc/${CPACK_PACKAGE_NAME}/CHANGELOG.md.\n"
+  "\n"
+  " -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${when}\n")
+execute_process(COMMAND gzip -9nf "${doc}/changelog" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "deb_files: gzip -9n changelog failed (${rc})")
+endif()

@@ -17,6 +17,7 @@
 #include "ui/field.h"
 #include "ui/form.h"
 #include "ui/list_view.h"
+#include "ui/refusal.h"
 
 namespace mx {
 
@@ -34,6 +35,8 @@ constexpr int kBoardNameWidth = 39;
 // List window and user window.
 constexpr int kListTop = 7, kListLeft = 8, kListRows = 15, kNameCol = 11;
 constexpr int kUserTop = 11, kUserLeft = 55, kUserNameCol = 57, kUserMarkCol = 73;
+constexpr const char* kUserWindowHelp = "SPACE marks or clears a user; F10 keeps the marks and closes the window";
+constexpr const char* kUserWindowLeave = "Only F10 leaves this window: it keeps the marks";
 
 // The section 6 array as a whole; a short array (never loaded) is completed
 // with zero records so that every record index below 255 is valid.
@@ -60,17 +63,28 @@ void show_user(std::size_t i, int row, uint32_t mask, bool current) {
     ui::put_text_at(row, kUserMarkCol, ui::colour::Value, ui::colour::ValueBack, (mask >> i) & 1u ? "\xFE" : " ");
 }
 
-// The user window: SPACE toggles the highlighted user's bit; only F10
-// closes it.  Returns the mask as left.  When the mailer's file gave no
-// names, row 25 says why while the window is open.
-uint32_t run_user_window(uint32_t mask) {
-    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame, ui::colour::NormalBack);
+// Row 25 of the user window: which key closes it, and why there are no
+// names when the mailer's file gave none (a long path loses its start).
+void show_user_window_help() {
     const std::string& problem = mailer_users_problem();
-    if (!problem.empty()) {
-        std::string line = ui::host_text(problem).substr(0, CellScreen::kCols);
+    if (problem.empty()) {
+        std::string line = kUserWindowHelp;
         line.resize(CellScreen::kCols, ' ');
         ui::show_help_line(line.c_str());
+        return;
     }
+    const std::size_t colon = problem.find(": ");
+    const std::size_t cut = colon == std::string::npos ? 0 : colon + 2;
+    ui::put_path_row(25, ui::colour::NormalText, ui::colour::NormalBack,
+                     "F10 closes. " + ui::host_text(problem.substr(0, cut)), problem.substr(cut));
+}
+
+// The user window: SPACE toggles the highlighted user's bit; only F10
+// closes it, and row 25 says so.  Returns the mask as left.  When the
+// mailer's file gave no names, row 25 says why while the window is open.
+uint32_t run_user_window(uint32_t mask) {
+    ui::draw_window(ui::box_template(21, 12), kUserTop, kUserLeft, ui::colour::Frame, ui::colour::NormalBack);
+    show_user_window_help();
     ui::ListView users{.first_row = kUserTop + 1,
                        .rows = kMailerUsers,
                        .count = kMailerUsers,
@@ -80,11 +94,15 @@ uint32_t run_user_window(uint32_t mask) {
     users.draw();
     for (;;) {
         const Key k = read_key();
+        ui::end_refusal();
         if (k.is_ext(scan::F10)) return mask;
         if (users.move(k)) continue;
         if (k.is(keys::Space)) {
             mask ^= uint32_t{1} << users.current();
             users.draw_current();
+        } else {
+            // ESC, Enter, Tab, letters: the one way out is F10.
+            ui::show_refusal(kUserWindowLeave, CellScreen::kCols);
         }
     }
 }

@@ -51,7 +51,10 @@ uint8_t read_mailer_users() {
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/' && hostfs::is_directory(dir))
         dir += dir.find('/') != std::string::npos ? '/' : '\\';
     const std::string path = dir + file;
-    g_users_problem = (hostfs::exists(path) ? "Mailer file cannot be read: " : "Mailer file not found: ") + path;
+    // The message names the file as the host has it and the variable that
+    // chose its directory.
+    g_users_problem = (hostfs::exists(path) ? "Mailer file cannot be read: " : "Mailer file not found: ") +
+                      hostfs::full_path(path) + " (" + var + (value ? ")" : " not set)");
     std::FILE* fp = hostfs::open(path, "rb");
     if (!fp) return 1;
     // A file shorter than the image leaves no names of an earlier file behind.

@@ -20,6 +20,7 @@ std::array<uint8_t, 20 * 62> fe_origin_table{};
 std::array<uint8_t, kGroupCount * kGroupNameSize> fe_group_names{};
 std::vector<uint8_t> fe_node_record;
 std::vector<uint8_t> fe_area_record;
+std::size_t fe_area_record_held = 0;
 
 namespace {
 
@@ -187,6 +188,11 @@ uint16_t revision() { return header_u16(kRevisionAt); }
 uint16_t node_count() { return header_u16(kNodeCountAt); }
 uint16_t area_count() { return header_u16(kAreaCountAt); }
 uint16_t mailer_bits() { return header_u16(kMailerAt); }
+uint16_t area_record_length() { return area_length(); }
+uint64_t area_records_at() {
+    return kHeaderSize + static_cast<uint64_t>(extension_length()) +
+           static_cast<uint64_t>(node_count()) * node_length();
+}
 
 char* group_name(std::size_t i) {
     static char empty[1] = {0};
@@ -212,11 +218,9 @@ uint8_t fe_read(const std::string& path, uint8_t command, uint16_t index) {
     }
     case FE_READ_AREA: {
         if (index >= area_count()) return FE_FAILED;
-        const uint64_t pos = kHeaderSize + static_cast<uint64_t>(extension_length()) +
-                             static_cast<uint64_t>(node_count()) * node_length() +
-                             static_cast<uint64_t>(index) * area_length();
+        const uint64_t pos = area_records_at() + static_cast<uint64_t>(index) * area_length();
         fe_area_record.assign(area_length(), 0);
-        read_at(pos, fe_area_record.data(), fe_area_record.size());
+        fe_area_record_held = read_at(pos, fe_area_record.data(), fe_area_record.size());
         return FE_OK;
     }
     case FE_READ_EXTENSION: return read_extension(index);

@@ -34,6 +34,9 @@ extern std::array<uint8_t, 20 * 62> fe_origin_table;
 extern std::array<uint8_t, kGroupCount * kGroupNameSize> fe_group_names;
 extern std::vector<uint8_t> fe_node_record;
 extern std::vector<uint8_t> fe_area_record;
+// How many bytes of fe_area_record the last FE_READ_AREA found in the file;
+// the rest of the record reads as zero.
+extern std::size_t fe_area_record_held;
 
 uint8_t fe_read(const std::string& path, uint8_t command, uint16_t index);
 
@@ -42,6 +45,10 @@ uint16_t revision();
 uint16_t node_count();
 uint16_t area_count();
 uint16_t mailer_bits();  // bit 0 FrontDoor, bit 1 InterMail
+uint16_t area_record_length();
+// Where area record 0 starts: after the header, the extension area and the
+// node records (64-bit: the sum never wraps).
+uint64_t area_records_at();
 
 // Name of group i (0 = A) as a NUL-terminated string inside fe_group_names
 // (always terminated within its 36 bytes).

@@ -15,13 +15,16 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/esc_wait.h"
 #include "platform/keydecode.h"
 #include "platform/printable.h"
 
@@ -30,6 +33,13 @@ namespace mx {
 namespace {
 
 constexpr const char* kTooSmall = "Please enlarge the terminal to 80 x 25";
+constexpr const char* kTooSmallLeave = "ESC or Ctrl-C ends mendrix.";
+
+// xterm sends Alt with a key as the key's eighth bit (Alt-0 types a degree
+// sign) unless it is asked for ESC and the key ("metaSendsEscape"): the
+// setting is saved and switched on at start and put back at the end.
+constexpr const char* kMetaEscOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kMetaEscBack = "\x1b[?1036r";
 
 // ---- giving the terminal back from signal handlers ------------------------
 // Only async-signal-safe calls: the bytes that leave the full-screen mode
@@ -132,7 +142,7 @@ void shutdown_at_exit();
 
 class CursesTerminal final : public Terminal {
 public:
-    CursesTerminal(SCREEN* scr, const std::string& notice) : scr_(scr) {
+    CursesTerminal(SCREEN* scr, const std::string& notice, bool xterm) : scr_(scr), xterm_(xterm) {
         set_term(scr_);
         cbreak();  // keys unbuffered; Ctrl-C still interrupts (and restores)
         noecho();
@@ -147,6 +157,10 @@ public:
         append_cap("sgr0");
         append_cap("cnorm");
         append_cap("rmcup");
+        if (xterm_ && g_restore.seq_len + std::strlen(kMetaEscBack) < sizeof g_restore.seq) {
+            std::memcpy(g_restore.seq + g_restore.seq_len, kMetaEscBack, std::strlen(kMetaEscBack));
+            g_restore.seq_len += std::strlen(kMetaEscBack);
+        }
         if (g_restore.seq_len + 1 < sizeof g_restore.seq) g_restore.seq[g_restore.seq_len++] = '\r';
         const std::string said = notice.empty() ? std::string() : notice + "\n";
         g_restore.notice_len = std::min(said.size(), sizeof g_restore.notice);
@@ -158,9 +172,13 @@ public:
 
         if (const char* d = std::getenv("ESCDELAY")) {
             int v = std::atoi(d);
-            if (v > 0 && v <= 2000) esc_delay_ms_ = v;
+            if (v > 0 && v <= 2000) esc_wait_ = EscWait(v);
         }
         if (const char* log = std::getenv("MENDRIX_KEYLOG"); log && *log) keylog_ = std::fopen(log, "a");
+        if (xterm_) {
+            std::fputs(kMetaEscOn, stdout);
+            std::fflush(stdout);
+        }
         erase();
         refresh();
     }
@@ -172,6 +190,10 @@ public:
         endwin();
         delscreen(scr_);
         scr_ = nullptr;
+        if (xterm_) {
+            std::fputs(kMetaEscBack, stdout);
+            std::fflush(stdout);
+        }
         if (g_restore.have_saved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
         g_restore.active = 0;
         if (g_restore.notice_len) (void)!::write(STDERR_FILENO, g_restore.notice, g_restore.notice_len);
@@ -196,8 +218,13 @@ public:
                 log_key(k);
                 return k;
             }
-            // Keys typed while the screen cannot be shown are not acted upon.
-            if (too_small_) keys_.clear();
+            // Keys typed while the screen cannot be shown are not acted upon;
+            // ESC there ends the program.
+            if (too_small_) {
+                const bool leave = std::find(keys_.begin(), keys_.end(), Key::plain(keys::Esc)) != keys_.end();
+                keys_.clear();
+                if (leave) throw LeaveRequested{};
+            }
             wait_for_input();
         }
     }
@@ -260,7 +287,11 @@ private:
         if (too_small_) {
             if (!small_shown_) {
                 erase();
-                mvaddnstr(0, 0, kTooSmall, COLS);
+                // The size it has, and the way out.
+                char size[64];
+                std::snprintf(size, sizeof size, "%s (it is %d x %d).", kTooSmall, COLS, LINES);
+                mvaddnstr(0, 0, size, COLS);
+                if (LINES > 1) mvaddnstr(1, 0, kTooSmallLeave, COLS);
                 small_shown_ = true;
                 shown_valid_ = false;
             }
@@ -297,7 +328,8 @@ private:
 
     void wait_for_input() {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
-        const int timeout = decoder_.pending() ? esc_delay_ms_ : -1;
+        const int timeout = decoder_.pending() ? esc_wait_.ms() : -1;
+        const bool esc_alone = decoder_.pending();
         int r = ::poll(fds, g_wake[0] >= 0 ? 2 : 1, timeout);
         if (r < 0) {
             if (errno == EINTR) return;
@@ -306,6 +338,7 @@ private:
         std::vector<Key> got;
         if (r == 0) {
             decoder_.flush(got);
+            if (esc_alone && !got.empty() && got.back().is(keys::Esc)) lone_esc_at_ = Clock::now();
         } else {
             if (g_wake[0] >= 0 && (fds[1].revents & POLLIN)) {
                 char buf[64];
@@ -316,14 +349,37 @@ private:
                 unsigned char buf[256];
                 ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
                 if (n > 0) {
+                    // The rest of a key whose ESC was taken alone is read as
+                    // that key and dropped, rather than typed as "[A".
+                    const bool late = late_rest(buf, static_cast<std::size_t>(n));
+                    if (late) decoder_.feed(0x1B, got);
+                    const std::size_t first = got.size();
                     for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], got);
                     decoder_.end_of_read();
+                    if (late && got.size() > first && got[first].extended)
+                        got.erase(got.begin() + static_cast<std::ptrdiff_t>(first));
+                    if (decoder_.split_sequence_seen()) esc_wait_.split_seen();
                 } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                     input_lost();
                 }
             }
         }
         keys_.insert(keys_.end(), got.begin(), got.end());
+    }
+
+    // A read that follows an ESC taken alone and holds just the rest of a
+    // key ("[A", "[21~", "OP") soon after it: the link split that key.  The
+    // wait grows from then on.  (Typed keys come one to a read.)
+    bool late_rest(const unsigned char* b, std::size_t n) {
+        if (!lone_esc_at_) return false;
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lone_esc_at_).count();
+        lone_esc_at_.reset();
+        if (n < 2 || n > 8 || (b[0] != '[' && b[0] != 'O') || gap >= EscWait::kMaxMs) return false;
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            if (b[i] < 0x30 || b[i] > 0x3F) return false;      // parameter bytes
+        if (b[n - 1] < 0x40 || b[n - 1] > 0x7E) return false;  // the final byte
+        esc_wait_.late_rest(static_cast<int>(gap));
+        return true;
     }
 
     [[noreturn]] void input_lost() {
@@ -339,6 +395,7 @@ private:
     }
 
     SCREEN* scr_ = nullptr;
+    bool xterm_ = false;  // metaSendsEscape switched on
     ColourMode mode_ = ColourMode::None;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
@@ -346,11 +403,12 @@ private:
     bool shown_valid_ = false;
     bool too_small_ = false;
     bool small_shown_ = false;
-    // Long enough for an arrow key whose bytes arrive 100 ms apart over a
-    // slow link (bench/escdelay/measure.py: a key is whole when the pause
-    // between its bytes is shorter than the delay), short enough that a lone
-    // ESC still answers at once.
-    int esc_delay_ms_ = 150;
+    // 25 ms, and 150 ms once the link is seen splitting keys (a key is
+    // whole when the pause between its bytes is shorter than the wait:
+    // bench/escdelay/measure.py).
+    using Clock = std::chrono::steady_clock;
+    EscWait esc_wait_;
+    std::optional<Clock::time_point> lone_esc_at_;
     std::FILE* keylog_ = nullptr;
 };
 
@@ -400,7 +458,7 @@ std::unique_ptr<Terminal> make_curses_terminal() {
         std::fprintf(stderr, "%s\n", c.name.empty() ? c.problem.c_str() : "mendrix: cannot drive the terminal");
         return nullptr;
     }
-    return std::make_unique<CursesTerminal>(scr, c.notice);
+    return std::make_unique<CursesTerminal>(scr, c.notice, c.name.rfind("xterm", 0) == 0);
 }
 
 }  // namespace mx

@@ -65,6 +65,19 @@ uint8_t alt_of(char32_t c) {
 
 void KeyDecoder::end_of_read() {
     if (state_ == State::Esc) esc_read_before_ = true;
+    if (state_ == State::Esc || state_ == State::Csi || state_ == State::Ss3 || state_ == State::LinuxF)
+        open_across_reads_ = true;
+}
+
+bool KeyDecoder::split_sequence_seen() {
+    const bool seen = split_seen_;
+    split_seen_ = false;
+    return seen;
+}
+
+void KeyDecoder::sequence_done() {
+    if (open_across_reads_) split_seen_ = true;
+    open_across_reads_ = false;
 }
 
 void KeyDecoder::start_utf8(uint8_t lead, State s) {
@@ -95,6 +108,7 @@ void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
     if (b == kEsc) {
         state_ = State::Esc;
         esc_read_before_ = false;
+        open_across_reads_ = false;
     } else if (b == 0x7F || b == 0x08) {
         out.push_back(Key::plain(keys::Backspace));
     } else if (b == '\r' || b == '\n') {
@@ -109,6 +123,7 @@ void KeyDecoder::ground(uint8_t b, std::vector<Key>& out) {
 }
 
 void KeyDecoder::finish_csi(uint8_t f, std::vector<Key>& out) {
+    sequence_done();
     Key k;
     if (params_overflow_) return;
     // '~' forms; rxvt marks Ctrl with '^' and Ctrl-Shift with '@' instead.
@@ -136,6 +151,7 @@ void KeyDecoder::finish_csi(uint8_t f, std::vector<Key>& out) {
 }
 
 void KeyDecoder::finish_ss3(uint8_t f, std::vector<Key>& out) {
+    sequence_done();
     Key k;
     if (letter_key(f, k) && f != 'Z') {
         out.push_back(k);
@@ -164,10 +180,12 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
         } else if (b == kEsc) {
             out.push_back(Key::plain(keys::Esc));  // ESC ESC: the first one was a key
             esc_read_before_ = false;
+            open_across_reads_ = false;
         } else if (b == '0' || b == '1' || b == '2') {
             static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
             out.push_back(Key::ext(kAlt[b - '0']));
             state_ = State::Ground;
+            sequence_done();
         } else if (!esc_read_before_ && printable_ascii(b)) {
             out.push_back(Key::ext(scan::alt_of(b)));  // Alt+key, sent in one write
             state_ = State::Ground;
@@ -201,6 +219,7 @@ void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
         return;
     case State::LinuxF:
         state_ = State::Ground;
+        sequence_done();
         if (b == 'A') out.push_back(Key::ext(scan::F1));
         else if (b == 'B') out.push_back(Key::ext(scan::F2));
         else if (!is_final(b)) ground(b, out);

@@ -40,16 +40,24 @@ public:
     // unfinished sequence or character is dropped.
     void flush(std::vector<Key>& out);
 
+    // Whether, since the last call, a cursor or function key (or an Alt
+    // digit) came whole although its bytes were split over several reads:
+    // the link splits keys, and the caller may wait longer after an ESC.
+    bool split_sequence_seen();
+
 private:
     enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8 };
     void ground(uint8_t b, std::vector<Key>& out);
     void finish_csi(uint8_t final_byte, std::vector<Key>& out);
     void finish_ss3(uint8_t final_byte, std::vector<Key>& out);
     void start_utf8(uint8_t lead, State s);
+    void sequence_done();
 
     State state_ = State::Ground;
-    bool esc_read_before_ = false;  // the pending ESC came in an earlier read
-    std::string params_;            // parameter bytes of the CSI/SS3 sequence
+    bool esc_read_before_ = false;    // the pending ESC came in an earlier read
+    bool open_across_reads_ = false;  // a read ended inside the sequence being decoded
+    bool split_seen_ = false;
+    std::string params_;  // parameter bytes of the CSI/SS3 sequence
     bool params_overflow_ = false;
     char32_t cp_ = 0;                // UTF-8 character being assembled
     int need_ = 0;                   // continuation bytes still to come

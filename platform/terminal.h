@@ -53,6 +53,10 @@ public:
     virtual void present(const CellScreen& s) = 0;
 };
 
+// Thrown from read_key by a terminal whose user asked to end the program
+// where the screen cannot be shown (ESC while the window is too small).
+struct LeaveRequested {};
+
 // Installed terminal; nullptr until one is installed.
 Terminal* terminal();
 void set_terminal(Terminal* t);

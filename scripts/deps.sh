@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian/Ubuntu machine.  Does nothing (and
 # needs no network) when everything is already there.
-#   deps.sh build     building and running mendrix: cmake, g++, make,
-#                     pkg-config, ncurses (scripts/run-demo.sh)
+#   deps.sh [build]   building and running mendrix: cmake, ninja, g++,
+#                     make, pkg-config, ncurses (scripts/run-demo.sh; the
+#                     default)
 #   deps.sh package   the same and dpkg-dev, for cpack -G DEB
 #   deps.sh test      all of that and the test tools: GoogleTest, tmux,
 #                     python3, SQLite, clang-14 with its fuzzer runtime,
-#                     clang-format-14, lintian (scripts/test.sh; the default)
+#                     clang-format-14, lintian, xterm, Xvfb and xdotool
+#                     (scripts/test.sh)
 set -euo pipefail
-mode="${1:-test}"
+mode="${1:-build}"
 case "$mode" in
   build|package|test) ;;
   *) echo "usage: deps.sh [build|package|test]" >&2; exit 2 ;;
@@ -34,6 +36,7 @@ have_gtest_lib() {
 need_cmd cmake cmake
 need_cmd g++ g++
 need_cmd make make
+need_cmd ninja ninja-build   # the generator of the release and asan presets
 need_cmd pkg-config pkg-config
 need_pc ncursesw libncurses-dev
 if [ "$mode" != build ]; then
@@ -47,6 +50,9 @@ if [ "$mode" = test ]; then
   need_cmd clang-format-14 clang-format-14   # the code style (scripts/format.sh)
   compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
   need_pc sqlite3 libsqlite3-dev   # the sort benchmark's baseline
+  need_cmd xterm xterm   # tests/e2e/test_xterm.py: a real xterm window
+  need_cmd Xvfb xvfb     # on a virtual display,
+  need_cmd xdotool xdotool   # keys typed through the X server
   if [ ! -f /usr/include/gtest/gtest.h ] || ! have_gtest_lib; then
     missing+=(libgtest-dev googletest)
   fi

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cf="${CLANG_FORMAT:-clang-format-14}"
 if ! command -v "$cf" >/dev/null 2>&1; then
-  echo "format: $cf not found; install clang-format-14 (scripts/deps.sh)" >&2
+  echo "format: $cf not found; install clang-format-14 (scripts/deps.sh test)" >&2
   exit 2
 fi
 mode=fix

@@ -6,8 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc 2>/dev/null || echo 2)" --target mendrix make_demo
+source scripts/build_dir.sh
+fresh_build_dir build
+cmake --preset release >/dev/null
+cmake --build --preset release --target mendrix make_demo
 mkdir -p demo
 ./build/make_demo demo/fe demo
 ln -sfn ../build/mendrix demo/mendrix

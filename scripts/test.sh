@@ -39,6 +39,9 @@ left_behind() {
   fi
 }
 
+source scripts/build_dir.sh
+fresh_build_dir build
+fresh_build_dir build-asan
 cmake --preset release "${strict[@]}"
 cmake --build --preset release -j"$jobs"
 ctest --preset release --no-tests=error -j"$jobs" </dev/null || status=1

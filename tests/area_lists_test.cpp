@@ -525,8 +525,9 @@ TEST_F(AreaListsTest, SecurityAboveLimitHoldsTheCursor) {
     h.type("70000").keys({k::Enter, k::F10, k::Esc, k::ch('n')});
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
+    // Enter and F10 are refused; row 25 says why until the next key.
     const std::size_t esc = h.term.snapshots.size() - 2;
-    EXPECT_EQ(text_on(at_key(esc), 25, 1, 40), "Minimum read-security an area must have ");
+    EXPECT_TRUE(refused_in(at_key(esc), "Min RSec:", "The largest number this field takes is 65535"));
     EXPECT_EQ(read_cfg(), f);
 }
 
@@ -537,7 +538,7 @@ TEST_F(AreaListsTest, SecurityAboveLimitGoesBackAfterEscAndYes) {
     EXPECT_EQ(edit_area_lists(), 0);
     EXPECT_EQ(h.term.remaining(), 0u);
     const std::size_t back = h.term.snapshots.size() - 2;
-    EXPECT_EQ(text_on(at_key(back), 25, 1, 40), "Minimum read-security an area must have ");
+    EXPECT_TRUE(refused_in(at_key(back), "Min RSec:", "The largest number this field takes is 65535"));
     EXPECT_EQ(record_in(read_cfg(), 0).security(R::MinRead), 5);
 }
 

@@ -353,7 +353,10 @@ TEST_P(RefusedOnSave, YesGoesBackToTheField) {
     key(k::ch('n'));
     ASSERT_EQ(kBoards[c.board].edit(), 2);
     EXPECT_EQ(h.term.remaining(), 0u);
-    EXPECT_EQ(help_at(back), c.help);
+    // Back on the field, row 25 says why until the next key.
+    const bool number = !c.keys.front().extended && c.keys.front().code >= '0' && c.keys.front().code <= '9';
+    EXPECT_TRUE(refused_in(at_key(back), c.label,
+                           number ? "The largest number this field takes is " : "This field may not be left empty"));
     EXPECT_EQ(read_cfg(), before);
 }
 

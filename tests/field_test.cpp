@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/form.h"
 #include "ui/state.h"
 
 namespace mx {
@@ -193,6 +195,221 @@ TEST(FieldEditorScreen, ShowsFillPatternAndFinalValue) {
     // On leaving: the value and blanks.
     EXPECT_EQ(row_text(3, 5, 4), "ab  ");
 }
+
+// ---- A refused key says why on row 25 ------------------------------------
+//
+// After the keys before it, the refused key leaves the value and the cursor
+// as they were; row 25 names the reason while the next key is awaited, and
+// the key after that finds the help line back.
+
+const std::string kHelp = "The help line of the field";
+
+std::string row25(const CellScreen& s) {
+    std::string row;
+    for (int c = 1; c <= 80; ++c) row.push_back(static_cast<char>(s.ch(25, c)));
+    return row;
+}
+
+struct RefusedKeyCase {
+    const char* name;
+    std::string initial;
+    int width;
+    const char* allowed;
+    uint8_t options;
+    std::vector<Key> before;  // keys typed first
+    Key refused;
+    std::string why;    // row 25 starts with it
+    std::string value;  // as left with Enter
+};
+
+class FieldRefusal : public ::testing::TestWithParam<RefusedKeyCase> {};
+
+TEST_P(FieldRefusal, Row25SaysWhyAndNothingElseChanges) {
+    const RefusedKeyCase& c = GetParam();
+    Headless h;
+    h.term.keep_snapshots = true;
+    ui::show_help_line(kHelp.c_str());
+    for (const Key& key : c.before) h.term.push(key);
+    // Insert twice: keys that neither move the cursor nor change the value.
+    h.keys({c.refused, k::Ins, k::Ins, k::Enter});
+    std::string v = c.initial;
+    EXPECT_EQ(ui::edit_field(5, 10, c.width, v, c.allowed, c.options), 13);
+    EXPECT_EQ(v, c.value);
+    const std::size_t at = c.before.size();  // the read of the refused key
+    const auto& shots = h.term.snapshots;
+    ASSERT_EQ(shots.size(), at + 4);
+    EXPECT_EQ(row25(shots[at]).substr(0, kHelp.size()), kHelp);
+    EXPECT_EQ(row25(shots[at + 1]).substr(0, c.why.size()), c.why);
+    EXPECT_EQ(row25(shots[at + 1]).find(kHelp), std::string::npos);
+    EXPECT_EQ(row25(shots[at + 2]).substr(0, kHelp.size()), kHelp);
+    EXPECT_EQ(shots[at + 1].cur_col, shots[at].cur_col);
+    for (int col = 10; col < 10 + c.width; ++col) EXPECT_EQ(shots[at + 1].ch(5, col), shots[at].ch(5, col));
+}
+
+const std::string kNameWords = ": letters, blanks, \"-\", \".\" and \x84\x94\x81\x8E\x99\x9A\xE1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FieldRefusal,
+    ::testing::Values(
+        RefusedKeyCase{"name_colon",
+                       "",
+                       24,
+                       ui::chars::Name,
+                       0,
+                       {k::ch('A')},
+                       k::ch(':'),
+                       "\":\" is not taken in this field" + kNameWords,
+                       "A"},
+        RefusedKeyCase{"name_backslash",
+                       "Ann",
+                       24,
+                       ui::chars::Name,
+                       0,
+                       {k::End},
+                       k::ch('\\'),
+                       "\"\\\" is not taken in this field" + kNameWords,
+                       "Ann"},
+        RefusedKeyCase{"no_blanks",
+                       "AB",
+                       8,
+                       ui::chars::Any,
+                       ui::opt::AnyChar | ui::opt::NoBlanks,
+                       {k::End},
+                       k::Space,
+                       "No blanks in this field",
+                       "AB"},
+        RefusedKeyCase{"digits",
+                       "12",
+                       5,
+                       ui::chars::Digits,
+                       0,
+                       {k::End},
+                       k::ch('x'),
+                       "\"x\" is not taken in this field: only the digits 0 to 9",
+                       "12"},
+        RefusedKeyCase{"yes_no",
+                       "Y",
+                       1,
+                       ui::chars::YesNo,
+                       5,
+                       {},
+                       k::ch('x'),
+                       "\"x\" is not taken in this field: only Y or N",
+                       "Y"},
+        RefusedKeyCase{"flag_set",
+                       "X-------",
+                       8,
+                       ui::chars::FlagSet,
+                       5,
+                       {k::Right},
+                       k::ch('z'),
+                       "\"z\" is not taken in this field: only X, O or -",
+                       "X-------"},
+        RefusedKeyCase{"log_level",
+                       "2",
+                       1,
+                       ui::chars::LogLevel,
+                       0,
+                       {},
+                       k::ch('7'),
+                       "\"7\" is not taken in this field: only 0, 1, 2, 3 or 4",
+                       "2"},
+        RefusedKeyCase{"file_name",
+                       "LOG",
+                       12,
+                       ui::chars::FileName,
+                       1,
+                       {k::End},
+                       k::ch('/'),
+                       "\"/\" is not taken in this field: only letters and \".\"",
+                       "LOG"},
+        RefusedKeyCase{"full_field", "abc", 3, "abcd", 0, {k::End}, k::ch('d'), "The field is full", "abc"},
+        RefusedKeyCase{
+            "control_key", "abc", 5, "abc", 0, {k::End}, Key::plain(1), "This key is not taken in this field", "abc"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A value the form does not let go: the key is refused with the reason, and
+// the field keeps the cursor (a number held by its range only when typed).
+struct HeldCase {
+    const char* name;
+    std::string stored;  // value of the field on entry
+    std::vector<Key> keys;
+    std::string why;  // "" when the key leaves the field
+};
+
+class FormRefusal : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(FormRefusal, HeldValueSaysWhy) {
+    const HeldCase& c = GetParam();
+    Headless h;
+    h.term.keep_snapshots = true;
+    ui::Form f;
+    f.fields = {
+        ui::Field{.label = "Name :",
+                  .row = 4,
+                  .col = 3,
+                  .width = 10,
+                  .kind = ui::Kind::Text,
+                  .allowed = ui::chars::Any,
+                  .options = ui::opt::AnyChar,
+                  .help = "Name help",
+                  .required = true},
+        ui::Field{.label = "Days :",
+                  .row = 5,
+                  .col = 3,
+                  .width = 3,
+                  .kind = ui::Kind::Number,
+                  .allowed = ui::chars::Digits,
+                  .help = "Days help",
+                  .max = 255},
+        ui::Field{.label = "Flag :",
+                  .row = 6,
+                  .col = 3,
+                  .width = 1,
+                  .kind = ui::Kind::YesNo,
+                  .help = "Flag help",
+                  .required = true},
+    };
+    f.values = {"Ann", "10", "Y"};
+    const bool days = c.name[0] == 'd', flag = c.name[0] == 'f';
+    if (days) f.current = 1;
+    if (flag) f.current = 2;
+    f.values[static_cast<std::size_t>(f.current)] = c.stored;
+    ui::draw_form(f);
+    for (const Key& key : c.keys) h.term.push(key);
+    const std::size_t after = c.keys.size();  // the read after the keys
+    h.keys({k::Ins, k::Esc, k::ch('n')});
+    EXPECT_EQ(ui::run_form(f), 2);
+    const CellScreen& s = h.term.snapshots.at(after);
+    const int field_row = 4 + (days ? 1 : flag ? 2 : 0);
+    if (c.why.empty()) {
+        EXPECT_NE(s.cur_row, field_row) << row25(s);
+        return;
+    }
+    EXPECT_EQ(row25(s).substr(0, c.why.size()), c.why);
+    EXPECT_EQ(s.cur_row, field_row);  // still in the field
+    const std::string help = days ? "Days help" : flag ? "Flag help" : "Name help";
+    EXPECT_EQ(row25(h.term.snapshots.at(after + 1)).substr(0, help.size()), help);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FormRefusal,
+    ::testing::Values(HeldCase{"name_emptied_enter",
+                               "Ann",
+                               {k::Home, k::Del, k::Del, k::Del, k::Enter},
+                               "This field may not be left empty"},
+                      HeldCase{"name_emptied_f10",
+                               "Ann",
+                               {k::Home, k::Del, k::Del, k::Del, k::F10},
+                               "This field may not be left empty"},
+                      HeldCase{"name_empty_up", "", {k::Up}, "This field may not be left empty"},
+                      HeldCase{"days_typed_300",
+                               "10",
+                               {k::ch('3'), k::ch('0'), k::ch('0'), k::Tab},
+                               "The largest number this field takes is 255"},
+                      HeldCase{"days_stored_300_leaves", "300", {k::Tab}, ""},
+                      HeldCase{"flag_emptied", "Y", {k::Del, k::ShiftTab}, "This field may not be left empty"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace mx

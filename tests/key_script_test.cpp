@@ -136,7 +136,8 @@ const FailCase kFail[] = {
     {"a label not on the screen", "Level :", "", false, "\"Level :\" is not on the screen"},
     {"a label that stands twice", "Flag :", "", false, "\"Flag :\" stands 2 times"},
     {"an anchor not on the screen", "Flag :", "Sysop :", false, "\"Sysop :\" is not on the screen"},
-    {"a field that keeps the cursor", "Kind  :", "", true, "came back to one seen before after 1 presses"},
+    // (The first press shows why on row 25, the second the same screen.)
+    {"a field that keeps the cursor", "Kind  :", "", true, "came back to one seen before after 2 presses"},
 };
 
 class KeyScriptFail : public ::testing::TestWithParam<FailCase> {};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/esc_wait.h"
 #include "platform/keydecode.h"
 
 namespace mx {
@@ -169,6 +170,59 @@ TEST(KeyDecodeTable, ReadsSplitAfterAnEsc) {
         d.flush(out);
         EXPECT_EQ(show(out), show(c.keys)) << c.what;
     }
+}
+
+// A key whose bytes came in several reads tells the caller that the link
+// splits keys (so the ESC wait may grow); keys in one read, a lone ESC and
+// ESC followed by a typed character do not.
+TEST(KeyDecodeTable, SplitKeysAreReported) {
+    const struct {
+        const char* what;
+        std::vector<std::string> reads;
+        bool split;
+    } t[] = {
+        {"arrow in one read", {"\x1b[A", "\x1bOP"}, false},
+        {"lone esc, then a letter", {"\x1b", "x"}, false},
+        {"esc esc", {"\x1b", "\x1b"}, false},
+        {"alt letter", {"\x1bn"}, false},
+        {"arrow split after esc", {"\x1b", "[A"}, true},
+        {"F10 split inside", {"\x1b[2", "1~"}, true},
+        {"ss3 split", {"\x1bO", "P"}, true},
+        {"alt-0 split", {"\x1b", "0"}, true},
+        {"split key, then whole keys", {"\x1b[", "A", "\x1b[B"}, true},
+    };
+    for (const auto& c : t) {
+        KeyDecoder d;
+        std::vector<Key> out;
+        bool seen = false;
+        for (const std::string& r : c.reads) {
+            d.feed(r, out);
+            d.end_of_read();
+            seen = d.split_sequence_seen() || seen;
+        }
+        EXPECT_EQ(seen, c.split) << c.what;
+        EXPECT_FALSE(d.split_sequence_seen()) << c.what;  // told once
+    }
+}
+
+// The ESC wait: short until a split key is seen, then long enough for it;
+// a key lost to a short wait makes it cover that key's gap; ESCDELAY fixes it.
+TEST(EscWaitPolicy, GrowsOnlyWhenTheLinkSplitsKeys) {
+    EscWait local;
+    EXPECT_EQ(local.ms(), EscWait::kShortMs);
+    EXPECT_LE(EscWait::kShortMs, 40);  // ESC answers within about 50 ms
+    local.split_seen();
+    EXPECT_EQ(local.ms(), EscWait::kSplitMs);
+    local.late_rest(300);
+    EXPECT_EQ(local.ms(), 600);
+    local.late_rest(10);  // never shrinks
+    EXPECT_EQ(local.ms(), 600);
+    local.late_rest(5000);
+    EXPECT_EQ(local.ms(), EscWait::kMaxMs);
+    EscWait fixed(40);
+    fixed.split_seen();
+    fixed.late_rest(300);
+    EXPECT_EQ(fixed.ms(), 40);
 }
 
 TEST(KeyDecodeTable, SameKeysWhenBytesArriveOneByOne) {

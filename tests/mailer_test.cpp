@@ -96,7 +96,9 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         std::string problem;  // what row 25 of the user window tells
     };
     dir.write("preFD.SYS", mailer_file("Glued "));
-    const std::string none = dir.path + "\\none\\FD.SYS", sub = dir.path + "\\sub\\FD.SYS";
+    // The problem names the file as the host has it and the variable.
+    const std::string none = dir.path + "/none/FD.SYS (IM)", sub = dir.path + "/sub/FD.SYS (IM)";
+    const std::string here = fs::current_path().string() + "/SETUP.FD (FD not set)";
     const std::vector<Case> cases = {
         {"InterMail, IM ends in a backslash", 2, "IM", dir.path + "\\", 0, "Intermail 0", ""},
         // A directory named without the separator is looked in all the same.
@@ -106,7 +108,7 @@ TEST_F(MailerUsers, FileChosenByMailerBitsAndDirectory) {
         {"prefix glued to the name", 2, "IM", dir.path + "/pre", 0, "Glued 0", ""},
         {"both bits: InterMail wins", 3, "IM", dir.path + "\\", 0, "Intermail 0", ""},
         {"FrontDoor", 1, "FD", dir.path + "\\", 0, "Frontdoor 0", ""},
-        {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD", "Mailer file not found: .\\SETUP.FD"},
+        {"FrontDoor reads FD, not IM", 1, "IM", dir.path + "\\", 1, "OLD", "Mailer file not found: " + here},
         {"no mailer named: nothing read", 0, "FD", dir.path + "\\", 1, "OLD",
          "FASTECHO.CFG names no mailer (FrontDoor or InterMail): no user names"},
         {"directory without the file", 2, "IM", dir.path + "\\none\\", 1, "OLD", "Mailer file not found: " + none},
@@ -262,10 +264,38 @@ TEST_F(SpecialBoards, UserWindowTellsWhyThereAreNoNames) {
     h.keys({k::Enter, k::Enter, k::F10, k::Tab});
     edit_special_boards();
     screen() = h.term.snapshots.at(2);  // in the user window
-    const std::string told = "Mailer file not found: " + dir.path + "/fdSETUP.FD";
-    EXPECT_EQ(row_text(25, 1, 80), told + std::string(80 - told.size(), ' '));
+    // Which key closes the window, and why there are no names.
+    const std::string told = "F10 closes. Mailer file not found: " + dir.path + "/fdSETUP.FD (FD)";
+    EXPECT_EQ(row_text(25, 1, 80), told.size() <= 80
+                                       ? told + std::string(80 - told.size(), ' ')
+                                       : "F10 closes. Mailer file not found: ..." + told.substr(told.size() - 42));
     screen() = h.term.snapshots.at(3);  // back in the list
     EXPECT_EQ(row_text(25, 1, 66), "Allow only single Users access to special boards, use F10 to save ");
+}
+
+// F10 is the one way out of the user window: row 25 says so, and a key that
+// does not leave it (ESC, Enter, a letter) says so until the next key.
+TEST_F(SpecialBoards, UserWindowSaysWhichKeyClosesIt) {
+    TempDir dir;
+    dir.write("SETUP.FD", mailer_file("Ann "));
+    ::setenv("FD", dir.path.c_str(), 1);
+    set_fe(300, 1);
+    ASSERT_EQ(read_mailer_users(), 0);
+    ::unsetenv("FD");
+    h.term.keep_snapshots = true;
+    h.keys({k::Enter, k::Enter, k::Esc, k::ch('q'), k::Down, k::F10, k::Tab});
+    edit_special_boards();
+    const std::string hint = "SPACE marks or clears a user; F10 keeps the marks and closes the window";
+    const std::string leave = "Only F10 leaves this window: it keeps the marks";
+    const auto row25 = [&](std::size_t i) {
+        screen() = h.term.snapshots.at(i);
+        return row_text(25, 1, 80);
+    };
+    EXPECT_EQ(row25(2), hint + std::string(80 - hint.size(), ' '));    // at ESC
+    EXPECT_EQ(row25(3), leave + std::string(80 - leave.size(), ' '));  // ESC refused
+    EXPECT_EQ(row25(4), leave + std::string(80 - leave.size(), ' '));  // "q" as well
+    EXPECT_EQ(row25(5), hint + std::string(80 - hint.size(), ' '));    // Down moved: the hint again
+    EXPECT_EQ(h.term.remaining(), 0u);
 }
 
 // ---- edit_mailer_settings -------------------------------------------------

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editors/area_lists.h"
 #include "editors/help_file.h"
+#include "fastecho/areas.h"
+#include "fastecho/fastecho.h"
 #include "test_support.h"
 
 namespace {
@@ -80,6 +83,31 @@ TEST_F(MakeDemoTest, ExtensionBlocksChainToTheGroupNames) {
     }
     EXPECT_GT(named, 3);
     EXPECT_LT(named, 26);  // some groups are empty
+}
+
+// The demo's areas, as mendrix's area reader finds them: every record
+// whole, echo tags each once, areas only in named groups and none in Z,
+// every storage and area type, one deleted area.
+TEST_F(MakeDemoTest, AreasFillNamedGroupsWithTagsOfTheirOwn) {
+    mx::fe::AreaTable t;
+    ASSERT_TRUE(mx::fe::read_areas(root + "/a/fe/FASTECHO.CFG", t));
+    mx::fe::fe_read(root + "/a/fe/FASTECHO.CFG", mx::fe::FE_CLOSE, 0);
+    EXPECT_TRUE(t.cut.empty());
+    ASSERT_EQ(t.areas.size(), le(cfg, 8, 2));
+    const std::size_t names_at = 4644 + le(cfg, 4640, 4) - 26 * 36;  // the group block is the last one
+    std::set<std::string> tags;
+    std::set<int> storages, types;
+    for (const mx::fe::Area& a : t.areas) {
+        EXPECT_TRUE(tags.insert(a.tag).second) << a.tag;
+        EXPECT_FALSE(a.tag.empty());
+        ASSERT_LT(a.group, 25) << a.tag;  // group Z holds none
+        EXPECT_NE(text_at(cfg, names_at + a.group * 36u, 36), "") << a.tag;
+        storages.insert(a.storage());
+        types.insert(a.type());
+    }
+    EXPECT_EQ(storages, (std::set<int>{0, 1, 2, 3, 7}));
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(t.deleted(), 1u);
 }
 
 TEST_F(MakeDemoTest, MailerFileHoldsTenUsers) {

@@ -407,7 +407,9 @@ TEST_P(PbRanges, OutOfRangeKeepsTheCursor) {
     key(k::ch('n'));
     EXPECT_EQ(edit_pb_sets(), 2);
     const std::string help = help_at(typed);
-    EXPECT_EQ(help_at(after + 1) == help, c.holds);
+    // A held value: row 25 says why until the next key; else the next field.
+    if (c.holds) EXPECT_TRUE(refused_in(at_key(after + 1), c.label, "The largest number this field takes is "));
+    else EXPECT_NE(help_at(after + 1), help);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, PbRanges, ::testing::ValuesIn(kRanges));
@@ -423,9 +425,9 @@ TEST_F(PbSets, EmptyCommentHoldsAndYesNoMustNotBeEmpty) {
     const std::size_t held = key(k::Esc);
     key(k::ch('n'));
     EXPECT_EQ(edit_pb_sets(), 2);
-    EXPECT_EQ(help_at(first + 1), "Your comment for this setting");
-    EXPECT_EQ(help_at(held), help_at(yn));
-    EXPECT_EQ(help_at(held), "Shall the origin-lines defined in Fastecho's config be used ?");
+    EXPECT_TRUE(refused_in(at_key(first + 1), "Comment       :", "This field may not be left empty"));
+    EXPECT_EQ(help_at(yn), "Shall the origin-lines defined in Fastecho's config be used ?");
+    EXPECT_TRUE(refused_in(at_key(held), "Use Fe-Origin:", "This field may not be left empty"));
 }
 
 TEST_F(PbSets, FailingNumberGoesBackAfterEscAndYes) {
@@ -439,7 +441,7 @@ TEST_F(PbSets, FailingNumberGoesBackAfterEscAndYes) {
     const std::size_t back = type("30");
     key(k::F10);
     EXPECT_EQ(edit_pb_sets(), 1);
-    EXPECT_EQ(help_at(back), "Days to keep messages");
+    EXPECT_TRUE(refused_in(at_key(back), "Kill after ", "The largest number this field takes is 255"));
     EXPECT_EQ(slot1()[grp::days_old], 30);
 }
 

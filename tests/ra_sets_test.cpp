@@ -187,8 +187,10 @@ TEST_F(RaSets, AreaSetSavedWithWordWidthsAfterYesWentBackToAFailingValue) {
     ASSERT_GE(at_status, 0);
     EXPECT_EQ(text_on(read_at(static_cast<std::size_t>(at_status)), 7, 41, 9), "#7       ");
     // "300" held the cursor on "Days old :", and "y" brought it back there.
-    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 5), 21), "Days to keep messages");
-    EXPECT_EQ(help_on(read_at(h.term.snapshots.size() - 3), 21), "Days to keep messages");
+    EXPECT_TRUE(
+        refused_in(read_at(h.term.snapshots.size() - 5), "Days old :", "The largest number this field takes is"));
+    EXPECT_TRUE(
+        refused_in(read_at(h.term.snapshots.size() - 3), "Days old :", "The largest number this field takes is"));
 
     Bytes want = before;
     std::fill(want.begin(), want.begin() + 50, 0);
@@ -299,7 +301,12 @@ TEST_P(RaHold, FailingValuesKeepTheCursor) {
     EXPECT_EQ(h.term.remaining(), 0u);
     const std::string help = help_on(read_at(h.term.snapshots.size() - 2), std::strlen(c.help));
     if (c.held) {
-        EXPECT_EQ(help, c.help);
+        // F10 was refused too: row 25 says why until the next key.
+        const Key first = c.keys.front();
+        const bool number = !first.extended && first.code >= '0' && first.code <= '9';
+        EXPECT_TRUE(
+            refused_in(read_at(h.term.snapshots.size() - 2), c.label,
+                       number ? "The largest number this field takes is " : "This field may not be left empty"));
     } else {
         EXPECT_NE(help, c.help);
     }

@@ -200,8 +200,8 @@ TEST_F(SbbsSets, OnlyTheNameIsChecked) {
     const std::size_t end = key(k::Esc);
     key(k::ch('n'));
     EXPECT_EQ(edit_sbbs_sets(), 2);
-    EXPECT_EQ(help_at(empty + 1), "Your comment for this setting");
-    EXPECT_EQ(help_at(f10 + 1), "Your comment for this setting");
+    EXPECT_TRUE(refused_in(at_key(empty + 1), "Description/Tag:", "This field may not be left empty"));
+    EXPECT_TRUE(refused_in(at_key(f10 + 1), "Description/Tag:", "This field may not be left empty"));
     EXPECT_EQ(help_at(age), "Minimum age required for these areas/this area");
     EXPECT_EQ(help_at(sysop_d), kSysopDHelp);
     EXPECT_EQ(help_at(end), "Your comment for this setting");

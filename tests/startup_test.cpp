@@ -248,6 +248,9 @@ protected:
         fs::create_directory(root_ + "/prog");
         env_.set("FE", (root_ + "/fe").c_str());
         env_.set("MENDRIX", nullptr);
+        // A program directory that cannot take MENDRIX.CFG sends it to the
+        // user's configuration directory: here, never the real one.
+        env_.set("XDG_CONFIG_HOME", (root_ + "/xdg").c_str());
         screen() = CellScreen{};
         screen().set_cell(5, 5, 'M', 0x1E);  // marks an untouched screen
         term_.keep_snapshots = true;
@@ -354,6 +357,8 @@ TEST_F(StartupFlow, OverlongFeStopsWithAMessage) {
 // already or MENDRIX names another directory.
 TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileStopsBeforeTheScreen) {
     fastecho(6);
+    env_.set("XDG_CONFIG_HOME", nullptr);  // and no user configuration directory
+    env_.set("HOME", nullptr);
     UnwritableDir locked(root_ + "/prog");
     if (!locked.ok()) GTEST_SKIP() << "no way to make a directory unwritable here";
     std::string out;
@@ -380,6 +385,52 @@ TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileStopsBeforeTheScreen) {
     EXPECT_EQ(rc, 99);
     EXPECT_EQ(out.substr(0, head.size()), head) << out;
     EXPECT_EQ(opened_, 0);
+}
+
+// An installed program: its directory holds no MENDRIX.CFG and cannot take
+// one, so the file lives in the user's configuration directory, which is
+// made on the way ($XDG_CONFIG_HOME/mendrix, else ~/.config/mendrix).
+// MENDRIX still wins.
+TEST_F(StartupFlow, UnwritableDirectoryWithoutTheFileUsesTheUserConfigDirectory) {
+    fastecho(6);
+    UnwritableDir locked(root_ + "/prog");
+    if (!locked.ok()) GTEST_SKIP() << "no way to make a directory unwritable here";
+    const struct {
+        const char* xdg;  // XDG_CONFIG_HOME (nullptr: not set; relative: not used)
+        std::string home, dir;
+    } cases[] = {
+        {"xdg", "", root_ + "/xdg/mendrix/"},
+        {nullptr, root_ + "/home", root_ + "/home/.config/mendrix/"},
+        {"relative/xdg", root_ + "/home", root_ + "/home/.config/mendrix/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        env_.set("XDG_CONFIG_HOME", c.xdg && c.xdg[0] != 'r' ? (root_ + "/" + c.xdg).c_str() : c.xdg);
+        env_.set("HOME", c.home.empty() ? nullptr : c.home.c_str());
+        term_.snapshots.clear();
+        term_.push(k::Space);  // create it
+        term_.push(k::Esc);    // and leave
+        std::string out;
+        EXPECT_EQ(run(&out), 0) << out;
+        EXPECT_EQ(cfg::config_path, c.dir + "MENDRIX.CFG");
+        EXPECT_EQ(help_path, c.dir + "MENDRIX.HLP");
+        EXPECT_TRUE(fs::is_regular_file(c.dir + "MENDRIX.CFG"));
+        EXPECT_EQ(fs::status(c.dir).permissions() & fs::perms::all, fs::perms::owner_all);
+        // The create question showed the full path on row 24.
+        bool shown = false;
+        for (const CellScreen& s : term_.snapshots) shown = shown || row_of(s, 24).rfind(c.dir + "MENDRIX.CFG", 0) == 0;
+        EXPECT_TRUE(shown);
+        fs::remove_all(c.dir);
+    }
+    // MENDRIX names the directory even then.
+    fs::create_directory(root_ + "/mine");
+    env_.set("MENDRIX", (root_ + "/mine").c_str());
+    term_.snapshots.clear();
+    term_.push(k::Space);
+    term_.push(k::Esc);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(cfg::config_path, root_ + "/mine/MENDRIX.CFG");
+    EXPECT_TRUE(fs::is_regular_file(root_ + "/mine/MENDRIX.CFG"));
 }
 
 TEST_F(StartupFlow, UnwritableDirectoryWithTheFileStarts) {

@@ -66,4 +66,15 @@ inline std::string row_text(int row, int col = 1, int n = 80) {
 inline uint8_t attr_at(int row, int col) { return screen().attr(row, col); }
 inline uint8_t attr_of(uint8_t text, uint8_t back) { return static_cast<uint8_t>((back & 7) << 4 | (text & 15)); }
 
+// Row 25 of `s` starts with `why` (a refused key's reason) while the field
+// after `label` is still the one being edited: the key kept the cursor.
+inline ::testing::AssertionResult refused_in(const CellScreen& s, const std::string& label, const std::string& why) {
+    std::string row;
+    for (int c = 1; c <= CellScreen::kCols; ++c) row.push_back(static_cast<char>(s.ch(25, c)));
+    if (row.compare(0, why.size(), why) != 0) return ::testing::AssertionFailure() << "row 25: \"" << row << "\"";
+    std::string where;
+    if (!field_edited(s, label, {}, where)) return ::testing::AssertionFailure() << where << "\n" << screen_dump(s);
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace mx::test

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "config/config.h"
 #include "config/settings_text.h"
+#include "fastecho_fixture.h"
 #include "text_fixture.h"
 
 namespace mx {
@@ -28,7 +30,8 @@ void put_le(Bytes& b, std::size_t at, uint32_t v, int width) {
 }
 
 // FASTECHO.CFG, revision 6: groups A to Z named, `addresses` addresses set,
-// the mailer bits given.
+// the mailer bits given, and the areas AREA.1 to AREA.255 (in groups A to
+// Z by turns) that the area sets of test::every_record_file name.
 Bytes fastecho(int addresses, uint16_t mailer) {
     Bytes f(4644, 0);
     put_le(f, 0, 6, 2);
@@ -52,6 +55,13 @@ Bytes fastecho(int addresses, uint16_t mailer) {
     block(12, groups);
     put_le(f, 4640, static_cast<uint32_t>(ext.size()), 4);
     f.insert(f.end(), ext.begin(), ext.end());
+    put_le(f, 8, 255, 2);
+    put_le(f, 4630, 190, 2);
+    for (int n = 1; n <= 255; ++n) {
+        const Bytes r =
+            test::FastEchoFile::area_record({"AREA." + std::to_string(n), static_cast<uint8_t>(n % 26)}, 190);
+        f.insert(f.end(), r.begin(), r.end());
+    }
     return f;
 }
 
@@ -110,7 +120,10 @@ TEST_F(TextCommands, DumpOfAMissingFileFailsAndCreatesNothing) {
     const Result r = run("--dump");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_NE(
+        r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + " (MENDRIX not set): No such file or directory"),
+        std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
 }
 
@@ -303,7 +316,7 @@ TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
     EXPECT_NE(r.out.find("ra.group[7]: the list clears this record: its name starts with \"*\"\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("netmail.aka: FastEcho's address 5 is not set\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD\n"),
+    EXPECT_NE(r.out.find("SETUP.FD: Mailer file not found: " + (dir / "fd").string() + "/SETUP.FD (FD)\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(config(), f);  // the check writes nothing
@@ -313,7 +326,8 @@ TEST_F(TextCommands, CheckWithoutFastEchoSaysSo) {
     write("MENDRIX.CFG", test::every_record_file());
     const Result r = run("--check");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "FASTECHO.CFG: not found at .\\FASTECHO.CFG\n");
+    // The full host path, and that FE was not set.
+    EXPECT_EQ(r.out, "FASTECHO.CFG: not found at " + (dir / "FASTECHO.CFG").string() + " (FE not set)\n");
 }
 
 // FE goes through the start-up's expansion and limits; each failure is named.
@@ -326,7 +340,7 @@ TEST_F(TextCommands, CheckNamesWhyFeGivesNoFastEcho) {
         {"FE='$[MX_SELF]' MX_SELF='$[MX_SELF]'", "FE: its references never end (a variable refers to itself)\n"},
         {"FE='$[MX_L]$[MX_L]' MX_L=" + a100, "FE: does not expand within 121 characters\n"},
         {"FE=" + std::string(109, 'd'), "FE: names a directory longer than 108 characters\n"},
-        {"FE='$[MX_L]\\\\' MX_L=fe", "FASTECHO.CFG: not found at fe\\FASTECHO.CFG\n"},
+        {"FE='$[MX_L]\\\\' MX_L=fe", "FASTECHO.CFG: not found at " + (dir / "fe/FASTECHO.CFG").string() + " (FE)\n"},
     };
     for (const auto& c : cases) {
         const Result r = run("--check", c.env);
@@ -340,7 +354,99 @@ TEST_F(TextCommands, CheckOfAFileThatCannotBeRead) {
     fs::create_directory(dir / "MENDRIX.CFG");
     const Result r = run("--check", setup());
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("cannot read ./MENDRIX.CFG: it is a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot read " + (dir / "MENDRIX.CFG").string() + " (MENDRIX not set): it is a directory"),
+              std::string::npos)
+        << r.err;
+}
+
+// ---- FastEcho's areas ------------------------------------------------------------
+
+int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST_F(TextCommands, AreasListsEveryAreaWithTheSetsThatReachIt) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const Result r = run("--areas", setup());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(lines(r.out), 2 + 255);
+    EXPECT_EQ(r.out.rfind("# mendrix-areas 1\n# area\ttag\tgroup\tgroup_name\ttype\tstorage\tboard\tgroup_sets\t"
+                          "area_sets\n",
+                          0),
+              0u);
+    // Group B is ticked in the sets 1, 8, 15, ... (i % 7 == 1) and 27, 53, ... (i % 26 == 1).
+    const std::string first = "\n1\t\"AREA.1\"\tB\t\"Group B\"\techomail\tjam\tnone\t1 \"Set 1\", 8 \"Set 8\", ";
+    const std::size_t at = r.out.find(first);
+    ASSERT_NE(at, std::string::npos) << r.out.substr(0, 400);
+    EXPECT_EQ(r.out.substr(r.out.find('\n', at + 1) - 11, 12), "\t1 \"AREA.1\"\n");
+    EXPECT_EQ(config(), test::every_record_file());  // nothing written
+}
+
+TEST_F(TextCommands, AreasOfACutFastEchoSayWhatWasCut) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const std::string env = setup();
+    Bytes fe = fastecho(32, 1);
+    fe.resize(fe.size() - 100);
+    write("fe/FASTECHO.CFG", fe);
+    const std::string cut =
+        "FASTECHO.CFG: the header names 255 areas of 190 bytes from offset " +
+        std::to_string(fe.size() + 100 - 255 * 190) +
+        "; the file ends inside area 255 (90 of its bytes): 254 areas read whole, that one in part\n";
+    const Result r = run("--areas", env);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "mendrix: " + cut);
+    EXPECT_EQ(lines(r.out), 2 + 255);
+    EXPECT_NE(r.out.find("\n255\t\"AREA.255\"\t"), std::string::npos);
+    const Result c = run("--check", env);
+    EXPECT_EQ(c.code, 1);
+    EXPECT_EQ(c.out, cut);
+}
+
+TEST_F(TextCommands, AreasOfADamagedSetSectionSaySo) {
+    Bytes f = test::every_record_file();
+    f[test::kAreas - 6] = 7;  // section 9's header names another section
+    write("MENDRIX.CFG", f);
+    const Result r = run("--areas", setup());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "mendrix: MENDRIX.CFG: the area sets cannot be read (section 9 is not whole at its place): no area "
+              "shows them\n");
+    EXPECT_NE(r.out.find("\t1 \"Set 1\", "), std::string::npos);  // the group sets are still there
+    EXPECT_EQ(r.out.find("\"AREA.1\"\n"), std::string::npos);
+}
+
+TEST_F(TextCommands, AreasNeedBothFiles) {
+    EXPECT_EQ(run("--areas", setup()).code, 2);  // no MENDRIX.CFG
+    write("MENDRIX.CFG", test::every_record_file());
+    Result r = run("--areas");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "mendrix: FASTECHO.CFG: not found at " + (dir / "FASTECHO.CFG").string() + " (FE not set)\n");
+    const std::string env = setup();
+    Bytes fe = fastecho(32, 1);
+    fe[0] = 5;
+    write("fe/FASTECHO.CFG", fe);
+    r = run("--areas", env);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("FASTECHO.CFG is revision 5, not 6"), std::string::npos) << r.err;
+}
+
+TEST_F(TextCommands, CheckGivesSetsThatReachNoAreaAnExitCodeOfTheirOwn) {
+    Bytes f = test::every_record_file();
+    test::poke(f, test::area_set_at(9), "AREA.9X");
+    write("MENDRIX.CFG", f);
+    const std::string unreached =
+        "ra.area[9].areatag: reaches no FastEcho area: none of the 255 areas in FASTECHO.CFG is tagged \"AREA.9X\"; "
+        "the closest there: \"AREA.9\", \"AREA.90\", \"AREA.91\"\n";
+    Result r = run("--check", setup());
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out, unreached);
+    // With a finding of another kind the exit code is that one's, and the
+    // sets that reach nothing come last.
+    test::poke(f, test::group_set_at(7), "*star");
+    write("MENDRIX.CFG", f);
+    r = run("--check", setup());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "ra.group[7]: the list clears this record: its name starts with \"*\"\n" + unreached);
 }
 
 TEST_F(TextCommands, NoByteOfTheFileReachesTheTerminalAsAControlCode) {
@@ -351,8 +457,9 @@ TEST_F(TextCommands, NoByteOfTheFileReachesTheTerminalAsAControlCode) {
                            "c",
                            2));  // a set the list clears
     write("MENDRIX.CFG", f);
-    for (const char* args : {"--dump", "--check"}) {
-        const Result r = run(args, setup());
+    for (const std::string args : {"--dump", "--check", "--areas"}) {
+        Result r = run(args, setup());
+        if (args == "--areas") std::erase(r.out, '\t');  // its column separator
         EXPECT_TRUE(no_control_bytes(r.out)) << args;
         EXPECT_TRUE(no_control_bytes(r.err)) << args;
         EXPECT_EQ(r.out.find("\x1b"), std::string::npos) << args;
@@ -364,7 +471,8 @@ TEST_F(TextCommands, NoByteOfTheFileReachesTheTerminalAsAControlCode) {
 }
 
 TEST_F(TextCommands, WrongUseIsRefusedWithExitCodeTwo) {
-    for (const char* args : {"--load", "--load a b", "--set", "--set nokey", "--dump a b", "--check x"}) {
+    for (const char* args :
+         {"--load", "--load a b", "--set", "--set nokey", "--dump a b", "--check x", "--areas x", "--areas --check"}) {
         const Result r = run(args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.err.find("Usage: mendrix"), std::string::npos) << args;

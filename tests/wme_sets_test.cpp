@@ -371,7 +371,7 @@ TEST_F(WmeSets, NewGroupSetWalk) {
     const std::size_t end = key(k::Esc);
     key(k::ch('n'));
     EXPECT_EQ(edit_wme_sets(), 2);
-    EXPECT_EQ(help_at(empty + 1), help_of(1));
+    EXPECT_TRUE(refused_in(at_key(empty + 1), "Comment   :", "This field may not be left empty"));
     const int order[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
     for (std::size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(help_at(walk + i), help_of(order[i])) << "step " << i;
     EXPECT_EQ(help_at(end), help_of(1));

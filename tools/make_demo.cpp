@@ -1,11 +1,14 @@
 // make_demo <dir> [<mendrix-dir>]: writes a small made-up FastEcho set-up
 // for trying out mendrix: FASTECHO.CFG (revision 6) with named and empty
-// groups, 300 areas so that the lists scroll, the FrontDoor mailer bit, and
+// groups, 300 areas so that the lists scroll (echo tags in the named groups,
+// every storage and area type, one area deleted; group Z holds none), the
+// FrontDoor mailer bit, and
 // FrontDoor's user file SETUP.FD with ten user names.  With a second
 // directory, a small MENDRIX.HLP of its own goes there (the conversion tool
 // brings the real one).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +51,51 @@ void add_block(Bytes& ext, uint16_t type, const Bytes& data) {
     put32(head, 2, static_cast<uint32_t>(data.size()));
     ext.insert(ext.end(), head.begin(), head.end());
     ext.insert(ext.end(), data.begin(), data.end());
+}
+
+// Area record fields: tag, board, group, flags (bits 0-3 storage, 4-7
+// area type), path, description.  The records are longer than the fields,
+// as later FastEcho versions write them.
+constexpr std::size_t kTagAt = 0, kBoardAt = 52, kGroupAt = 61, kFlagsAt = 62, kPathAt = 82, kDescAt = 138;
+constexpr uint16_t kNoBoard = 0x4000, kDeletedBoard = 0x8000;
+
+// The areas: three system areas, then echo areas spread over the groups
+// that have a name, except Z.
+Bytes area_records() {
+    struct Group {
+        uint8_t index;
+        const char* prefix;
+    };
+    static const Group kEchoGroups[] = {{0, "FIDO"},    {1, "LOCAL"},  {3, "REGION"}, {5, "FORUM"}, {6, "CODE"},
+                                        {9, "NET2448"}, {12, "RETRO"}, {15, "POINT"}, {18, "SYSOP"}};
+    static const char* const kTopics[] = {"GER", "TALK", "SYSOP", "TECH", "HUMOR", "NEWS", "HELP", "TEST"};
+    Bytes r(std::size_t{kAreas} * kAreaLen);
+    auto area = [&r](std::size_t n, const std::string& tag, uint16_t board, uint8_t group, uint8_t storage,
+                     uint8_t type, const std::string& desc) {
+        const std::size_t at = n * kAreaLen;
+        put_text(r, at + kTagAt, 52, tag.c_str());
+        put16(r, at + kBoardAt, board);
+        r[at + kGroupAt] = group;
+        put16(r, at + kFlagsAt, static_cast<uint16_t>(storage | type << 4));
+        const std::string path = storage == 7 ? "" : "C:\\MSG\\" + tag.substr(0, 8);
+        put_text(r, at + kPathAt, 56, path.c_str());
+        put_text(r, at + kDescAt, 52, desc.c_str());
+    };
+    area(0, "NETMAIL", 1, 1, 0, 1, "Netmail");
+    area(1, "BADMAIL", 2, 1, 0, 3, "Bad messages");
+    area(2, "DUPES", 3, 1, 0, 4, "Duplicate messages");
+    for (std::size_t n = 3; n < kAreas; ++n) {
+        const Group& g = kEchoGroups[n % 9];
+        const std::string tag = std::string(g.prefix) + "." + kTopics[n / 9 % 8] + (n < 75 ? "" : std::to_string(n));
+        // Storage by turns: JAM, Squish, Hudson boards 4 to 40, *.MSG, passthrough.
+        static constexpr uint8_t kStorage[] = {3, 2, 0, 3, 1, 3, 7};
+        const uint8_t storage = kStorage[n % 7];
+        const uint16_t board = storage == 0 ? static_cast<uint16_t>(4 + n / 7 % 37) : kNoBoard;
+        area(n, tag, board, g.index, storage, n % 50 == 7 ? 2 : 0,
+             std::string(g.prefix) + " echo " + std::to_string(n));
+    }
+    put16(r, 297 * kAreaLen + kBoardAt, kDeletedBoard);  // one area deleted
+    return r;
 }
 
 Bytes fastecho_cfg() {
@@ -104,7 +152,9 @@ Bytes fastecho_cfg() {
     put16(f, kNodeRecLen, kNodeLen);
     put32(f, kExtLen, static_cast<uint32_t>(ext.size()));
     f.insert(f.end(), ext.begin(), ext.end());
-    f.resize(f.size() + std::size_t{kNodes} * kNodeLen + std::size_t{kAreas} * kAreaLen);
+    f.resize(f.size() + std::size_t{kNodes} * kNodeLen);
+    const Bytes areas = area_records();
+    f.insert(f.end(), areas.begin(), areas.end());
     return f;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "ui/refusal.h"
 #include "ui/state.h"
 
 namespace mx::ui {
@@ -91,6 +92,7 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
         sc.cursor_visible = true;
 
         const Key k = read_key();
+        end_refusal();
         last_key = k.code;
 
         if (k.extended) {
@@ -145,7 +147,10 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             return 27;
         }
         if (c == keys::Enter || c == keys::Tab) return finish(c);
-        if (c == keys::Space && (options & opt::NoBlanks)) continue;
+        if (c == keys::Space && (options & opt::NoBlanks)) {
+            show_refusal(refused_char_reason(c, allowed, options));
+            continue;
+        }
         if (c == keys::Backspace) {
             if (pos > 0) {
                 for (int i = pos - 1; i < width - 1; ++i) v.b[i] = v.b[i + 1] ? v.b[i + 1] : ' ';
@@ -157,7 +162,10 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             continue;
         }
         if (!(options & opt::AnyChar)) {
-            if (c == 0 || !allowed || !std::strchr(allowed, c)) continue;
+            if (c == 0 || !allowed || !std::strchr(allowed, c)) {
+                show_refusal(refused_char_reason(c, allowed, options));
+                continue;
+            }
         }
         if (fresh) {
             fresh = false;
@@ -166,7 +174,10 @@ uint8_t edit_field(int row, int col, int width, std::string& value, const char* 
             for (std::size_t i = static_cast<std::size_t>(width); i < sizeof v.b; ++i) v.b[i] = 0;
             pos = 0;
         } else {
-            if (pos > width - 1) continue;
+            if (pos > width - 1) {
+                show_refusal("The field is full");
+                continue;
+            }
             if (insert) {
                 for (int i = width - 1; i > pos; --i) v.b[i] = v.b[i - 1] ? v.b[i - 1] : ' ';
             }

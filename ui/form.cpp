@@ -7,6 +7,7 @@
 #include "ui/dialogs.h"
 #include "ui/draw.h"
 #include "ui/field.h"
+#include "ui/refusal.h"
 #include "ui/state.h"
 
 namespace mx::ui {
@@ -64,6 +65,7 @@ uint8_t run_option(Form& f, int i) {
     hide_cursor();
     f.draw_value(i, colour::Edit, colour::EditBack);
     const Key k = read_key();
+    end_refusal();
     uint8_t result = endkey::Stay;
     if (k.is(keys::Space)) {
         const int n = static_cast<int>(fd.choices.size());
@@ -157,28 +159,32 @@ void keep_stored_value(Form& f, int i, const std::string& loaded, bool typed_now
     }
 }
 
-// `saving`: the check runs because the operator answered "y" to the save
-// question; an emptied yes/no field then stores "N", a defined value.
-bool passes(const Form& f, int i, bool saving) {
+// Why field i's value may not be left ("" when it may).  `saving`: the
+// check runs because the operator answered "y" to the save question; an
+// emptied yes/no field then stores "N", a defined value.
+std::string why_refused(const Form& f, int i, bool saving) {
     const Field& fd = f.fields[static_cast<std::size_t>(i)];
     const std::string& v = f.values[static_cast<std::size_t>(i)];
-    if (fd.required && v.empty() && !(saving && fd.kind == Kind::YesNo)) return false;
+    if (fd.required && v.empty() && !(saving && fd.kind == Kind::YesNo)) return "This field may not be left empty";
     // The range holds what the operator typed; a number as it was stored
     // (another program's value, or one wider than the field) is kept as it
     // is and never traps the cursor.
     const bool typed = static_cast<std::size_t>(i) < f.typed.size() && f.typed[static_cast<std::size_t>(i)];
     if (fd.kind == Kind::Number && fd.max >= 0 && typed) {
         // Only digits can be typed; a long run of them is simply too large.
-        if (v.size() > 9 || static_cast<long>(decimal_value(v)) > fd.max) return false;
+        if (v.size() > 9 || static_cast<long>(decimal_value(v)) > fd.max)
+            return "The largest number this field takes is " + std::to_string(fd.max);
     }
-    if (f.check && !f.check(f, i)) return false;
-    return true;
+    if (f.check && !f.check(f, i)) return "This value is not taken here";
+    return {};
 }
 
 // Whether the form may be kept now, with the cursor on field i; if not,
 // the cursor is left on the field to change.
-bool may_keep(Form& f, int i, bool saving) {
-    if (!passes(f, i, saving)) return false;
+// `why` receives the reason when the current field's own value is refused.
+bool may_keep(Form& f, int i, bool saving, std::string& why) {
+    why = why_refused(f, i, saving);
+    if (!why.empty()) return false;
     if (!f.keep_check) return true;
     const int refused = f.keep_check(f);
     if (refused < 0 || refused >= static_cast<int>(f.fields.size())) return true;
@@ -202,6 +208,9 @@ uint8_t run_form(Form& f) {
     f.codes.resize(f.fields.size());
     if (f.fields.empty()) return 2;
     const std::vector<std::string> loaded = f.values;
+    // Why the last key was refused: shown over the help line until the next
+    // key (fields edited by edit_field or as an option), else as a notice.
+    std::string refused;
     f.typed.assign(f.fields.size(), false);
     uint8_t exit_code = 0;
     f.current = std::clamp(f.current, 0, static_cast<int>(f.fields.size()) - 1);
@@ -215,6 +224,12 @@ uint8_t run_form(Form& f) {
         } else if (fd.help) {
             show_help_line(padded(fd.help, static_cast<std::size_t>(f.help_width)).c_str());
         }
+        if (!refused.empty()) {
+            if (fd.kind == Kind::Groups || fd.kind == Kind::Custom)
+                show_help_line(padded(refused.c_str(), static_cast<std::size_t>(f.help_width)).c_str());
+            else show_refusal(refused, f.help_width);
+            refused.clear();
+        }
         bool typed_now = false;
         const uint8_t key = edit_one(f, i, typed_now);
         keep_stored_value(f, i, loaded[at], typed_now);
@@ -224,17 +239,18 @@ uint8_t run_form(Form& f) {
         if (key == endkey::Esc && fd.kind != Kind::Groups) {
             // "y" with a value its field refuses goes back to the field.
             const uint8_t answer = ask_save_changes();
-            if (answer == 1 && !may_keep(f, i, true)) continue;
+            if (answer == 1 && !may_keep(f, i, true, refused)) continue;
             exit_code = answer;
             break;
         }
-        if (!passes(f, i, false)) continue;
+        refused = why_refused(f, i, false);
+        if (!refused.empty()) continue;
         switch (key) {
         case endkey::Next:
         case endkey::Tab: f.current = step(f, i, true); break;
         case endkey::Prev: f.current = step(f, i, false); break;
         case endkey::Keep:
-            if (may_keep(f, i, false)) exit_code = 1;
+            if (may_keep(f, i, false, refused)) exit_code = 1;
             break;
         default: break;
         }

@@ -2,7 +2,8 @@
 //
 //   show the field's help line -> edit it by its kind -> redraw its value ->
 //   ESC asks whether to keep the changes and ends the form -> a value that
-//   fails its check keeps the cursor (move keys and F10 ignored) ->
+//   fails its check keeps the cursor (move keys and F10 refused, row 25
+//   saying why until the next key) ->
 //   Enter/Tab/Down go to the next field, Shift-Tab/Up to the previous one
 //   (wrapping), F10 keeps and leaves.
 //

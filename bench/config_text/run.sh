@@ -57,3 +57,6 @@ FE="$work/fe" FD="$work/fe/" farm-bench -n "$runs" --vs 'cmp MENDRIX.CFG MENDRIX
 echo
 echo "== mendrix --load of the whole dump (A) vs --dump (B)"
 farm-bench -n "$runs" --vs './mendrix --dump' -- ./mendrix --load dump.txt
+echo
+echo "== mendrix --areas (A) vs --dump (B)"
+FE="$work/fe" farm-bench -n "$runs" --vs './mendrix --dump' -- ./mendrix --areas

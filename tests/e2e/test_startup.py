@@ -148,6 +148,20 @@ class MendrixInTmux(DemoCase):
         self.assertEqual(wait_wrapped_exit(self.term), 99)
         self.assert_terminal_given_back()
 
+    def test_too_small_says_its_size_and_how_to_leave(self):
+        # 80 x 24, a common default: the size it has and the way out; ESC
+        # there ends mendrix (nothing created), as Ctrl-C does.
+        for how, code in (("Escape", 0), ("C-c", 128 + signal.SIGINT)):
+            with self.subTest(how=how):
+                t = self.start(80, 24)
+                rows = t.wait_for_text(ENLARGE + " (it is 80 x 24).", row=1)
+                self.assertEqual(rows[1], "ESC or Ctrl-C ends mendrix.")
+                t.keys(how)
+                self.assertEqual(wait_wrapped_exit(self.term), code)
+                self.assertFalse(os.path.exists(self.cfg))
+                self.assert_terminal_given_back()
+                t.kill()
+
     def test_eight_colour_terminal(self):
         t = self.start(term="screen")
         self.assert_start_screen()

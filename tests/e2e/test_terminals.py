@@ -6,6 +6,7 @@ are back afterwards and the exit status names the signal), Alt+letter keys
 slowly (ESCDELAY), and control bytes in FE (printed as visible escapes)."""
 import os
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -15,7 +16,7 @@ from tmuxlib import (MENU_HELP, DemoCase, KeyLog, Tmux, create_config, wait_crea
                      wait_wrapped_exit)
 
 TITLE = "Tolvar & Brisko; Setup V1.13; Software made in Germany"
-DEFAULT_ESCDELAY_MS = 150   # what mendrix waits after a lone ESC
+SPLIT_ESCDELAY_MS = 150   # what mendrix waits after a lone ESC once a key came in pieces
 
 # The shell's terminal modes before and after the program; the pid file lets
 # the test signal the program itself.  No core files from the signals that
@@ -70,6 +71,9 @@ class Terminals(DemoCase):
     def test_unknown_term_falls_back_and_says_so_once(self):
         for term, used in (("xterm-kitty", "xterm-256color"), ("alacritty", "xterm-256color"), (None, "xterm-256color")):
             with self.subTest(term=term):
+                # A machine with ncurses-term describes alacritty: no fallback there.
+                if term and subprocess.run(["infocmp", term], capture_output=True).returncode == 0:
+                    self.skipTest("this machine describes %s" % term)
                 prefix = "unset TERM; " if term is None else ""
                 t = self.start(env={"TERM": term} if term else None, prefix=prefix)
                 wait_create_prompt(t, self.cfg)
@@ -182,22 +186,32 @@ class Terminals(DemoCase):
         return longest
 
     def test_slow_arrow_key_and_escdelay(self):
-        # (ESCDELAY, pause between the bytes of ESC [ A, keys that arrive).
-        # The default takes an arrow key whose bytes come 80 ms apart; one
-        # slower than the delay becomes ESC (which ends the prompt; "[" and
-        # "A" would follow as typed letters); a longer ESCDELAY mends that.
-        for delay, pause, keys in ((None, 0.08, ["ext 72"]), (None, 0.25, ["chr 27"]),
-                                   ("20", 0.1, ["chr 27"]), ("400", 0.15, ["ext 72"])):
-            with self.subTest(escdelay=delay, pause=pause):
-                limit = int(delay or DEFAULT_ESCDELAY_MS) / 1000.0
+        # (ESCDELAY, pauses between the bytes of ESC [ A of each arrow key,
+        # keys that arrive).  Without ESCDELAY a lone ESC waits 25 ms until
+        # an arrow key is seen arriving in pieces, then 150 ms: after one
+        # whose bytes came 10 ms apart, one with 80 ms pauses comes whole.
+        # A slow key before that becomes ESC (which ends the prompt; what
+        # follows it is dropped, not typed as "[A"); an ESCDELAY longer than
+        # the pauses mends that, a shorter one does not.
+        for delay, pauses, keys in ((None, (0.01, 0.08), ["ext 72", "ext 72"]), (None, (0.08,), ["chr 27"]),
+                                    ("150", (0.08,), ["ext 72"]), ("20", (0.1,), ["chr 27"]),
+                                    ("400", (0.15,), ["ext 72"])):
+            with self.subTest(escdelay=delay, pauses=pauses):
+                # The wait in force for each key: fixed, or 25 ms before the
+                # first key seen in pieces and 150 ms after it.
+                limits = [int(delay) / 1000.0] * len(pauses) if delay else \
+                    [0.025] + [SPLIT_ESCDELAY_MS / 1000.0] * (len(pauses) - 1)
                 for attempt in range(3):
                     t = self.start(env={"ESCDELAY": delay} if delay else None)
                     wait_create_prompt(t, self.cfg)
-                    gap = self.arrow_with_pauses(t, pause)
+                    in_time = True
+                    for i, (pause, limit) in enumerate(zip(pauses, limits)):
+                        in_time = self.arrow_with_pauses(t, pause) < limit * 0.9 and in_time
+                        self.keylog.wait(i + 1)
                     # A key expected whole needs its bytes to have come within
                     # the delay; when the machine stretched a gap past it, the
                     # try says nothing and is made again.
-                    if keys[0] == "chr 27" or gap < limit * 0.9 or attempt == 2:
+                    if keys[0] == "chr 27" or in_time or attempt == 2:
                         break
                 got = self.keylog.wait(len(keys))
                 time.sleep(0.5)

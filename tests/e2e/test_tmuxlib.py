@@ -74,11 +74,14 @@ class GoToField(unittest.TestCase):
 
     def test_field_that_keeps_the_cursor(self):
         t = self.term
-        # The new file's name is empty: the name field holds the cursor.
+        # The new file's name is empty: the name field holds the cursor, and
+        # row 25 says why.
         t.wait_for(lambda rows: "Name    : \u2591\u2591\u2591" in rows[11], what="the empty name")
         with self.assertRaises(TmuxError) as e:
             t.go_to("Loglevel:")
-        self.assertIn("was never reached with Tab (1 presses", str(e.exception))
+        # The first Tab brings the reason to row 25, the second the same screen.
+        self.assertIn("was never reached with Tab (2 presses", str(e.exception))
+        self.assertIn("This field may not be left empty", str(e.exception))
 
 
 if __name__ == "__main__":

@@ -31,15 +31,17 @@ version="${built_version#mendrix }"
 
 # Files an install under `$1` (a prefix inside the scratch directory) must
 # hold, and nothing else: the sorter's manual page once it is there.  `$2`
-# ends the manual pages' names (".gz" in the package); `$3`, when given, is
-# one more file (the package's copyright file).
+# ends the manual pages' names (".gz" in the package); `$3`, when given,
+# names more files, separated by blanks (the package's copyright file and
+# changelog).
 expected_files() {
   local p="$1" man="${2:-}"
   printf '%s\n' "$p/bin/mendrix" "$p/libexec/mendrix/sort" "$p/share/man/man1/mendrix.1$man" \
     "$p/share/doc/mendrix/README.md" "$p/share/doc/mendrix/ARCHITECTURE.md" "$p/share/doc/mendrix/CHANGELOG.md" \
     "$p/share/doc/mendrix/LICENSE" "$p/share/doc/mendrix/sort/README.md"
   [ -f "$source_dir/doc/mendrix-sort.1" ] && printf '%s\n' "$p/share/man/man1/mendrix-sort.1$man"
-  [ -n "${3:-}" ] && printf '%s\n' "$p/$3"
+  local extra
+  for extra in ${3:-}; do printf '%s\n' "$p/$extra"; done
   return 0
 }
 
@@ -54,7 +56,7 @@ check_links() {
 }
 
 # Checks an installed tree under prefix `$1` (manual pages ending in `$2`,
-# one more file `$3`, as for expected_files): the layout, the installed
+# more files `$3`, as for expected_files): the layout, the installed
 # program's version, and that the sorter is not on PATH.
 check_layout() {
   local p="$1" man="${2:-}"
@@ -71,6 +73,9 @@ check_layout() {
   local page="$p/share/man/man1/mendrix.1$man"
   { if [ -n "$man" ]; then gzip -dc "$page"; else cat "$page"; fi; } 2>/dev/null |
     grep -q "^\.TH MENDRIX 1 .*\"mendrix $version\"" || fail "mendrix.1 does not carry version $version"
+  page="$p/share/man/man1/mendrix-sort.1$man"
+  { if [ -n "$man" ]; then gzip -dc "$page"; else cat "$page"; fi; } 2>/dev/null |
+    grep -q "^\.TH MENDRIX-SORT 1 .*\"mendrix $version\"" || fail "mendrix-sort.1 does not carry version $version"
   for f in README.md ARCHITECTURE.md CHANGELOG.md LICENSE; do
     cmp -s "$source_dir/$f" "$p/share/doc/mendrix/$f" || fail "share/doc/mendrix/$f differs from the source"
   done

@@ -24,13 +24,13 @@ depends="$(field Depends)"
 grep -q 'libc6' <<<"$depends" || fail "Depends lacks libc6: $depends"
 grep -q 'libstdc++6' <<<"$depends" || fail "Depends lacks libstdc++6: $depends"
 grep -qE 'libncursesw6|libtinfo6' <<<"$depends" || fail "Depends lacks ncurses: $depends"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is not 'name <address>': $(field Maintainer)"
 [ -n "$(field Description)" ] || fail "no Description"
 
 # Unpacked: the layout under /usr (manual pages gzipped, the copyright file)
 # and the installed program.
 dpkg -x "$deb" "$scratch/x"
-check_layout "$scratch/x/usr" .gz share/doc/mendrix/copyright
+check_layout "$scratch/x/usr" .gz "share/doc/mendrix/copyright share/doc/mendrix/changelog.gz"
 
 # Manual pages as Debian compresses them (gzip -9n): no name and no time in
 # the header, the page itself inside.
@@ -56,19 +56,21 @@ if [ -f "$copyright" ]; then
     cmp -s - "$source_dir/LICENSE" || fail "copyright: the License text is not LICENSE"
 fi
 
+# The Debian changelog of a native package: this version, signed by the
+# maintainer.
+changelog="$(gzip -dc "$scratch/x/usr/share/doc/mendrix/changelog.gz" 2>/dev/null || true)"
+[ "$(head -1 <<<"$changelog")" = "mendrix ($version) unstable; urgency=medium" ] ||
+  fail "changelog.gz does not start with version $version: $(head -1 <<<"$changelog")"
+grep -q "^ -- $(field Maintainer)  " <<<"$changelog" || fail "changelog.gz is not signed by the maintainer"
+
 # The programs are stripped.
 for prog in usr/bin/mendrix usr/libexec/mendrix/sort; do
   ! readelf -S "$scratch/x/$prog" | grep -q '\.symtab' || fail "$prog is not stripped"
 done
 
-# Debian's own checker finds no error or warning but the two that need a
-# real maintainer address (a Maintainer field "name <address>" and a Debian
-# changelog signed with it) and the copyright notice's missing year, which
-# LICENSE does not give.
+# Debian's own checker finds no error and no warning.
 TMPDIR="$scratch" lintian --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1 || true
-grep -E '^[EW]: ' "$scratch/lintian.log" |
-  grep -vE '^E: mendrix: (malformed-contact Maintainer|no-changelog )|^W: mendrix: copyright-without-copyright-notice$' \
-  >"$scratch/lintian.bad" || true
+grep -E '^[EW]: ' "$scratch/lintian.log" >"$scratch/lintian.bad" || true
 [ ! -s "$scratch/lintian.bad" ] || fail "lintian:"$'\n'"$(cat "$scratch/lintian.bad")"
 
 # Installed by dpkg into an empty root (its dependencies are this machine's).
@@ -81,6 +83,38 @@ dpkg --root="$root" -s mendrix 2>/dev/null | grep -qx 'Status: install ok instal
   fail "dpkg does not list mendrix as installed"
 v="$("$root/usr/bin/mendrix" --version)" || fail "mendrix --version from the installed package failed"
 [ "$v" = "$built_version" ] || fail "installed package says '$v', built '$built_version'"
+# A normal user of the installed program: /usr/bin holds no MENDRIX.CFG and
+# takes none, so the file lives in the user's configuration directory
+# (made on the way, for that user only); MENDRIX still names another one,
+# and a MENDRIX.CFG next to the program is still used.  (Only root can
+# become another user here; as a normal user the scratch root is the
+# user's own and can take the file.)
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+  home="$scratch/home"
+  mkdir -p "$home/mine" && chown -R nobody "$home"
+  as_user() { env -i PATH=/usr/bin:/bin HOME="$home" "$@" setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+                "$root/usr/bin/mendrix" "${user_args[@]}"; }
+  user_args=(--help)
+  as_user | grep -x "MENDRIX.CFG: $home/.config/mendrix/MENDRIX.CFG" >/dev/null ||
+    fail "--help as a normal user: $(as_user | tail -1)"
+  user_args=(--set 'system.name=Ann Sysop')
+  as_user 2>"$scratch/user.err" || fail "--set as a normal user: $(cat "$scratch/user.err")"
+  cfg="$home/.config/mendrix/MENDRIX.CFG"
+  [ -f "$cfg" ] && [ "$(stat -c %U "$cfg")" = nobody ] || fail "no MENDRIX.CFG of the user's own at $cfg"
+  [ "$(stat -c %a "$home/.config/mendrix")" = 700 ] || fail "$home/.config/mendrix is not the user's alone"
+  user_args=(--dump)
+  as_user | grep -x 'system.name = "Ann Sysop"' >/dev/null || fail "--dump as a normal user does not read $cfg"
+  user_args=(--help)
+  as_user XDG_CONFIG_HOME="$home/xdg" | grep -x "MENDRIX.CFG: $home/xdg/mendrix/MENDRIX.CFG" >/dev/null ||
+    fail "--help with XDG_CONFIG_HOME: $(as_user XDG_CONFIG_HOME="$home/xdg" | tail -1)"
+  as_user MENDRIX="$home/mine" | grep -x "MENDRIX.CFG: $home/mine/MENDRIX.CFG" >/dev/null ||
+    fail "--help with MENDRIX: $(as_user MENDRIX="$home/mine" | tail -1)"
+  cp "$cfg" "$root/usr/bin/MENDRIX.CFG"
+  as_user | grep -x "MENDRIX.CFG: $root/usr/bin/MENDRIX.CFG" >/dev/null ||
+    fail "--help with a MENDRIX.CFG next to the program: $(as_user | tail -1)"
+  rm "$root/usr/bin/MENDRIX.CFG"
+fi
+
 # Every library the program needs is there on this machine.
 if ldd "$root/usr/bin/mendrix" | grep -q 'not found'; then fail "missing libraries: $(ldd "$root/usr/bin/mendrix")"; fi
 
