@@ -21,7 +21,8 @@
 //   their letters and "-", groups as their letters, special-board users as
 //   ten X or - (user 1 first).
 // - Free records (no name; a special board named "Unused") are left out,
-//   and so are records the list loaders would clear.  A value its form
+//   and so are records the list loaders would clear and records their
+//   form would not keep (an area list without its path or list format).  A value its form
 //   would not take (a number out of range, an empty name, ...) is left out
 //   as well.
 // - Every byte whose value the lines above do not give back is written as

@@ -100,6 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
                           poke(f, kS1 + 0, "\x01\x15");               // odd format marker
                           return f;
                       }},
+        // What the text commands would refuse or write differently goes raw:
+        // an area list without its path, texts with blanks at their end, a
+        // lower-case area tag; a load that does what a save does (the format
+        // marker, the free boards' names) gives such a file back too, also
+        // when the marker is odd and section 6's header damaged.
+        RoundTripCase{"form_rules",
+                      [] {
+                          Bytes f = every_record_file();
+                          poke(f, list_at(3) + 60, std::string("\0", 1));  // no path
+                          poke(f, list_at(4), "List   ");                  // blanks at the end
+                          poke(f, kS1 + 81, std::string("   \0", 4));      // name of blanks only
+                          poke(f, area_set_at(5), "area.lower");
+                          return f;
+                      }},
+        RoundTripCase{"odd_marker_and_damaged_board_header",
+                      [] {
+                          Bytes f = sized(new_config_image(), 65347);
+                          poke(f, kS1 + 1, "\x14");      // marker 0, 20
+                          poke(f, 812, "\xff\xff\x04");  // section 6's next header
+                          return f;
+                      }},
         RoundTripCase{"bytes_after_terminators_and_reserved",
                       [] {
                           Bytes f = every_record_file();
