@@ -69,6 +69,36 @@ std::size_t next_difference(ConstBytes a, ConstBytes b, std::size_t i) {
     return i;
 }
 
+// Free special boards carry "Unused" once the program has saved the file,
+// zeros before: one line says which, raw lines give the others.  The line
+// stands whenever a load could name the boards (the section usable in the
+// new file it starts from), so that a load never names them on its own.
+// Whether the line was written.
+bool dump_free_board_name(Lines& out, ConstBytes f, Bytes& g) {
+    if (!section_usable(f, 6) && !section_usable(g, 6)) return false;
+    std::size_t unused = 0, zero = 0;
+    for (unsigned i = 0; i < kRecordsPerSection && section_usable(f, 6); ++i) {
+        const ConstBytes rec = record_bytes(f, kSpecialBoards, i);
+        if (record_in_use(kSpecialBoards, rec)) continue;
+        unused += board_named_unused(rec);
+        zero += board_name_zero(rec);
+    }
+    if (unused > zero) name_free_boards(g);
+    out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(unused > zero ? kUnused : ""));
+    return true;
+}
+
+// A load of lines of sections 1 to 6 sets the format marker before them;
+// where no line gives the marker, raw lines give the file's bytes back over
+// the marker the load sets.
+void model_marker(ConstBytes f, Bytes& g) {
+    const Entry& marker = entry("file.format_marker");
+    if (section_usable(f, 1) && render_value(marker, marker.place, section_data(f, 1))) return;
+    const MutBytes data = section_data(MutBytes(g), 1);
+    put_u8(data, static_cast<std::size_t>(marker.place.at), kMarker[0]);
+    put_u8(data, static_cast<std::size_t>(marker.place.at) + 1, kMarker[1]);
+}
+
 }  // namespace
 
 // ---- Dump ------------------------------------------------------------------------
@@ -105,34 +135,8 @@ std::string dump_settings(ConstBytes f) {
         }
     }
 
-    // Free special boards carry "Unused" once the program has saved the
-    // file, zeros before: one line says which, raw lines give the others.
-    // The line stands whenever a load could name the boards (the section
-    // usable in the new file it starts from), so that a load never names
-    // them on its own.
-    if (section_usable(f, 6) || section_usable(g, 6)) {
-        std::size_t unused = 0, zero = 0;
-        for (unsigned i = 0; i < kRecordsPerSection && section_usable(f, 6); ++i) {
-            const ConstBytes rec = record_bytes(f, kSpecialBoards, i);
-            if (record_in_use(kSpecialBoards, rec)) continue;
-            unused += board_named_unused(rec);
-            zero += board_name_zero(rec);
-        }
-        // Always said: a load without the line names them as a save does.
-        if (unused > zero) name_free_boards(g);
-        out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(unused > zero ? kUnused : ""));
-        saves = true;
-    }
-    // The load sets the format marker before the lines; where no line gives
-    // the marker, raw lines give the file's bytes back over it.
-    if (saves && marker_place) {
-        const Entry& marker = entry("file.format_marker");
-        if (!section_usable(f, 1) || !render_value(marker, marker.place, section_data(f, 1))) {
-            const MutBytes data = section_data(MutBytes(g), 1);
-            put_u8(data, static_cast<std::size_t>(marker.place.at), kMarker[0]);
-            put_u8(data, static_cast<std::size_t>(marker.place.at) + 1, kMarker[1]);
-        }
-    }
+    saves |= dump_free_board_name(out, f, g);
+    if (saves && marker_place) model_marker(f, g);
 
     for (std::size_t i = next_difference(f, g, 0); i < f.size(); i = next_difference(f, g, i)) {
         std::string line;
