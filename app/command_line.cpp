@@ -16,7 +16,7 @@ namespace {
 // One text command per run; --set may be repeated.
 void choose(CommandLine& cl, TextCommand c) {
     if (cl.command != TextCommand::None && cl.command != c)
-        cl.error = "use only one of --dump, --load, --set, --check and --areas";
+        cl.error = "use only one of --dump, --load, --set (with --unset), --check and --areas";
     cl.command = c;
 }
 
@@ -43,6 +43,18 @@ constexpr std::array kOptions = {
                    cl.error = "--set needs KEY=VALUE";
                cl.sets.push_back(v);
            }},
+    Option{"unset", 0, "RECORD", "free a record as Del does (ra.group[3], arealist[2])",
+           [](CommandLine& cl, const std::string& v) {
+               choose(cl, TextCommand::Set);
+               if (v.empty() || v.back() != ']' || v.find('[') == std::string::npos ||
+                   v.find_first_of("= \n") != std::string::npos)
+                   cl.error = "--unset needs a record such as ra.group[3]";
+               cl.sets.push_back(v + "=free");
+           }},
+    Option{"exact", 0, nullptr, "with --load: make the file exactly what the text says",
+           [](CommandLine& cl, const std::string&) { cl.exact = true; }},
+    Option{"file", 0, "FILE", "work on FILE, not the MENDRIX.CFG in use",
+           [](CommandLine& cl, const std::string& v) { cl.config_file = v; }},
     Option{"check", 0, nullptr, "report what is wrong with MENDRIX.CFG, change nothing",
            [](CommandLine& cl, const std::string&) { choose(cl, TextCommand::Check); }},
     Option{"areas", 0, nullptr, "list FastEcho's areas with the sets that reach each one",
@@ -67,6 +79,15 @@ std::span<const Option> mendrix_options() { return kOptions; }
 
 CommandLine parse_command_line(int argc, const char* const* argv, std::span<const Option> options) {
     CommandLine cl;
+    // Options that only qualify a command.
+    const auto qualifiers = [&cl] {
+        if (!cl.error.empty()) return;
+        if (cl.exact && cl.command != TextCommand::Load) cl.error = "--exact goes with --load";
+        else if (!cl.config_file.empty() && cl.command == TextCommand::None)
+            cl.error = "--file goes with --dump, --load, --set, --unset, --check or --areas";
+        else if (!cl.config_file.empty() && cl.command == TextCommand::Dump && !cl.file.empty())
+            cl.error = "--dump FILE and --file name two files: give one";
+    };
     for (int i = 1; i < argc && cl.error.empty(); ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
         const Option* opt = nullptr;
@@ -100,6 +121,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::span<cons
         }
         opt->apply(cl, value);
     }
+    qualifiers();
     return cl;
 }
 
@@ -148,7 +170,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::F
     if (!cl.error.empty()) {
         std::fprintf(err, "mendrix: %s\n\n%s", printable(cl.error).c_str(), usage().c_str());
         std::fflush(err);
-        return 2;
+        return exit_code::Usage;
     }
     if (!cl.help && !cl.version) {
         if (cl.command == TextCommand::None) return std::nullopt;
@@ -157,7 +179,7 @@ std::optional<int> handle_command_line(int argc, const char* const* argv, std::F
     if (cl.help) std::fputs(usage().c_str(), out);
     else if (cl.version) std::fprintf(out, "mendrix %s\n", MENDRIX_VERSION);
     std::fflush(out);
-    return 0;
+    return exit_code::Done;
 }
 
 }  // namespace mx

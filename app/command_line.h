@@ -10,7 +10,8 @@
 
 namespace mx {
 
-// The text commands, which work on MENDRIX.CFG without a terminal.
+// The text commands, which work on MENDRIX.CFG without a terminal
+// (--set and --unset are one command: their lines are applied together).
 enum class TextCommand : uint8_t { None, Dump, Load, Set, Check, Areas };
 
 // What the options ask for.
@@ -19,7 +20,9 @@ struct CommandLine {
     bool version = false;
     TextCommand command = TextCommand::None;
     std::string file;               // --dump FILE, --load FILE
-    std::vector<std::string> sets;  // --set KEY=VALUE, in order
+    std::vector<std::string> sets;  // --set KEY=VALUE and --unset RECORD (as RECORD=free), in order
+    bool exact = false;             // --exact: a load makes the file exactly what the text says
+    std::string config_file;        // --file FILE: the MENDRIX.CFG the command works on
     std::string error;              // not empty: the command line was not understood
 };
 

@@ -28,7 +28,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kUsage = 2, kRefused = 1, kCannot = 2, kOnlyUnreached = 3;
+constexpr int kUsage = exit_code::Usage, kRefused = exit_code::Refused, kCannot = exit_code::Cannot,
+              kDone = exit_code::Done, kOnlyUnreached = exit_code::OnlyUnreached;
 
 void say(const std::string& text) { std::fprintf(stderr, "mendrix: %s\n", printable(text).c_str()); }
 
@@ -94,12 +95,14 @@ int dump(const char* file) {
         else cannot_read(cfg::store().path, true);
         return kCannot;
     }
-    return write_out(cfg::dump_settings(f)) ? 0 : kCannot;
+    return write_out(cfg::dump_settings(f)) ? kDone : kCannot;
 }
 
 // Applies `text` to MENDRIX.CFG; `where(line)` names a line in messages.
+// `exact`: the text goes onto a new file, so the file afterwards holds
+// exactly what it says (and may become shorter).
 template <class Where>
-int load(const std::string& text, Where where) {
+int load(const std::string& text, Where where, bool exact = false) {
     // The user's configuration directory is made first: the lock file is
     // made in it.
     if (!hostfs::exists(cfg::store().path) && !make_config_home(config_home)) {
@@ -119,9 +122,9 @@ int load(const std::string& text, Where where) {
         }
         before = cfg::new_config_image();  // a missing file is created first
     }
-    Bytes image = before;
+    Bytes image = exact ? cfg::new_config_image() : before;
     std::vector<cfg::TextError> errors;
-    if (!cfg::load_settings(text, image, errors)) {
+    if (!cfg::load_settings(text, image, errors, cfg::LoadOptions{.may_cut = exact})) {
         for (const cfg::TextError& e : errors) say(where(e.line) + (e.key.empty() ? "" : e.key + ": ") + e.message);
         say("MENDRIX.CFG not changed");
         return kRefused;
@@ -133,7 +136,7 @@ int load(const std::string& text, Where where) {
     } else {
         written = cfg::write_config_file(image, existed ? &before : nullptr);
     }
-    return written ? 0 : kCannot;
+    return written ? kDone : kCannot;
 }
 
 // Which variable chose FASTECHO.CFG's directory, for the findings.
@@ -179,8 +182,8 @@ int check() {
             fe_findings.push_back({"FASTECHO.CFG", "is revision " + std::to_string(fe::revision()) + ", not 6"});
         } else {
             have_fe = true;
-            fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 12);
-            facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, 7) == fe::FE_OK;
+            fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, fe::kGroupType);
+            facts.address_table = fe::fe_read(fe::fastecho_path, fe::FE_READ_EXTENSION, fe::kAkaType) == fe::FE_OK;
             for (std::size_t g = 0; g < facts.group_named.size(); ++g) facts.group_named[g] = fe::group_name(g)[0] != 0;
             for (std::size_t a = 0; a < facts.address_used.size(); ++a)
                 for (std::size_t b = 0; b < 42; ++b)
@@ -200,8 +203,8 @@ int check() {
     for (const cfg::Finding& x : findings) text += printable(x.where + ": " + x.what) + "\n";
     for (const cfg::Finding& x : unreached) text += printable(x.where + ": " + x.what) + "\n";
     if (!write_out(text)) return kCannot;
-    if (!findings.empty()) return 1;
-    return unreached.empty() ? 0 : kOnlyUnreached;
+    if (!findings.empty()) return kRefused;
+    return unreached.empty() ? kDone : kOnlyUnreached;
 }
 
 // --areas: FastEcho's areas with the sets that reach each one.
@@ -226,6 +229,10 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
     cfg::Store store;
     const cfg::UseStore use(store);
     build_program_paths(argv0);
+    if (!cl.config_file.empty()) {
+        cfg::store().path = cl.config_file;
+        config_home = ConfigHome{"", "--file"};  // messages say what named the file
+    }
     // The store's messages come as lines (the first says what happened,
     // the last names the file): one line of standard error each.
     cfg::store().report_error = [](const std::string& text) {
@@ -250,7 +257,8 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
             else cannot_read(cl.file);
             return kCannot;
         }
-        return load(text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; });
+        return load(
+            text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; }, cl.exact);
     }
     case TextCommand::Set: {
         std::string text;

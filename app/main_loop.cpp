@@ -20,7 +20,7 @@ using Editor = uint8_t (*)();
 void run(Editor e) {
     cfg::refresh_image();
     ui::modified_flag = 0;
-    if (e() != 0) cfg::save_config();
+    if (e() != editor_result::Nothing) cfg::save_config();
 }
 
 // Loop a set editor: it is called again while it returns non-zero; it
@@ -36,13 +36,13 @@ void loop(Editor e) {
 void board_step(Editor set_editor) {
     ui::modified_flag = 0;
     switch (choose_set_kind()) {
-    case 0: run(edit_general_settings); break;
-    case 1:
-        set_kind = 0;
+    case set_step::General: run(edit_general_settings); break;
+    case set_step::GroupSets:
+        set_kind = kGroupSetKind;
         loop(set_editor);
         break;
-    case 2:
-        set_kind = 1;
+    case set_step::AreaSets:
+        set_kind = kAreaSetKind;
         loop(set_editor);
         break;
     default: break;

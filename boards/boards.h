@@ -8,9 +8,13 @@
 namespace mx {
 // Which sets the board set editors work on: 0 the group sets (section 8),
 // 1 the area sets (section 9); the main loop sets it from the chooser.
-extern uint8_t set_kind;
+extern uint8_t set_kind;  // kGroupSetKind or kAreaSetKind
+inline constexpr uint8_t kGroupSetKind = 0, kAreaSetKind = 1;
 
-// 0 general settings, 1 group settings, 2 area settings, 4 ESC.
+// What choose_set_kind picked.
+namespace set_step {
+inline constexpr uint8_t General = 0, GroupSets = 1, AreaSets = 2, Esc = 4;
+}  // namespace set_step
 uint8_t choose_set_kind();
 uint8_t edit_general_settings();
 // Set editors: 0 list left, 1 set saved, 2 left without saving.

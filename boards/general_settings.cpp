@@ -67,7 +67,7 @@ uint8_t edit_general_settings() {
     const uint8_t exit_code = ui::run_form(f);
     ui::restore_screen(ui::SaveArea::Form);
 
-    if (exit_code == 1) b.store_settings();
+    if (exit_code == ui::form_result::Kept) b.store_settings();
     ui::hide_cursor();
     return exit_code;
 }

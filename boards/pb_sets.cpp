@@ -8,10 +8,6 @@ namespace mx {
 
 namespace {
 
-const std::vector<const char*> kSources = {"Areacomment", "Areatag", "Areamixed"};
-const std::vector<const char*> kMessageTypes = {"Pvt/Pub", "Private", "Public", "To All"};
-const std::vector<const char*> kNameOptionTexts = {"Real names only", "Free Alias", "Fixed Alias"};
-
 constexpr sets::FlagMode kMode = sets::FlagMode::ThreeStates;
 // The common bits are written whole.
 constexpr forms::How kWhole{.whole = true};
@@ -21,17 +17,16 @@ forms::Bound pb_form(uint8_t kind) {
     using sets::option_field;
     using sets::yes_no_field;
     forms::Bound b;
+    b.board = "pb";
     const int name =
         kind == 0 ? b.add(sets::text_field("Comment       :", 4, 5, 27, "Your comment for this setting"), "ra.comment")
                   : b.add(sets::text_field("Tag:", 4, 5, 40, "Echotag of the area this setting is valid for", true),
                           "ra.areatag");
     b.form.fields[static_cast<std::size_t>(name)].required = true;
-    b.add(option_field("Description   :", 5, 5, 11, kSources,
-                       "What shall be used as description in PB ? Use SPACE to toggle"),
+    b.add(option_field("Description   :", 5, 5, 11, "What shall be used as description in PB ? Use SPACE to toggle"),
           "ra.description_to_use");
-    b.add(option_field("Message Type  :", 7, 5, 10, kMessageTypes, "Status of area, use SPACE to toggle"), "ra.status");
-    b.add(option_field("Name Options  :", 8, 5, 15, kNameOptionTexts,
-                       "Are users allowed/forced to use aliases? Use SPACE to toggle"),
+    b.add(option_field("Message Type  :", 7, 5, 10, "Status of area, use SPACE to toggle"), "ra.status");
+    b.add(option_field("Name Options  :", 8, 5, 15, "Are users allowed/forced to use aliases? Use SPACE to toggle"),
           "ra.users");
     b.add(number_field("Read Level    :", 11, 5, 5, 65535, "Security level needed to read in an area"),
           "ra.read_security");
@@ -48,11 +43,9 @@ forms::Bound pb_form(uint8_t kind) {
         "ra.sysop_flags");
     b.add(yes_no_field("Use Fe-Origin:", 16, 5, "Shall the origin-lines defined in Fastecho's config be used ?"),
           "ra.fe_origin", kWhole);
-    b.add(option_field("EchoMail Tag :", 17, 5, 11, kSources,
-                       "What shall be used as EchoMail-tag in PB ? Use SPACE to toggle"),
+    b.add(option_field("EchoMail Tag :", 17, 5, 11, "What shall be used as EchoMail-tag in PB ? Use SPACE to toggle"),
           "pb.echomail_tag");
-    b.add(option_field("QWK Area Name:", 18, 5, 11, kSources,
-                       "What shall be used as QWK Area Name in PB ? Use SPACE to toggle"),
+    b.add(option_field("QWK Area Name:", 18, 5, 11, "What shall be used as QWK Area Name in PB ? Use SPACE to toggle"),
           "pb.qwk_area_name");
     b.add(number_field("Reply Area   :", 19, 5, 5, 999, "Area number the replies will be posted into"), "ra.net_reply");
     b.add(sets::text_field("Sysop        :", 20, 5, 36, "Who is the sysop of this area ?"), "pb.sysop");

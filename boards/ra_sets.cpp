@@ -7,11 +7,6 @@ namespace mx {
 
 namespace {
 
-const std::vector<const char*> kDescriptions = {"Areacomment", "Areatag", "Areamixed"};
-const std::vector<const char*> kTypes = {"Normal", "Internet", "Newsgroup"};
-const std::vector<const char*> kStatuses = {"Pvt/Pub", "Private", "Public", "Read-Only", "No reply"};
-const std::vector<const char*> kUserNames = {"Real names only", "Aliases only", "Pick an alias"};
-
 constexpr sets::FlagSetBlock kReadBlock{7,
                                         5,
                                         {"A-Flag setting a user needs for reading, use X, O and SPACE",
@@ -40,6 +35,7 @@ forms::Bound ra_form(uint8_t kind) {
     using sets::option_field;
     using sets::yes_no_field;
     forms::Bound b;
+    b.board = "ra";
     // A code counts as a change only when it differs from the entry code.
     b.form.option_step_marks = false;
     const int name =
@@ -49,7 +45,7 @@ forms::Bound ra_form(uint8_t kind) {
                   sets::text_field("AreaTag:", 3, 5, 49, "For which area shall this setting be used ? (Areatag)", true),
                   "ra.areatag");
     b.form.fields[static_cast<std::size_t>(name)].required = true;
-    b.add(option_field("Description to use  :", 4, 5, 11, kDescriptions,
+    b.add(option_field("Description to use  :", 4, 5, 11,
                        "What shall be used as description in RA ? Use SPACE to toggle"),
           "ra.description_to_use");
     b.add(number_field("Read Security  :", 6, 5, 5, 64000, "Security level needed to read in an area"),
@@ -63,11 +59,9 @@ forms::Bound ra_form(uint8_t kind) {
     sets::add_flag_sets(b, kSysopBlock, "ra.sysop_flags");
     // "Newsgroup" and "Read-Only" are nine characters: the value areas are
     // nine wide so that a shorter text covers them completely.
-    b.add(option_field("Type     :", 6, 30, 9, kTypes, "'Normal': Let Tolvar determine if Local/Echo/Net/etc..."),
-          "ra.type");
-    b.add(option_field("Status   :", 7, 30, 9, kStatuses, "Status of area, use SPACE to toggle"), "ra.status");
-    b.add(option_field("Users    :", 8, 30, 15, kUserNames,
-                       "Are users allowed/forced to use aliases? Use SPACE to toggle"),
+    b.add(option_field("Type     :", 6, 30, 9, "'Normal': Let Tolvar determine if Local/Echo/Net/etc..."), "ra.type");
+    b.add(option_field("Status   :", 7, 30, 9, "Status of area, use SPACE to toggle"), "ra.status");
+    b.add(option_field("Users    :", 8, 30, 15, "Are users allowed/forced to use aliases? Use SPACE to toggle"),
           "ra.users");
     // Purge days: a byte in a group set, a word in an area set.  A typed
     // value is at most 255; a larger one another board stored in an area

@@ -13,12 +13,6 @@ namespace {
 constexpr int kName = 0;
 constexpr int kNameArea = 50;  // an area tag is typed 49 wide over the 50 columns
 
-const std::vector<const char*> kNameSources = {"Areacomment", "Areatag", "Areamixed"};
-const std::vector<const char*> kQwkNames = {"Areatag", "Areacomment"};
-const std::vector<const char*> kStatuses = {"Public", "ReadOnly", "Both", "Private"};
-const std::vector<const char*> kUserNameTexts = {"No alias", "Aliases only", "Ask Alias", "Alias/Name"};
-const std::vector<const char*> kReplyStatuses = {"Normal", "Net/Norm", "Net only", "No reply"};
-
 constexpr sets::FlagSetBlock kReadBlock{16,
                                         5,
                                         {"A-Flag setting a user needs for reading, use X, - and SPACE",
@@ -53,6 +47,7 @@ forms::Bound sbbs_form(uint8_t kind) {
     using sets::number_field;
     using sets::option_field;
     forms::Bound b;
+    b.board = "sbbs";
     ui::Form& f = b.form;
     f.option_step_marks = false;
     // No upper-case conversion, also for an area tag, which keeps room for
@@ -62,18 +57,13 @@ forms::Bound sbbs_form(uint8_t kind) {
               kind == 0 ? "Your comment for this setting" : "For which area shall this setting be used ? (Areatag)"),
           kind == 0 ? "ra.comment" : "ra.areatag");
     f.fields.back().required = true;
-    b.add(option_field("Name           :", 5, 5, 11, kNameSources,
-                       "What shall be used as description in SBBS? Use SPACE to toggle"),
+    b.add(option_field("Name           :", 5, 5, 11, "What shall be used as description in SBBS? Use SPACE to toggle"),
           "ra.description_to_use");
-    b.add(option_field("Short QWK name :", 6, 5, 11, kQwkNames, "Short QWK name"), "pb.qwk_area_name");
-    b.add(option_field("Status         :", 8, 5, 8, kStatuses, "Type of messages, use SPACE to toggle"), "sbbs.status");
+    b.add(option_field("Short QWK name :", 6, 5, 11, "Short QWK name"), "pb.qwk_area_name");
+    b.add(option_field("Status         :", 8, 5, 8, "Type of messages, use SPACE to toggle"), "sbbs.status");
     b.add(number_field("Minimum Age    :", 8, 44, 2, -1, "Minimum age required for these areas/this area"), "ra.age");
-    b.add(
-        option_field("User Names     :", 9, 5, 12, kUserNameTexts, "How aliases are handled in these areas/this area"),
-        "ra.users");
-    b.add(
-        option_field("Reply status   :", 9, 44, 8, kReplyStatuses, "How replies are handled in these areas/this area"),
-        "ra.status");
+    b.add(option_field("User Names     :", 9, 5, 12, "How aliases are handled in these areas/this area"), "ra.users");
+    b.add(option_field("Reply status   :", 9, 44, 8, "How replies are handled in these areas/this area"), "ra.status");
     b.add(yes_no("Combined       :", 10, 5, "Are these areas available from the combined"), "ra.echoinfo", kWhole);
     b.add(yes_no("Default comb   :", 10, 44, "Are these areas toggled ON as default in the combined"), "ra.combined",
           kWhole);

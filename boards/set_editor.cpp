@@ -28,8 +28,8 @@ constexpr const char* kNameRule = "Names start with a letter, digit, blank or \"
 
 uint8_t run_set_editor(const Board& board) {
     if (run_set_list() == 0) return 0;
-    const uint8_t kind = set_kind == 0 ? 0 : 1;
-    const bool area_set = kind == 1;
+    const uint8_t kind = set_kind == kGroupSetKind ? kGroupSetKind : kAreaSetKind;
+    const bool area_set = kind == kAreaSetKind;
     const cfg::MutBytes rec = current_set();
 
     forms::Bound b = board.build(kind);
@@ -73,7 +73,7 @@ uint8_t run_set_editor(const Board& board) {
     ui::restore_screen(ui::SaveArea::Form);
     ui::hide_cursor();
 
-    if (exit_code == 1) {
+    if (exit_code == ui::form_result::Kept) {
         b.store_record(rec, area_set);
         write_current_record();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/codec.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "ui/draw.h"
@@ -37,7 +38,7 @@ void add_flag_sets(forms::Bound& b, const FlagSetBlock& block, const char* key) 
 
 char flag_char(int k, uint8_t state) {
     if (state == 0 || k < 0 || k >= 32) return '-';
-    return k < 26 ? static_cast<char>('A' + k) : static_cast<char>('1' + (k - 26));
+    return cfg::flag_char(k);
 }
 
 ui::Field text_field(const char* label, int row, int col, int width, const char* help, bool upper) {
@@ -68,15 +69,8 @@ ui::Field yes_no_field(const char* label, int row, int col, const char* help) {
         .label = label, .row = row, .col = col, .width = 1, .kind = ui::Kind::YesNo, .help = help, .required = true};
 }
 
-ui::Field option_field(const char* label, int row, int col, int width, std::vector<const char*> choices,
-                       const char* help) {
-    return ui::Field{.label = label,
-                     .row = row,
-                     .col = col,
-                     .width = width,
-                     .kind = ui::Kind::Option,
-                     .help = help,
-                     .choices = std::move(choices)};
+ui::Field option_field(const char* label, int row, int col, int width, const char* help) {
+    return ui::Field{.label = label, .row = row, .col = col, .width = width, .kind = ui::Kind::Option, .help = help};
 }
 
 ui::Field flag_set_field(const char* label, int row, int col, const char* help) {

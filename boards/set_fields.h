@@ -41,8 +41,8 @@ char flag_char(int k, uint8_t state);
 ui::Field text_field(const char* label, int row, int col, int width, const char* help, bool upper = false);
 ui::Field number_field(const char* label, int row, int col, int width, long max, const char* help);
 ui::Field yes_no_field(const char* label, int row, int col, const char* help);
-ui::Field option_field(const char* label, int row, int col, int width, std::vector<const char*> choices,
-                       const char* help);
+// An option field shows the catalogue's texts for its board (forms::Bound::board).
+ui::Field option_field(const char* label, int row, int col, int width, const char* help);
 ui::Field flag_set_field(const char* label, int row, int col, const char* help);
 ui::Field groups_field(const char* label, int row, int col, int width, const char* help);
 

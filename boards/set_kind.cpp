@@ -8,7 +8,7 @@
 
 namespace mx {
 
-uint8_t set_kind = 0;
+uint8_t set_kind = kGroupSetKind;
 
 uint8_t choose_set_kind() {
     static const char* const kItems[3] = {"General settings", " Group settings ", " Area settings  "};
@@ -23,7 +23,7 @@ uint8_t choose_set_kind() {
                           c ? ui::colour::PickBack : ui::colour::ValueBack, kItems[i]);
         }
     };
-    uint8_t result = 4;
+    uint8_t result = set_step::Esc;
     for (;;) {
         draw();
         Key k = read_input();
@@ -43,7 +43,7 @@ uint8_t choose_set_kind() {
         } else if (k.is_ext(scan::Down)) {
             cur = (cur + 1) % 3;
         } else if (k.is(keys::Enter)) {
-            result = static_cast<uint8_t>(cur);
+            result = static_cast<uint8_t>(cur);  // General, GroupSets, AreaSets in menu order
             break;
         } else if (k.is(keys::Esc)) {
             break;

@@ -17,11 +17,6 @@ constexpr int kCommentArea = 49;  // a group comment is typed 58 wide over 49 co
 constexpr int kTagArea = 49;
 constexpr int kGroupsArea = 20;  // painted 20 wide; the picker's redraw blanks 26
 
-const std::vector<const char*> kEchoTags = {"Areacomment", "Areatag", "Areamixed"};
-const std::vector<const char*> kKindTexts = {"Both", "Private", "Public", "Read Only"};
-const std::vector<const char*> kAliasTexts = {"Real names only", "Prompt", "Use alias-file"};
-const std::vector<const char*> kScanTexts = {"Fast", "Slow"};
-
 constexpr sets::FlagMode kMode = sets::FlagMode::TwoStates;
 
 bool wme_draw(const ui::Form& f, int i, uint8_t text, uint8_t back) {
@@ -44,6 +39,7 @@ forms::Bound wme_form(uint8_t kind) {
     using sets::option_field;
     using sets::text_field;
     forms::Bound b;
+    b.board = "wme";
     ui::Form& f = b.form;
     f.option_step_marks = false;
     // A group set shows and writes only the must-have flags and keeps its
@@ -52,19 +48,16 @@ forms::Bound wme_form(uint8_t kind) {
     if (kind == 0) b.add(text_field("Comment   :", 4, 5, 58, "Your comment for this setting"), "ra.comment");
     else b.add(text_field("Tag:", 4, 5, kTagArea, "Echotag of the area this setting is valid for", true), "ra.areatag");
     f.fields.back().required = true;
-    b.add(
-        option_field("Echo Tag  :", 5, 5, 11, kEchoTags, "What shall be used as Echo Tag in WME ? Use SPACE to toggle"),
-        "ra.description_to_use");
+    b.add(option_field("Echo Tag  :", 5, 5, 11, "What shall be used as Echo Tag in WME ? Use SPACE to toggle"),
+          "ra.description_to_use");
     b.add(text_field("Moderator :", 6, 5, 35, "Who is the moderator of this area ?"), "pb.sysop");
-    b.add(option_field("Kinds     :", 7, 5, 10, kKindTexts, "Status of area, use SPACE to toggle"), "ra.status");
-    b.add(option_field("Use Alias :", 8, 5, 15, kAliasTexts,
-                       "Are users allowed/forced to use aliases? Use SPACE to toggle"),
+    b.add(option_field("Kinds     :", 7, 5, 10, "Status of area, use SPACE to toggle"), "ra.status");
+    b.add(option_field("Use Alias :", 8, 5, 15, "Are users allowed/forced to use aliases? Use SPACE to toggle"),
           "ra.users");
     // An area set has no alias file and no GOTO fields: they show empty
     // and are not stored.
     b.add(text_field("Alias File:", 9, 5, 38, "Alias-file to use"), "wme.alias_file");
-    b.add(option_field("Scan in  :", 11, 5, 4, kScanTexts, "Scan method, SLOW or FAST, use SPACE to toggle"),
-          "pb.qwk_area_name");
+    b.add(option_field("Scan in  :", 11, 5, 4, "Scan method, SLOW or FAST, use SPACE to toggle"), "pb.qwk_area_name");
     b.add(number_field("Sec Read   :", 12, 5, 4, 9999, "Security level needed to read an area"), "ra.read_security");
     b.add(sets::flags32_field("Flags Read :", 13, 5, 26, "Flag setting a user needs for reading, use A-Z and 1-6"),
           "ra.read_flags", flags);

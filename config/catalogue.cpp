@@ -4,6 +4,7 @@
 #include "config/catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,32 @@ constexpr const char* kRaTypes[] = {"Normal", "Internet", "Newsgroup"};
 constexpr const char* kRaStatus[] = {"Pvt/Pub", "Private", "Public", "Read-Only", "No reply"};
 constexpr const char* kRaUsers[] = {"Real names only", "Aliases only", "Pick an alias"};
 constexpr const char* kSbbsStatus[] = {"Public", "ReadOnly", "Both", "Private"};
+
+// Boards that name a field's codes their own way.
+constexpr const char* kPbStatus[] = {"Pvt/Pub", "Private", "Public", "To All"};
+constexpr const char* kPbUsers[] = {"Real names only", "Free Alias", "Fixed Alias"};
+constexpr const char* kSbbsQwkNames[] = {"Areatag", "Areacomment"};
+constexpr const char* kSbbsUsers[] = {"No alias", "Aliases only", "Ask Alias", "Alias/Name"};
+constexpr const char* kSbbsReply[] = {"Normal", "Net/Norm", "Net only", "No reply"};
+constexpr const char* kWmeStatus[] = {"Both", "Private", "Public", "Read Only"};
+constexpr const char* kWmeUsers[] = {"Real names only", "Prompt", "Use alias-file"};
+constexpr const char* kWmeScan[] = {"Fast", "Slow"};
+
+struct BoardTexts {
+    const char* board;
+    const char* key;
+    std::span<const char* const> texts;
+};
+const BoardTexts kBoardTexts[] = {
+    {"pb", "ra.status", kPbStatus},
+    {"pb", "ra.users", kPbUsers},
+    {"sbbs", "pb.qwk_area_name", kSbbsQwkNames},
+    {"sbbs", "ra.users", kSbbsUsers},
+    {"sbbs", "ra.status", kSbbsReply},
+    {"wme", "ra.status", kWmeStatus},
+    {"wme", "ra.users", kWmeUsers},
+    {"wme", "pb.qwk_area_name", kWmeScan},
+};
 
 // ---- Table builders --------------------------------------------------------
 
@@ -46,6 +73,15 @@ Entry with_text(Entry e, const char* allowed, uint8_t options, uint8_t typed, bo
     e.options = options;
     e.typed = typed;
     e.required = required;
+    return e;
+}
+
+// How the key's form writes a text back: a plain copy keeps the bytes
+// after the new terminator, a filled text of `bytes` the bytes after those.
+constexpr TextPut kPlain{TextStore::Plain, 0};
+constexpr TextPut kFilled31{TextStore::Filled, 31};
+Entry written(Entry e, TextPut put) {
+    e.put = put;
     return e;
 }
 
@@ -83,11 +119,14 @@ std::vector<Entry> build() {
     // ---- Section 1: the dead-area tool, the operator's name -------------
     add(single("file", "format_marker", "", 1, Kind::Marker, at(0, 2)));
     auto days = [](const char* name, const char* label, int32_t offset) {
-        return with_text(single("brisko", name, label, 1, Kind::Text, at(offset, 4)), charset::BlankDigits, 0, 2, true);
+        return written(
+            with_text(single("brisko", name, label, 1, Kind::Text, at(offset, 4)), charset::BlankDigits, 0, 2, true),
+            kPlain);
     };
     auto file_name = [](const char* name, const char* label, int32_t offset) {
-        return with_text(single("brisko", name, label, 1, Kind::Text, at(offset, 14)), charset::FileName,
-                         edit::Upper | edit::NoBlanks, 12, false);
+        return written(with_text(single("brisko", name, label, 1, Kind::Text, at(offset, 14)), charset::FileName,
+                                 edit::Upper | edit::NoBlanks, 12, false),
+                       kPlain);
     };
     add(days("days_before_notify", "Days before notify :", 2));
     add(days("days_before_areafix", "Days before AreaFix:", 6));
@@ -97,7 +136,9 @@ std::vector<Entry> build() {
     add(file_name("verbose_list", "Verbose List  :", 52));
     add(file_name("new_echo_list", "New-Echo-List :", 66));
     // Shown by the system form (24 characters) and the dead-area form (29).
-    add(with_text(single("system", "name", "Name    :", 1, Kind::Text, at(81, 35)), charset::Name, 0, 29, true));
+    // The system form writes its first 31 bytes (the dead-area form a plain copy).
+    add(written(with_text(single("system", "name", "Name    :", 1, Kind::Text, at(81, 35)), charset::Name, 0, 29, true),
+                kFilled31));
     add(single("brisko", "exclude", "Exclude:", 1, Kind::Groups, at(116, 40)));
     add(single("brisko", "write_pkt", "Write PKT     :", 1, Kind::YesNo, at(156, 1)));
     add(file_name("information_header", "Header :", 157));
@@ -114,10 +155,12 @@ std::vector<Entry> build() {
     // ---- Section 3: system settings --------------------------------------
     add(single("system", "sound", "Sound:", 3, Kind::YesNo, at(0, 1)));
     add(single("system", "loglevel", "Loglevel:", 3, Kind::Number, at(1, 1, 4)));
-    add(with_text(single("system", "logname", "Logname :", 3, Kind::Text, at(3, 31)), nullptr,
-                  edit::AnyChar | edit::NoBlanks, 24, true));
+    add(written(with_text(single("system", "logname", "Logname :", 3, Kind::Text, at(3, 31)), nullptr,
+                          edit::AnyChar | edit::NoBlanks, 24, true),
+                kFilled31));
     // A text the system form reads and writes back without showing it.
-    add(with_text(single("system", "kept_text", "", 3, Kind::Text, at(124, 31)), nullptr, kAsTyped, 30, false));
+    add(written(with_text(single("system", "kept_text", "", 3, Kind::Text, at(124, 31)), nullptr, kAsTyped, 30, false),
+                kFilled31));
 
     // ---- Section 4: general settings of the boards -----------------------
     add(single("bbs", "import_dupeboard", "Import Dupeboard:", 4, Kind::YesNo, at(1, 1)));
@@ -145,8 +188,9 @@ std::vector<Entry> build() {
     add(with_choices(single("netmail", "link_warning", "Link Warning:", 5, Kind::Option, at(5, 1)), kLinkWarning));
     // Two digits, no range check beyond them.
     add(single("netmail", "aka", "Aka to use   :", 5, Kind::Number, at(6, 1, 99)));
-    add(with_text(single("netmail", "area", "Area         :", 5, Kind::Text, at(7, 60)), nullptr, kUpperNoBlanks, 30,
-                  false));
+    add(written(with_text(single("netmail", "area", "Area         :", 5, Kind::Text, at(7, 60)), nullptr,
+                          kUpperNoBlanks, 30, false),
+                kPlain));
 
     // ---- Section 6: special boards ------------------------------------------
     add(with_mask(record("mailer.board", "users", "User-Access", Rec::SpecialBoard, Kind::Users, at(8, 4)), 0x3FF));
@@ -154,14 +198,15 @@ std::vector<Entry> build() {
         Entry name = with_text(record("mailer.board", "name", "", Rec::SpecialBoard, Kind::Text, at(12, 42)), nullptr,
                                kUpperNoBlanks, 39, false);
         name.empty_as = "Unused";  // a cleared name frees the board
-        add(name);
+        add(written(name, kPlain));
     }
 
     // ---- Section 7: area lists ----------------------------------------------
     auto list_text = [](const char* name, const char* label, int32_t offset, uint16_t size, uint8_t options,
                         uint8_t typed, bool required) {
-        return with_text(record("arealist", name, label, Rec::AreaList, Kind::Text, at(offset, size)), nullptr, options,
-                         typed, required);
+        return written(with_text(record("arealist", name, label, Rec::AreaList, Kind::Text, at(offset, size)), nullptr,
+                                 options, typed, required),
+                       kPlain);
     };
     auto list_flag = [](const char* name, const char* label, uint32_t mask) {
         return with_mask(record("arealist", name, label, Rec::AreaList, Kind::Bit, at(440, 2)), mask);
@@ -200,7 +245,14 @@ std::vector<Entry> build() {
     // purge days up to 255 in a group set and 999 in an area set (ProBoard).
     add(with_text(set_field("ra", "comment", "Comment for this set:", Kind::Text, at(0, 60), kNone), nullptr, kAsTyped,
                   58, true));
-    add(with_text(set_field("ra", "areatag", "AreaTag:", Kind::Text, kNone, at(0, 50)), nullptr, kAsTyped, 49, true));
+    {
+        // Upper-cased as the Remote Access form does; the SuperBBS form
+        // keeps a tag as typed.
+        Entry tag = with_text(set_field("ra", "areatag", "AreaTag:", Kind::Text, kNone, at(0, 50)), nullptr, kAsTyped,
+                              49, true);
+        tag.upper_when_set = true;
+        add(tag);
+    }
     add(set_field("ra", "days_rcvd", "Days rcvd:", Kind::Number, at(60, 1, 255), at(50, 2, 999)));
     add(set_field("ra", "days_old", "Days old :", Kind::Number, at(61, 1, 255), at(52, 2, 999)));
     add(set_field("ra", "max_msgs", "Max msgs :", Kind::Number, at(62, 2, 65535), at(54, 2, 65535)));
@@ -274,9 +326,24 @@ const Entry* find_entry(std::string_view key) {
     return nullptr;
 }
 
+std::span<const char* const> option_texts(std::string_view board, const Entry& e) {
+    for (const BoardTexts& t : kBoardTexts) {
+        const std::string_view key = t.key;
+        const std::size_t dot = key.find('.');
+        if (board == t.board && key.substr(0, dot) == e.prefix && key.substr(dot + 1) == e.name) return t.texts;
+    }
+    return e.choices;
+}
+
 const Entry& entry(std::string_view key) {
     const Entry* e = find_entry(key);
-    if (!e) std::abort();
+    if (!e) {
+        // A form or rule names a field the table lacks: say which, so that
+        // every test that stops here tells the row to add.
+        std::fprintf(stderr, "mendrix: the catalogue has no entry \"%.*s\" (add its row to config/catalogue.cpp)\n",
+                     static_cast<int>(key.size()), key.data());
+        std::abort();
+    }
     return *e;
 }
 

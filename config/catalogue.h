@@ -53,6 +53,9 @@ enum class Kind : uint8_t {
                // text form carries it as raw bytes (no key, no check)
 };
 
+// The format marker's two bytes once the program has saved the file.
+inline constexpr uint8_t kMarker[2] = {1, 20};
+
 // Which records hold a field.
 enum class Rec : uint8_t {
     Single,        // sections 1 to 5: the place is an offset in the section's data
@@ -74,6 +77,17 @@ inline constexpr const char* FileName = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLM
 inline constexpr const char* Name =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ -.\x84\x94\x81\x8E\x99\x9A\xE1";
 }  // namespace charset
+
+// How a text goes back into its field.
+enum class TextStore : uint8_t {
+    Padded,  // at most size - 1 bytes, then NULs to the end of the field
+    Plain,   // the text and its NUL; the bytes after the NUL keep what they held
+    Filled,  // up to size bytes, then NULs to the end (no room kept for a NUL)
+};
+struct TextPut {
+    TextStore store = TextStore::Padded;
+    uint16_t bytes = 0;  // only the first `bytes` of the field (0: all of it)
+};
 
 struct Place {
     int32_t at = -1;      // offset in the section's data or in the record; -1: not held
@@ -100,6 +114,13 @@ struct Entry {
     uint8_t typed = 0;
     bool required = false;
     const char* empty_as = nullptr;
+    // How the form the key is named after writes the text back (the text
+    // commands write it the same way).
+    TextPut put = {};
+    // The text commands upper-case the text as the key's form does, though
+    // another board's form keeps it as typed (so a stored lower-case text
+    // is still a value).
+    bool upper_when_set = false;
     // Option: the texts of the board the field is named after (code =
     // position) and how many codes the forms store (at least that many).
     std::span<const char* const> choices = {};
@@ -114,11 +135,18 @@ struct Entry {
 // Every field of sections 1 to 9, in section and offset order.
 std::span<const Entry> catalogue();
 
+// The texts the form of `board` ("ra", "pb", "sbbs", "wme"; for the other
+// forms their prefix) shows for an option field's codes: a board that
+// names the codes its own way has its list here, every other form shows
+// the entry's `choices`.
+std::span<const char* const> option_texts(std::string_view board, const Entry& e);
+
 // The entry "<prefix>.<name>" ("system.name", "mailer.board.users",
 // "ra.read_flags"), or nullptr.
 const Entry* find_entry(std::string_view prefix_and_name);
-// The same for a key the program itself names: stops the program when the
-// table has no such entry (a fault every test of the caller shows).
+// The same for a key the program itself names: stops the program, naming
+// the key on standard error, when the table has no such entry (a fault
+// every test of the caller shows).
 const Entry& entry(std::string_view prefix_and_name);
 
 // Record kinds of the text keys, with the records they live in.
@@ -191,6 +219,16 @@ inline bool set_record_damaged(ConstBytes rec, bool area_set, std::string* why =
 inline bool area_list_damaged(ConstBytes rec, std::string* why = nullptr) {
     return record_damaged(kAreaLists, rec, why);
 }
+
+// The first text its form requires that a record leaves empty (blanks
+// only count as empty): an area list's path and list format; nullptr when
+// none is missing.
+const Entry* missing_required(const RecordKind& k, ConstBytes rec);
+
+// Frees a record as Del in its list does: a set or an area list becomes
+// zeros under the name "Unused" (which its list clears when it loads), a
+// special board gets the name "Unused" (its users stay).
+void free_record(const RecordKind& k, MutBytes rec);
 
 // Whether a record is in use: its name is set (a special board named
 // "Unused" is free as well).

@@ -2,6 +2,7 @@
 // the text of a value and back, the checks of the forms, and the rules by
 // which the list loaders clear a record.
 #include "config/catalogue.h"
+#include "config/codec.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,9 +18,6 @@ bool is_ascii_letter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && 
 bool is_ascii_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_alnum(uint8_t c) { return is_ascii_letter(c) || is_ascii_digit(c); }
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
-
-// The character flag k (0 to 31) stands for: "A".."Z", "1".."6".
-char flag_char(int k) { return k < 26 ? static_cast<char>('A' + k) : static_cast<char>('1' + (k - 26)); }
 
 // Flags and users as one character per bit: `set_char(k)` where bit k is
 // set, "-" where it is not.
@@ -94,72 +92,84 @@ std::string text_problem(const Entry& e, std::string_view s, bool strict) {
     return {};
 }
 
-uint32_t field_mask(uint16_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
+bool fits(const Place& p, ConstBytes rec) { return place_fits(p, rec.size()); }
 
-bool fits(const Place& p, ConstBytes rec) {
-    return p.held() && static_cast<std::size_t>(p.at) + p.size <= rec.size() &&
-           (p.off_at < 0 || static_cast<std::size_t>(p.off_at) + p.size <= rec.size());
+// The text a text field's bytes hold as a value, or nothing when the text
+// commands would not store it back byte for byte: no terminator, blanks at
+// its end (the field editor cuts them), a text the form refuses, or lower
+// case where the text commands upper-case it.
+std::optional<std::string> text_value(const Entry& e, const Place& p, ConstBytes rec) {
+    std::string s = text_of(p, rec);
+    if (s.size() >= p.size || without_trailing_blanks(s).size() != s.size() || !text_problem(e, s, true).empty())
+        return std::nullopt;
+    if (e.upper_when_set && std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return std::nullopt;
+    return s;
+}
+
+std::string flag_sets_text(Flags f) {
+    std::string s;
+    for (std::size_t k = 0; k < 32; ++k) {
+        if (k && k % 8 == 0) s.push_back(' ');
+        s.push_back((f.on >> k) & 1 ? 'X' : (f.off >> k) & 1 ? 'O' : '-');
+    }
+    return s;
 }
 
 }  // namespace
 
 std::optional<Rendered> render_value(const Entry& e, const Place& p, ConstBytes rec) {
     if (!fits(p, rec)) return std::nullopt;
-    const std::size_t at = static_cast<std::size_t>(p.at);
     switch (e.kind) {
     case Kind::Text: {
-        const std::string s = get_text(rec, at, p.size);
-        if (s.size() >= p.size || !text_problem(e, s, true).empty()) return std::nullopt;
-        return Rendered{s, true};
+        std::optional<std::string> s = text_value(e, p, rec);
+        if (!s) return std::nullopt;
+        return Rendered{std::move(*s), true};
     }
     case Kind::Number: {
-        const uint32_t v = get_uint(rec, at, p.size);
+        const uint32_t v = number_of(p, rec);
         if (v > p.max) return std::nullopt;
         return Rendered{std::to_string(v)};
     }
     case Kind::YesNo: {
-        const uint8_t v = get_u8(rec, at);
+        const uint8_t v = code_of(p, rec);
         if (v > 1) return std::nullopt;
-        return Rendered{v ? "Y" : "N"};
+        return Rendered{yes_of(e, p, rec) ? "Y" : "N"};
     }
-    case Kind::Bit: return Rendered{(get_uint(rec, at, p.size) & e.mask) ? "Y" : "N"};
+    case Kind::Bit: return Rendered{yes_of(e, p, rec) ? "Y" : "N"};
     case Kind::Option: {
-        const uint8_t c = get_u8(rec, at);
+        const uint8_t c = code_of(p, rec);
         if (c < e.choices.size()) return Rendered{e.choices[c], true};
         if (c < e.codes) return Rendered{std::to_string(c)};
         return std::nullopt;
     }
     case Kind::FlagSets: {
-        std::string s;
-        for (std::size_t set = 0; set < 4; ++set) {
-            const uint8_t on = get_u8(rec, at + set), off = get_u8(rec, static_cast<std::size_t>(p.off_at) + set);
-            if (on & off) return std::nullopt;
-            if (set) s.push_back(' ');
-            for (int i = 0; i < 8; ++i) s.push_back((on >> i) & 1 ? 'X' : (off >> i) & 1 ? 'O' : '-');
-        }
-        return Rendered{s, true};
+        const Flags f = flags_of(e, p, rec);
+        if (f.on & f.off) return std::nullopt;
+        return Rendered{flag_sets_text(f), true};
     }
-    case Kind::Flags32: return Rendered{position_text(get_u32(rec, at), 32, flag_at), true};
+    case Kind::Flags32: return Rendered{position_text(flags_of(e, p, rec).on, 32, flag_at), true};
     case Kind::Groups: {
+        const auto g = groups_of(p, rec);
         std::string s;
         for (std::size_t i = 0; i < 26; ++i) {
-            const uint8_t v = get_u8(rec, at + i);
-            if (v > 1) return std::nullopt;
-            if (v) s.push_back(static_cast<char>('A' + i));
+            if (g[i] > 1) return std::nullopt;
+            if (g[i]) s.push_back(static_cast<char>('A' + i));
         }
         return Rendered{s, true};
     }
     case Kind::Letter: {
-        const uint8_t v = get_u8(rec, at);
+        const uint8_t v = letter_of(p, rec);
         if (v == 0) return Rendered{"", true};
         if (v < 'A' || v > 'Z') return std::nullopt;
         return Rendered{std::string(1, static_cast<char>(v)), true};
     }
-    case Kind::Users: return Rendered{position_text(get_u32(rec, at), 10, user_at), true};
+    case Kind::Users: return Rendered{position_text(get_u32(rec, static_cast<std::size_t>(p.at)), 10, user_at), true};
     case Kind::Reserved: return std::nullopt;
     case Kind::Marker: {
+        const std::size_t at = static_cast<std::size_t>(p.at);
         const uint8_t a = get_u8(rec, at), b = get_u8(rec, at + 1);
-        if (a == 1 && b == 20) return Rendered{"Y"};
+        if (a == kMarker[0] && b == kMarker[1]) return Rendered{"Y"};
         if (a == 0 && b == 0) return Rendered{"N"};
         return std::nullopt;
     }
@@ -167,168 +177,150 @@ std::optional<Rendered> render_value(const Entry& e, const Place& p, ConstBytes 
     return std::nullopt;
 }
 
+namespace {
+
+// ---- The value of a text line into a field, one kind each -------------------
+
+bool refuse(std::string& why, std::string reason) {
+    why = std::move(reason);
+    return false;
+}
+
+bool yes_no_of(std::string_view value, bool& yes, std::string& why) {
+    if (value == "Y" || value == "y") yes = true;
+    else if (value == "N" || value == "n") yes = false;
+    else return refuse(why, "must be Y or N");
+    return true;
+}
+
+bool apply_text(const Entry& e, const Place& p, std::string_view value, MutBytes rec, std::string& why) {
+    if (value.find('\0') != std::string_view::npos) return refuse(why, "a text cannot hold a NUL byte");
+    // As the field editor hands a text back: its trailing blanks cut, so a
+    // text of blanks only is empty.
+    std::string s(without_trailing_blanks(value));
+    if (s.empty() && e.empty_as) {
+        put_text(p, rec, e.empty_as, e.put);  // as the form stores a cleared text
+        return true;
+    }
+    if (e.required && s.empty())
+        return refuse(why, value.empty() ? "must not be empty" : "must not be empty (blanks only count as empty)");
+    if (std::string p_why = text_problem(e, s, false); !p_why.empty()) return refuse(why, p_why);
+    if (e.options & edit::Upper || e.upper_when_set)
+        for (char& c : s) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+    put_text(p, rec, s, e.put);
+    return true;
+}
+
+bool apply_number(const Place& p, std::string_view value, MutBytes rec, std::string& why) {
+    const std::string range = "the form takes 0 to " + std::to_string(p.max);
+    const bool negative = !value.empty() && value[0] == '-';
+    const std::string_view digits = negative ? value.substr(1) : value;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return refuse(why, "must be a number: " + range);
+    if (negative) return refuse(why, std::string(value) + " is below 0: " + range);
+    uint32_t v = 0;
+    if (!parse_decimal(digits, v) || v > p.max)
+        return refuse(why, std::string(value) + " is above " + std::to_string(p.max));
+    put_number(p, rec, v);
+    return true;
+}
+
+bool apply_option(const Entry& e, const Place& p, std::string_view value, MutBytes rec, std::string& why) {
+    uint32_t code = 0;
+    const std::string t = trimmed(value);
+    if (parse_decimal(t, code)) {
+        if (code >= e.codes)
+            return refuse(
+                why, "code " + std::to_string(code) + " is beyond the list (0 to " + std::to_string(e.codes - 1) + ")");
+    } else {
+        auto it = std::find_if(e.choices.begin(), e.choices.end(), [&t](const char* c) { return same_text(c, t); });
+        if (it == e.choices.end()) {
+            std::string list = "must be one of";
+            for (std::size_t i = 0; i < e.choices.size(); ++i)
+                list += std::string(i ? ", \"" : " \"") + e.choices[i] + "\"";
+            return refuse(why, list + " or a code from 0 to " + std::to_string(e.codes - 1));
+        }
+        code = static_cast<uint32_t>(it - e.choices.begin());
+    }
+    put_code(p, rec, static_cast<uint8_t>(code));
+    return true;
+}
+
+bool apply_flag_sets(const Entry& e, const Place& p, std::string_view value, MutBytes rec, std::string& why) {
+    std::string s;
+    for (char c : value)
+        if (c != ' ') s.push_back(c);
+    Flags f;
+    bool ok = s.size() == 32;
+    for (std::size_t k = 0; ok && k < 32; ++k) {
+        const uint8_t c = upper(static_cast<uint8_t>(s[k]));
+        if (c == 'X') f.on |= 1u << k;
+        else if (c == 'O') f.off |= 1u << k;
+        else if (c != '-') ok = false;
+    }
+    if (!ok) return refuse(why, "must be four flag sets A to D of eight X, O or - each");
+    put_flags(e, p, rec, f);
+    return true;
+}
+
+bool apply_groups(const Place& p, std::string_view value, MutBytes rec, std::string& why) {
+    uint8_t chosen[26] = {};
+    for (char ch : value) {
+        const uint8_t c = upper(static_cast<uint8_t>(ch));
+        if (c < 'A' || c > 'Z') return refuse(why, "must be group letters A to Z");
+        chosen[c - 'A'] = 1;
+    }
+    put_groups(p, rec, chosen);
+    return true;
+}
+
+}  // namespace
+
 bool apply_value(const Entry& e, const Place& p, std::string_view value, MutBytes rec, std::string& why) {
-    if (!fits(p, rec)) {
-        why = "the field lies past the end of the file";
-        return false;
-    }
-    const std::size_t at = static_cast<std::size_t>(p.at);
-    auto yes_no = [&](bool& yes) {
-        if (value == "Y" || value == "y") yes = true;
-        else if (value == "N" || value == "n") yes = false;
-        else {
-            why = "must be Y or N";
-            return false;
-        }
-        return true;
-    };
+    if (!fits(p, rec)) return refuse(why, "the field lies past the end of the file");
+    bool yes = false;
+    uint32_t bits = 0;
     switch (e.kind) {
-    case Kind::Text: {
-        std::string s(value);
-        if (s.find('\0') != std::string::npos) {
-            why = "a text cannot hold a NUL byte";
-            return false;
-        }
-        if (s.empty() && e.empty_as) {
-            put_text(rec, at, p.size, e.empty_as);  // as the form stores a cleared text
-            return true;
-        }
-        if (e.required && s.empty()) {
-            why = "must not be empty";
-            return false;
-        }
-        if (std::string p_why = text_problem(e, s, false); !p_why.empty()) {
-            why = p_why;
-            return false;
-        }
-        if (e.options & edit::Upper)
-            for (char& c : s) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
-        put_text(rec, at, p.size, s);
+    case Kind::Text: return apply_text(e, p, value, rec, why);
+    case Kind::Number: return apply_number(p, value, rec, why);
+    case Kind::YesNo:
+    case Kind::Bit:
+        if (!yes_no_of(value, yes, why)) return false;
+        put_yes(e, p, rec, yes);
         return true;
-    }
-    case Kind::Number: {
-        uint32_t v = 0;
-        if (!parse_decimal(value, v)) {
-            why = "must be a number";
-            return false;
-        }
-        if (v > p.max) {
-            why = std::to_string(v) + " is above " + std::to_string(p.max);
-            return false;
-        }
-        put_uint(rec, at, p.size, v);
+    case Kind::Option: return apply_option(e, p, value, rec, why);
+    case Kind::FlagSets: return apply_flag_sets(e, p, value, rec, why);
+    case Kind::Flags32:
+        if (!position_bits(value, 32, flag_at, bits))
+            return refuse(why, "must be 32 flags: A to Z and 1 to 6 in their places, - where not set");
+        put_flags(e, p, rec, Flags{bits, 0});
         return true;
-    }
-    case Kind::YesNo: {
-        bool yes = false;
-        if (!yes_no(yes)) return false;
-        put_u8(rec, at, yes ? 1 : 0);
-        return true;
-    }
-    case Kind::Bit: {
-        bool yes = false;
-        if (!yes_no(yes)) return false;
-        uint32_t v = get_uint(rec, at, p.size) & ~e.mask;
-        if (yes) v |= e.mask;
-        put_uint(rec, at, p.size, v & field_mask(p.size));
-        return true;
-    }
-    case Kind::Option: {
-        uint32_t code = 0;
-        const std::string t = trimmed(value);
-        if (parse_decimal(t, code)) {
-            if (code >= e.codes) {
-                why = "code " + std::to_string(code) + " is beyond the list (0 to " + std::to_string(e.codes - 1) + ")";
-                return false;
-            }
-        } else {
-            auto it = std::find_if(e.choices.begin(), e.choices.end(), [&t](const char* c) { return same_text(c, t); });
-            if (it == e.choices.end()) {
-                why = "must be one of";
-                for (std::size_t i = 0; i < e.choices.size(); ++i)
-                    why += std::string(i ? ", \"" : " \"") + e.choices[i] + "\"";
-                why += " or a code from 0 to " + std::to_string(e.codes - 1);
-                return false;
-            }
-            code = static_cast<uint32_t>(it - e.choices.begin());
-        }
-        put_u8(rec, at, static_cast<uint8_t>(code));
-        return true;
-    }
-    case Kind::FlagSets: {
-        std::string s;
-        for (char c : value)
-            if (c != ' ') s.push_back(c);
-        uint32_t on = 0, off = 0;
-        bool ok = s.size() == 32;
-        for (std::size_t k = 0; ok && k < 32; ++k) {
-            const uint8_t c = upper(static_cast<uint8_t>(s[k]));
-            if (c == 'X') on |= 1u << k;
-            else if (c == 'O') off |= 1u << k;
-            else if (c != '-') ok = false;
-        }
-        if (!ok) {
-            why = "must be four flag sets A to D of eight X, O or - each";
-            return false;
-        }
-        put_u32(rec, at, on);
-        put_u32(rec, static_cast<std::size_t>(p.off_at), off);
-        return true;
-    }
-    case Kind::Flags32: {
-        uint32_t bits = 0;
-        if (!position_bits(value, 32, flag_at, bits)) {
-            why = "must be 32 flags: A to Z and 1 to 6 in their places, - where not set";
-            return false;
-        }
-        put_u32(rec, at, bits);
-        return true;
-    }
-    case Kind::Groups: {
-        uint8_t chosen[26] = {};
-        for (char ch : value) {
-            const uint8_t c = upper(static_cast<uint8_t>(ch));
-            if (c < 'A' || c > 'Z') {
-                why = "must be group letters A to Z";
-                return false;
-            }
-            chosen[c - 'A'] = 1;
-        }
-        for (std::size_t i = 0; i < 26; ++i) put_u8(rec, at + i, chosen[i]);
-        return true;
-    }
-    case Kind::Letter: {
+    case Kind::Groups: return apply_groups(p, value, rec, why);
+    case Kind::Letter:
         if (value.empty()) {
-            put_u8(rec, at, 0);
+            put_letter(p, rec, 0);
             return true;
         }
-        if (value.size() != 1 || !is_ascii_letter(static_cast<uint8_t>(value[0]))) {
-            why = "must be one letter A to Z, or empty";
-            return false;
-        }
-        put_u8(rec, at, upper(static_cast<uint8_t>(value[0])));
+        if (value.size() != 1 || !is_ascii_letter(static_cast<uint8_t>(value[0])))
+            return refuse(why, "must be one letter A to Z, or empty");
+        put_letter(p, rec, upper(static_cast<uint8_t>(value[0])));
         return true;
-    }
     case Kind::Users: {
-        uint32_t bits = 0;
-        if (!position_bits(value, 10, user_at, bits)) {
-            why = "must be ten X or - (users 1 to 10)";
-            return false;
-        }
+        if (!position_bits(value, 10, user_at, bits)) return refuse(why, "must be ten X or - (users 1 to 10)");
+        const std::size_t at = static_cast<std::size_t>(p.at);
         put_u32(rec, at, (get_u32(rec, at) & ~e.mask) | bits);
         return true;
     }
-    case Kind::Reserved: why = "no setting is stored there"; return false;
+    case Kind::Reserved: return refuse(why, "no setting is stored there");
     case Kind::Marker: {
-        bool yes = false;
-        if (!yes_no(yes)) return false;
-        put_u8(rec, at, yes ? 1 : 0);
-        put_u8(rec, at + 1, yes ? 20 : 0);
+        if (!yes_no_of(value, yes, why)) return false;
+        const std::size_t at = static_cast<std::size_t>(p.at);
+        put_u8(rec, at, yes ? kMarker[0] : 0);
+        put_u8(rec, at + 1, yes ? kMarker[1] : 0);
         return true;
     }
     }
-    why = "unknown field";
-    return false;
+    return refuse(why, "unknown field");
 }
 
 std::string value_problem(const Entry& e, const Place& p, ConstBytes rec) {
@@ -338,6 +330,8 @@ std::string value_problem(const Entry& e, const Place& p, ConstBytes rec) {
     case Kind::Text: {
         const std::string s = get_text(rec, at, p.size);
         if (s.size() >= p.size) return "has no terminator within its " + std::to_string(p.size) + " bytes";
+        if (e.required && !s.empty() && without_trailing_blanks(s).empty())
+            return "holds only blanks, which the form takes as empty";
         return text_problem(e, s, false);
     }
     case Kind::Number: {
@@ -447,6 +441,23 @@ bool record_damaged(const RecordKind& k, ConstBytes rec, std::string* why) {
     case Rec::Single: return false;
     }
     return false;
+}
+
+void free_record(const RecordKind& k, MutBytes rec) {
+    const Entry& name = name_entry(k);
+    const Place& p = name.place_in(k.area_set);
+    if (k.rec != Rec::SpecialBoard) std::fill(rec.begin(), rec.end(), uint8_t{0});
+    if (fits(p, rec)) put_text(p, rec, "Unused", k.rec == Rec::SpecialBoard ? name.put : TextPut{});
+}
+
+const Entry* missing_required(const RecordKind& k, ConstBytes rec) {
+    for (const Entry& e : catalogue()) {
+        if (e.rec != k.rec || e.kind != Kind::Text || !e.required || e.empty_as) continue;
+        const Place& p = e.place_in(k.area_set);
+        if (!fits(p, rec)) continue;
+        if (without_trailing_blanks(text_of(p, rec)).empty()) return &e;
+    }
+    return nullptr;
 }
 
 bool record_in_use(const RecordKind& k, ConstBytes rec) {

@@ -38,10 +38,12 @@ struct Lines {
     }
 };
 
-// The fields of one record (or section) into lines, and the values into `g`.
-void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstBytes from, MutBytes into,
+// The fields of one record (or section) into lines, and the values into
+// `g`; whether any line was added.
+bool dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstBytes from, MutBytes into,
                  const RecordKind* k, unsigned record) {
     const bool area_set = k && k->area_set;
+    bool added = false;
     for (const Entry* e : entries) {
         const Place& p = e->place_in(area_set);
         const std::optional<Rendered> r = render_value(*e, p, from);
@@ -52,7 +54,9 @@ void dump_fields(Lines& out, const std::vector<const Entry*>& entries, ConstByte
         const std::size_t bracket = key.find('[');
         out.add(bracket == std::string::npos ? std::string_view(key) : std::string_view(key).substr(0, bracket + 1),
                 render_line(key, *r));
+        added = true;
     }
+    return added;
 }
 
 // The first offset from `i` on where `a` and `b` (of one length) differ,
@@ -63,6 +67,36 @@ std::size_t next_difference(ConstBytes a, ConstBytes b, std::size_t i) {
         while (i + block <= a.size() && std::memcmp(a.data() + i, b.data() + i, block) == 0) i += block;
     while (i < a.size() && a[i] == b[i]) ++i;
     return i;
+}
+
+// Free special boards carry "Unused" once the program has saved the file,
+// zeros before: one line says which, raw lines give the others.  The line
+// stands whenever a load could name the boards (the section usable in the
+// new file it starts from), so that a load never names them on its own.
+// Whether the line was written.
+bool dump_free_board_name(Lines& out, ConstBytes f, Bytes& g) {
+    if (!section_usable(f, 6) && !section_usable(g, 6)) return false;
+    std::size_t unused = 0, zero = 0;
+    for (unsigned i = 0; i < kRecordsPerSection && section_usable(f, 6); ++i) {
+        const ConstBytes rec = record_bytes(f, kSpecialBoards, i);
+        if (record_in_use(kSpecialBoards, rec)) continue;
+        unused += board_named_unused(rec);
+        zero += board_name_zero(rec);
+    }
+    if (unused > zero) name_free_boards(g);
+    out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(unused > zero ? kUnused : ""));
+    return true;
+}
+
+// A load of lines of sections 1 to 6 sets the format marker before them;
+// where no line gives the marker, raw lines give the file's bytes back over
+// the marker the load sets.
+void model_marker(ConstBytes f, Bytes& g) {
+    const Entry& marker = entry("file.format_marker");
+    if (section_usable(f, 1) && render_value(marker, marker.place, section_data(f, 1))) return;
+    const MutBytes data = section_data(MutBytes(g), 1);
+    put_u8(data, static_cast<std::size_t>(marker.place.at), kMarker[0]);
+    put_u8(data, static_cast<std::size_t>(marker.place.at) + 1, kMarker[1]);
 }
 
 }  // namespace
@@ -80,35 +114,29 @@ std::string dump_settings(ConstBytes f) {
     g.resize(f.size(), 0);
     if (f.size() != kFileSize) out.add(kSizeKey, std::string(kSizeKey) + " = " + std::to_string(f.size()));
 
+    // Whether the lines set anything of sections 1 to 6: a load of them then
+    // does what a form's save does first (config/settings_load.cpp).
+    bool saves = false;
+    const bool marker_place = section_usable(g, 1);
     for (uint8_t s = 1; s <= 5; ++s)
         if (section_usable(f, s))
-            dump_fields(out, single_entries(s), section_data(f, s), section_data(MutBytes(g), s), nullptr, 0);
+            saves |= dump_fields(out, single_entries(s), section_data(f, s), section_data(MutBytes(g), s), nullptr, 0);
 
     for (const RecordKind* k : kRecordKinds) {
         if (!section_usable(f, k->section)) continue;
         const std::vector<const Entry*> entries = record_entries(*k);
         for (unsigned i = 0; i < kRecordsPerSection; ++i) {
             const ConstBytes rec = record_bytes(f, *k, i);
-            if (!record_in_use(*k, rec) || !record_sound(*k, rec)) continue;
-            dump_fields(out, entries, rec, record_bytes(MutBytes(g), *k, i), k, i);
+            // A record the lists would clear, or one its form would not
+            // keep (an area list without its path), goes raw: a load of
+            // its lines would refuse it.
+            if (!record_in_use(*k, rec) || !record_sound(*k, rec) || missing_required(*k, rec)) continue;
+            saves |= dump_fields(out, entries, rec, record_bytes(MutBytes(g), *k, i), k, i) && k->section <= 6;
         }
     }
 
-    // Free special boards carry "Unused" once the program has saved the
-    // file, zeros before: one line says which, raw lines give the others.
-    if (section_usable(f, 6)) {
-        std::size_t unused = 0, zero = 0;
-        for (unsigned i = 0; i < kRecordsPerSection; ++i) {
-            const ConstBytes rec = record_bytes(f, kSpecialBoards, i);
-            if (record_in_use(kSpecialBoards, rec)) continue;
-            unused += board_named_unused(rec);
-            zero += board_name_zero(rec);
-        }
-        if (unused > zero) {
-            name_free_boards(g);
-            out.add(kFreeNameKey, std::string(kFreeNameKey) + " = " + quoted(kUnused));
-        }
-    }
+    saves |= dump_free_board_name(out, f, g);
+    if (saves && marker_place) model_marker(f, g);
 
     for (std::size_t i = next_difference(f, g, 0); i < f.size(); i = next_difference(f, g, i)) {
         std::string line;

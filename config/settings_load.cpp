@@ -45,6 +45,26 @@ const std::unordered_map<std::string, Target>& key_patterns() {
     return m;
 }
 
+// "ra.group[]" -> the record kind of a "<record> = free" line.
+const std::unordered_map<std::string, const RecordKind*>& record_patterns() {
+    static const std::unordered_map<std::string, const RecordKind*> m = [] {
+        std::unordered_map<std::string, const RecordKind*> t;
+        for (const RecordKind* k : kRecordKinds) {
+            std::string key = entry_key(name_entry(*k), 0, k->area_set);
+            key.resize(key.find("[0]") + 1);
+            t.emplace(key + "]", k);
+        }
+        return t;
+    }();
+    return m;
+}
+
+// The key of a record: "ra.group[3]".
+std::string record_key(const RecordKind& k, uint32_t record) {
+    std::string key = entry_key(name_entry(k), record, k.area_set);
+    return key.substr(0, key.rfind('.'));
+}
+
 bool plain_key(std::string_view key) {
     return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '[' || c == ']';
@@ -100,14 +120,56 @@ bool extend_to(Bytes& t, uint8_t number) {
 
 // ---- Load ------------------------------------------------------------------------
 
-bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors) {
-    errors.clear();
-    auto fail = [&errors](int line, std::string_view key, std::string message) {
-        errors.push_back(TextError{line, printable(key), std::move(message)});
+namespace {
+
+// One load: the lines of a text, sorted by what they set, applied in turn
+// onto `t`, every refusal into `errors`.
+struct TextLoad {
+    struct FieldLine {
+        const Line* line;
+        Target target;
+        uint32_t record;  // from 1; 0 for sections 1 to 5
+    };
+    struct RecordLine {
+        const Line* line;
+        const RecordKind* kind;
+        uint32_t record;  // from 1
+    };
+    // A record a field line set, for the record rules.
+    struct Touched {
+        int line;  // the first line that set a field of the record
+        std::string key;
+        bool beyond_name;  // a line set more than the name
     };
 
-    // Lines into keys and values.
+    std::vector<TextError>& errors;
+    Bytes& t;
     std::vector<Line> lines;
+    std::vector<FieldLine> fields;
+    std::vector<RecordLine> frees;
+    std::vector<std::pair<const Line*, uint32_t>> raws;
+    const Line* size_line = nullptr;
+    const Line* free_name_line = nullptr;
+    std::map<std::pair<const RecordKind*, uint32_t>, Touched> touched;
+
+    void fail(int line, std::string_view key, std::string message) {
+        errors.push_back(TextError{line, printable(key), std::move(message)});
+    }
+
+    void read_lines(std::string_view text);
+    void sort_keys();
+    void take_size(bool may_cut);
+    bool need_section(uint8_t number, const Line& l);
+    void do_what_a_save_does();
+    void free_records();
+    void apply_fields();
+    void apply_free_name();
+    void apply_raws();
+    void check_records();
+};
+
+// Lines into keys and values.
+void TextLoad::read_lines(std::string_view text) {
     int number = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
@@ -143,29 +205,24 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         }
         lines.push_back(std::move(parsed));
     }
+}
 
-    // Keys into their places; each key at most once.
-    struct FieldLine {
-        const Line* line;
-        Target target;
-        uint32_t record;  // from 1; 0 for sections 1 to 5
-    };
-    std::vector<FieldLine> fields;
-    std::vector<std::pair<const Line*, uint32_t>> raws;
-    const Line* size_line = nullptr;
-    const Line* free_name_line = nullptr;
+// Keys into their places; each key at most once.
+void TextLoad::sort_keys() {
     std::unordered_map<std::string, int> seen;
     for (const Line& l : lines) {
-        if (!plain_key(l.key)) {
-            fail(l.number, l.key, "unknown key");
-            continue;
-        }
         std::string pattern;
         uint32_t index = 0;
-        if (!split_index(l.key, pattern, index)) {
+        if (!plain_key(l.key) || !split_index(l.key, pattern, index)) {
             fail(l.number, l.key, "unknown key");
             continue;
         }
+        const bool numbered = l.key.find('[') != std::string::npos;
+        const auto record_number_ok = [&] {
+            if (index >= 1 && index <= kRecordsPerSection) return true;
+            fail(l.number, l.key, "record numbers run from 1 to 255");
+            return false;
+        };
         std::string canonical;
         if (pattern == "raw[]") {
             canonical = "raw[" + std::to_string(index) + "]";
@@ -176,65 +233,90 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         } else if (pattern == kFreeNameKey) {
             canonical = pattern;
             free_name_line = &l;
+        } else if (const auto rk = record_patterns().find(pattern); rk != record_patterns().end()) {
+            if (!record_number_ok()) continue;
+            if (l.value != kFreeValue) {
+                fail(l.number, l.key, "a record line takes only \"free\"");
+                continue;
+            }
+            canonical = record_key(*rk->second, index);
+            frees.push_back(RecordLine{&l, rk->second, index});
         } else {
             const auto it = key_patterns().find(pattern);
-            if (it == key_patterns().end() || (it->second.kind == nullptr) != (l.key.find('[') == std::string::npos)) {
+            if (it == key_patterns().end() || (it->second.kind == nullptr) == numbered) {
                 fail(l.number, l.key, "unknown key");
                 continue;
             }
-            if (it->second.kind && (index < 1 || index > kRecordsPerSection)) {
-                fail(l.number, l.key, "record numbers run from 1 to 255");
-                continue;
-            }
+            if (it->second.kind && !record_number_ok()) continue;
             canonical = entry_key(*it->second.entry, index, it->second.kind && it->second.kind->area_set);
             fields.push_back(FieldLine{&l, it->second, index});
         }
-        if (const auto [it, fresh] = seen.emplace(canonical, l.number); !fresh) {
+        if (const auto [it, fresh] = seen.emplace(canonical, l.number); !fresh)
             fail(l.number, l.key, "given twice (also on line " + std::to_string(it->second) + ")");
-            continue;
-        }
     }
-    if (!errors.empty()) return false;
+}
 
-    // The lines go onto a copy, so that a refused load leaves `image` as it
-    // was; the copy's storage is kept for the next load.
-    static thread_local Bytes t;
-    copy_into(t, image);
-    if (size_line) {
-        uint32_t size = 0;
-        bool ok =
-            !size_line->value.empty() && size_line->value.size() <= 9 &&
-            std::all_of(size_line->value.begin(), size_line->value.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (ok) size = static_cast<uint32_t>(std::stoul(size_line->value));
-        if (!ok || size > kLargestFile)
-            fail(size_line->number, size_line->key, "must be a file length of at most " + std::to_string(kLargestFile));
-        else t.resize(size, 0);
+void TextLoad::take_size(bool may_cut) {
+    if (!size_line) return;
+    const std::string& v = size_line->value;
+    const bool ok =
+        !v.empty() && v.size() <= 9 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const uint32_t size = ok ? static_cast<uint32_t>(std::stoul(v)) : 0;
+    if (!ok || size > kLargestFile)
+        fail(size_line->number, size_line->key, "must be a file length of at most " + std::to_string(kLargestFile));
+    else if (size < t.size() && !may_cut)
+        fail(size_line->number, size_line->key,
+             std::to_string(size) + " would cut the last " + std::to_string(t.size() - size) +
+                 " bytes of the file (from offset " + std::to_string(size) +
+                 "); load it with --exact to make the file exactly what the text says");
+    else t.resize(size, 0);
+}
+
+// The section a line needs: there, or added when the file ends where it
+// belongs.
+bool TextLoad::need_section(uint8_t number, const Line& l) {
+    if (section_usable(t, number)) return true;
+    if (!size_line && extend_to(t, number)) return true;
+    fail(l.number, l.key,
+         "section " + std::to_string(number) +
+             (t.size() < section_info(number).next_header
+                  ? " lies past the end of the file"
+                  : " does not have the header a complete file has there (--check tells more)"));
+    return false;
+}
+
+// A write of sections 1 to 6 does to the file what a form's save does (the
+// format marker, the free special boards' names), before the lines that
+// may say otherwise.
+void TextLoad::do_what_a_save_does() {
+    bool saves = free_name_line != nullptr;
+    for (const RecordLine& r : frees)
+        if (need_section(r.kind->section, *r.line)) saves = saves || r.kind->section <= 6;
+    for (const FieldLine& fl : fields) {
+        const uint8_t sec = fl.target.kind ? fl.target.kind->section : fl.target.entry->section;
+        if (need_section(sec, *fl.line)) saves = saves || sec <= 6;
     }
+    if (!saves) return;
+    if (section_usable(t, 1)) {
+        const Entry& marker = entry("file.format_marker");
+        std::string why;
+        apply_value(marker, marker.place, "Y", section_data(MutBytes(t), 1), why);
+    }
+    if (!free_name_line && section_usable(t, 6)) name_free_boards(t);
+}
 
-    // The sections the lines need.
-    auto need_section = [&](uint8_t number_of_section, const Line& l) {
-        if (section_usable(t, number_of_section)) return true;
-        if (!size_line && extend_to(t, number_of_section)) return true;
-        fail(l.number, l.key,
-             "section " + std::to_string(number_of_section) +
-                 (t.size() < section_info(number_of_section).next_header
-                      ? " lies past the end of the file"
-                      : " does not have the header a complete file has there (--check tells more)"));
-        return false;
-    };
+void TextLoad::free_records() {
+    for (const RecordLine& r : frees)
+        if (section_usable(t, r.kind->section)) free_record(*r.kind, record_bytes(MutBytes(t), *r.kind, r.record - 1));
+}
 
-    // Field lines; the records they set are checked afterwards.
-    struct Touched {
-        int line;  // the first line that set a field of the record
-        std::string key;
-        bool beyond_name;  // a line set more than the name
-    };
-    std::map<std::pair<const RecordKind*, uint32_t>, Touched> touched;
+// Field lines; the records they set are checked afterwards.
+void TextLoad::apply_fields() {
     for (const FieldLine& fl : fields) {
         const Entry& e = *fl.target.entry;
         const RecordKind* k = fl.target.kind;
         const uint8_t sec = k ? k->section : e.section;
-        if (!need_section(sec, *fl.line)) continue;
+        if (!section_usable(t, sec)) continue;
         const Place& p = e.place_in(k && k->area_set);
         const MutBytes where = k ? record_bytes(MutBytes(t), *k, fl.record - 1) : section_data(MutBytes(t), sec);
         std::string why;
@@ -247,31 +329,40 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
         auto [it, fresh] = touched.emplace(std::pair{k, fl.record}, Touched{fl.line->number, fl.line->key, !name});
         if (!fresh) it->second.beyond_name = it->second.beyond_name || !name;
     }
+}
 
-    if (free_name_line) {
-        if (free_name_line->value == kUnused) {
-            if (need_section(6, *free_name_line)) name_free_boards(t);
-        } else if (!free_name_line->value.empty()) {
-            fail(free_name_line->number, free_name_line->key, "must be \"Unused\" or empty");
-        }
+void TextLoad::apply_free_name() {
+    if (!free_name_line) return;
+    if (free_name_line->value == kUnused) {
+        if (need_section(6, *free_name_line)) name_free_boards(t);
+    } else if (!free_name_line->value.empty()) {
+        fail(free_name_line->number, free_name_line->key, "must be \"Unused\" or empty");
     }
+}
 
-    for (const auto& [l, offset] : raws) {
-        const std::string& v = l->value;
-        Bytes bytes;
-        bytes.reserve(v.size() / 3 + 1);
-        bool ok = true;
-        for (std::size_t i = 0; i < v.size() && ok;) {
-            if (v[i] == ' ' || v[i] == '\t') {
-                ++i;
-                continue;
-            }
-            const int high = hex_digit(v[i]), low = i + 1 < v.size() ? hex_digit(v[i + 1]) : -1;
-            ok = high >= 0 && low >= 0 && (i + 2 == v.size() || v[i + 2] == ' ' || v[i + 2] == '\t');
-            if (ok) bytes.push_back(static_cast<uint8_t>(high * 16 + low));
-            i += 2;
+// Hex bytes of a raw line; false when they are not.
+bool raw_bytes(std::string_view v, Bytes& bytes) {
+    bytes.reserve(v.size() / 3 + 1);
+    for (std::size_t i = 0; i < v.size();) {
+        if (v[i] == ' ' || v[i] == '\t') {
+            ++i;
+            continue;
         }
-        if (!ok || bytes.empty()) {
+        const int high = hex_digit(v[i]), low = i + 1 < v.size() ? hex_digit(v[i + 1]) : -1;
+        if (high < 0 || low < 0 || !(i + 2 == v.size() || v[i + 2] == ' ' || v[i + 2] == '\t')) return false;
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+        i += 2;
+    }
+    return !bytes.empty();
+}
+
+// Raw lines as they stand; they may not overlap, as the later one would win
+// unseen.
+void TextLoad::apply_raws() {
+    std::map<uint32_t, std::pair<uint32_t, const Line*>> spans;  // offset -> end, line
+    for (const auto& [l, offset] : raws) {
+        Bytes bytes;
+        if (!raw_bytes(l->value, bytes)) {
             fail(l->number, l->key, "must be bytes in hex, two digits each, separated by blanks");
             continue;
         }
@@ -279,16 +370,32 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
             fail(l->number, l->key, "lies past the end of the file (" + std::to_string(t.size()) + " bytes)");
             continue;
         }
+        const auto end = static_cast<uint32_t>(offset + bytes.size());
+        auto next = spans.lower_bound(offset);
+        const Line* other = next != spans.end() && next->first < end ? next->second.second : nullptr;
+        if (!other && next != spans.begin() && std::prev(next)->second.first > offset)
+            other = std::prev(next)->second.second;
+        if (other) {
+            fail(l->number, l->key, "overlaps the bytes of line " + std::to_string(other->number));
+            continue;
+        }
+        spans.emplace(offset, std::pair{end, l});
         std::copy(bytes.begin(), bytes.end(), t.begin() + offset);
     }
+}
 
-    // Every record a line set must be one the lists keep.
+// Every record a line set must be one the lists keep, in use with what its
+// form requires.
+void TextLoad::check_records() {
     for (const auto& [where, tl] : touched) {
         const RecordKind& k = *where.first;
         const ConstBytes rec = record_bytes(ConstBytes(t), k, where.second - 1);
         std::string why;
         if (!record_sound(k, rec, &why)) {
             fail(tl.line, tl.key, "the list would clear this record: " + why);
+        } else if (const Entry* missing = record_in_use(k, rec) ? missing_required(k, rec) : nullptr) {
+            fail(tl.line, entry_key(*missing, where.second, k.area_set),
+                 "must be given as well: the form keeps no record without it");
         } else if (!record_in_use(k, rec) && (k.rec != Rec::SpecialBoard || tl.beyond_name)) {
             const char* what = k.rec == Rec::SpecialBoard ? "special board"
                                : k.rec == Rec::AreaList   ? "area list"
@@ -297,7 +404,28 @@ bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vect
             fail(tl.line, tl.key, std::string("the ") + what + " is free: give it a name as well");
         }
     }
+}
 
+}  // namespace
+
+bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors,
+                   const LoadOptions& options) {
+    errors.clear();
+    // The lines go onto a copy, so that a refused load leaves `image` as it
+    // was; the copy's storage is kept for the next load.
+    static thread_local Bytes t;
+    TextLoad load{errors, t, {}, {}, {}, {}, nullptr, nullptr, {}};
+    load.read_lines(text);
+    load.sort_keys();
+    if (!errors.empty()) return false;
+    copy_into(t, image);
+    load.take_size(options.may_cut);
+    load.do_what_a_save_does();
+    load.free_records();
+    load.apply_fields();
+    load.apply_free_name();
+    load.apply_raws();
+    load.check_records();
     if (!errors.empty()) return false;
     image.swap(t);
     return true;

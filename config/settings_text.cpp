@@ -158,13 +158,15 @@ bool board_name_zero(ConstBytes rec) {
     return n.size() == p.size && std::all_of(n.begin(), n.end(), [](uint8_t b) { return b == 0; });
 }
 
-// Gives every special board without a name the name "Unused".
+// Gives every special board without a name the name "Unused", as the
+// program's load of the list does before a save writes it: the name and
+// its NUL over the first bytes, the rest of the field as it was.
 void name_free_boards(Bytes& g) {
+    const Place& p = name_entry(kSpecialBoards).place;
     for (unsigned i = 0; i < kRecordsPerSection; ++i) {
         MutBytes rec = record_bytes(MutBytes(g), kSpecialBoards, i);
-        const Place& p = name_entry(kSpecialBoards).place;
         if (get_u8(rec, static_cast<std::size_t>(p.at)) == 0)
-            put_text(rec, static_cast<std::size_t>(p.at), p.size, kUnused);
+            put_plain_text(rec, static_cast<std::size_t>(p.at), p.size, kUnused);
     }
 }
 

@@ -21,7 +21,8 @@
 //   their letters and "-", groups as their letters, special-board users as
 //   ten X or - (user 1 first).
 // - Free records (no name; a special board named "Unused") are left out,
-//   and so are records the list loaders would clear.  A value its form
+//   and so are records the list loaders would clear and records their
+//   form would not keep (an area list without its path or list format).  A value its form
 //   would not take (a number out of range, an empty name, ...) is left out
 //   as well.
 // - Every byte whose value the lines above do not give back is written as
@@ -59,7 +60,21 @@ struct TextError {
 // they stand.  A section the file lacks is added first (empty, at its
 // fixed place) when a line needs it.  All or nothing: false with the
 // errors, and `image` unchanged, when any line is refused.
-bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors);
+//
+// A line "<record> = free" ("ra.group[3] = free", "arealist[2] = free",
+// "mailer.board[7] = free") frees the record as Del in its list does,
+// before the field lines are applied.
+//
+// A "file.size" shorter than `image` would cut the file: refused (saying
+// what would be cut) unless `may_cut`.
+struct LoadOptions {
+    bool may_cut = false;
+};
+bool load_settings(std::string_view text, std::vector<uint8_t>& image, std::vector<TextError>& errors,
+                   const LoadOptions& options = {});
+
+// The value of a "<record> = free" line.
+inline constexpr std::string_view kFreeValue = "free";
 
 // What the checks need to know of FASTECHO.CFG.
 struct FastEchoFacts {

@@ -174,8 +174,7 @@ forms::Bound area_list_form() {
                 .col = at_col(3),
                 .width = 11,
                 .kind = Kind::Option,
-                .help = "Use space to toggle. Sort by group is mandatory using group-file",
-                .choices = {"Don't sort", "Description", "Areatag", "Boardnumber", "Group", "Conference"}},
+                .help = "Use space to toggle. Sort by group is mandatory using group-file"},
           "arealist.sort_by");
     f.option_step_marks = true;
     f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
@@ -322,7 +321,7 @@ uint8_t edit_area_lists() {
     ui::draw_form(f);
     ui::show_cursor();
     const uint8_t done = ui::run_form(f);
-    if (done == 1) {
+    if (done == ui::form_result::Kept) {
         b.store_record(area_list_record.bytes);
         cfg::write_bytes(area_list_position, area_list_record.bytes.data(), kRecordSize);
     }

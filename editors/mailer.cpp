@@ -143,11 +143,6 @@ void edit_board(cfg::MutBytes rec, int row) {
     ui::restore_screen(ui::SaveArea::SubList);
 }
 
-const char* const kDescriptionChoices[] = {"Areacomment", "Areatag    ", "Areamixed  "};
-const char* const kMsgChoices[] = {"First ", "Last  ", "Keep  ", "Delete"};
-const char* const kSortChoices[] = {"Group            ", "AreaTag          ", "Description      ", "Conference-number",
-                                    "Boardnumber      "};
-
 forms::Bound mailer_form() {
     using ui::Field;
     using ui::Kind;
@@ -163,24 +158,21 @@ forms::Bound mailer_form() {
                 .col = left + 3,
                 .width = 17,
                 .kind = Kind::Option,
-                .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  ",
-                .choices = {std::begin(kDescriptionChoices), std::end(kDescriptionChoices)}},
+                .help = "What to use as Area-Name in the Folder-File, use SPACE to toggle  "},
           "mailer.description");
     b.add(Field{.label = "*.MSG-Handling :",
                 .row = top + 3,
                 .col = left + 3,
                 .width = 7,
                 .kind = Kind::Option,
-                .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     ",
-                .choices = {std::begin(kMsgChoices), std::end(kMsgChoices)}},
+                .help = "How shall *.MSG-Areas defined in the Folder-File be handled ?     "},
           "mailer.msg_handling");
     b.add(Field{.label = "Sort by        :",
                 .row = top + 4,
                 .col = left + 3,
                 .width = 17,
                 .kind = Kind::Option,
-                .help = "In which order shall the Areas be sorted ?                        ",
-                .choices = {std::begin(kSortChoices), std::end(kSortChoices)}},
+                .help = "In which order shall the Areas be sorted ?                        "},
           "mailer.sort_by");
     b.add(Field{.label = "Aka-Matching   :",
                 .row = top + 5,
@@ -264,7 +256,7 @@ uint8_t edit_mailer_settings() {
 
     ui::restore_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    if (done == 1) b.store_settings();
+    if (done == ui::form_result::Kept) b.store_settings();
     return done;
 }
 

@@ -12,9 +12,6 @@ namespace mx {
 
 namespace {
 
-const char* const kPassiveChoices[] = {"None  ", "Areas ", "Nodes ", "Both  "};
-const char* const kLinkChoices[] = {"None ", "One  ", "Two  ", "Both "};
-
 // The two bytes of report switches are written whole.
 constexpr forms::How kWhole{.whole = true};
 
@@ -65,8 +62,7 @@ forms::Bound netmail_form() {
                 .col = 15,
                 .width = 6,
                 .kind = Kind::Option,
-                .help = "Which passive lists shall be written ? Use SPACE to toggle",
-                .choices = {std::begin(kPassiveChoices), std::end(kPassiveChoices)}},
+                .help = "Which passive lists shall be written ? Use SPACE to toggle"},
           "netmail.create_lists_of_passive");
     b.add(yes_no_field("Areas w/o description   :", 6, 3, "Create a list of areas without description ?"),
           "netmail.areas_without_description");
@@ -83,8 +79,7 @@ forms::Bound netmail_form() {
                 .col = 15,
                 .width = 6,
                 .kind = Kind::Option,
-                .help = "Create a report about areas with only ONE/TWO links ?",
-                .choices = {std::begin(kLinkChoices), std::end(kLinkChoices)}},
+                .help = "Create a report about areas with only ONE/TWO links ?"},
           "netmail.link_warning");
     b.add(yes_no_field("      Local:", 10, 23, "Include LOCAL-Areas in the Link-Reports ?"), "netmail.local");
     return b;
@@ -105,7 +100,7 @@ uint8_t edit_netmail_reports() {
     const uint8_t done = ui::run_form(f);
     ui::restore_screen(ui::SaveArea::Form);
 
-    if (done == 1) b.store_settings();
+    if (done == ui::form_result::Kept) b.store_settings();
     ui::hide_cursor();
     return done;
 }

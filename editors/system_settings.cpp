@@ -82,10 +82,10 @@ uint8_t edit_system_settings() {
     ui::show_cursor();
     const uint8_t done = ui::run_form(f);
 
-    if (done == 1) b.store_settings();
+    if (done == ui::form_result::Kept) b.store_settings();
     ui::restore_screen(ui::SaveArea::Form);
     ui::hide_cursor();
-    return 1;
+    return editor_result::Kept;
 }
 
 }  // namespace mx

@@ -34,7 +34,6 @@ constexpr std::size_t kNodeLengthAt = 4638;
 constexpr std::size_t kExtensionLengthAt = 4640;
 
 constexpr std::size_t kBlockHeaderSize = 6;
-constexpr uint16_t kAkaType = 7, kOriginType = 8, kGroupType = 12;
 
 uint16_t header_u16(std::size_t at) {
     static_assert(kExtensionLengthAt + 4 <= kHeaderSize);

@@ -20,6 +20,9 @@ enum Result : uint8_t { FE_OK = 0, FE_FAILED = 1, FE_BAD_COMMAND = 2, FE_NOT_FOU
 inline constexpr std::size_t kHeaderSize = 4644;
 inline constexpr std::size_t kGroupNameSize = 36;
 inline constexpr std::size_t kGroupCount = 26;
+// Extension block types (the index of FE_READ_EXTENSION): the address
+// table, the origin lines, the group names.
+inline constexpr uint16_t kAkaType = 7, kOriginType = 8, kGroupType = 12;
 
 // Where FASTECHO.CFG is (DOS style; opened through the host-path mapping),
 // set at start-up before the revision check.

@@ -23,23 +23,22 @@
 // A field the record kind does not hold (an area set has no alias file)
 // shows its empty value and is not stored.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/bytes.h"
 #include "config/catalogue.h"
+#include "config/codec.h"
 #include "ui/form.h"
 
 namespace mx::forms {
 
-// How a text goes back into its field.
-enum class TextStore : uint8_t {
-    Padded,  // at most size - 1 bytes, then NULs to the end of the field
-    Plain,   // the text and its NUL; the bytes after the NUL keep what they held
-    Filled,  // up to size bytes, then NULs to the end (no room kept for a NUL)
-};
+// How a text goes back into its field (the codec's, config/codec.h).
+using TextStore = cfg::TextStore;
 
 struct How {
     TextStore text = TextStore::Padded;
@@ -62,6 +61,10 @@ struct Binding {
 struct Bound {
     ui::Form form;
     std::vector<Binding> bindings;
+    // The board whose form this is ("ra", "pb", "sbbs", "wme"; nullptr for
+    // the other forms): an option field added without choices shows the
+    // catalogue's texts for that board (cfg::option_texts).
+    const char* board = nullptr;
     // Buffers of the bindings without a field, in binding order.
     std::vector<std::string> carried;
 
@@ -78,14 +81,20 @@ struct Bound {
     // Sections 1 to 5 (cfg::store().section1..5) <-> edit buffers.
     void load_settings();
     void store_settings();
+    // The same on the data of sections 1 to 5 of any image (index 0:
+    // section 1); a section not given reads as zero and is not written.
+    using Sections = std::array<cfg::MutBytes, 5>;
+    void load_sections(const Sections& s);
+    void store_sections(const Sections& s);
     // One record of sections 6 to 9 <-> edit buffers; `area_set` picks an
     // area set's places for set fields.
     void load_record(cfg::ConstBytes rec, bool area_set = false);
     void store_record(cfg::MutBytes rec, bool area_set = false);
 
 private:
-    void load(cfg::ConstBytes (*bytes)(const cfg::Entry&, cfg::ConstBytes), cfg::ConstBytes rec, bool area_set);
-    void store(cfg::MutBytes (*bytes)(const cfg::Entry&, cfg::MutBytes), cfg::MutBytes rec, bool area_set);
+    // `bytes(e)`: the section data or record that holds entry e.
+    void load(const std::function<cfg::ConstBytes(const cfg::Entry&)>& bytes, bool area_set);
+    void store(const std::function<cfg::MutBytes(const cfg::Entry&)>& bytes, bool area_set);
 };
 
 // A text field's buffer from its bytes, and back (for the special-board

@@ -29,7 +29,8 @@ void round_trip(const fuzz::Bytes& file) {
     static fuzz::Bytes image;
     cfg::copy_into(image, fresh());
     std::vector<cfg::TextError> errors;
-    FUZZ_CHECK(cfg::load_settings(text, image, errors));
+    // Onto a new file, as --load --exact does: a shorter file.size is taken.
+    FUZZ_CHECK(cfg::load_settings(text, image, errors, {.may_cut = true}));
     FUZZ_CHECK(image == file);
 
     cfg::FastEchoFacts fe;

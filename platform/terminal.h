@@ -88,6 +88,7 @@ Key read_input();
 // fails with a clear message instead of waiting forever.
 struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("key script ran out of keys") {}
+    explicit ScriptExhausted(const std::string& what) : std::runtime_error(what) {}
 };
 
 class ScriptTerminal : public Terminal {

@@ -41,16 +41,21 @@ constexpr char kUsage[] =
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n";
 
-// SORT_LOCK_WAIT: whole seconds, 0 to 86400; anything else keeps the default.
+// SORT_LOCK_WAIT: whole seconds, 0 to 86400.  Anything else keeps the
+// default, and the run says so on standard error.
 unsigned lock_wait_seconds(unsigned fallback) {
     const char* text = std::getenv("SORT_LOCK_WAIT");
-    if (text == nullptr || *text == '\0' || std::strlen(text) > 5) return fallback;
+    if (text == nullptr) return fallback;
     unsigned value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return fallback;
+    bool ok = *text != '\0' && std::strlen(text) <= 5;
+    for (const char* p = text; ok && *p != '\0'; ++p) {
+        ok = *p >= '0' && *p <= '9';
         value = value * 10 + static_cast<unsigned>(*p - '0');
     }
-    return value <= 86400 ? value : fallback;
+    if (ok && value <= 86400) return value;
+    std::fprintf(stderr, "sort: SORT_LOCK_WAIT=%s is not a number of seconds from 0 to 86400; using %u\n",
+                 mx::sort::visible(text).c_str(), fallback);
+    return fallback;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ LockResult lock_directory(int& fd, int& error, unsigned wait_seconds) {
             error = errno;
             return LockResult::NoLocks;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return LockResult::TimedOut;
+        // Told before the deadline is looked at, so a wait of 0 says it too.
         if (!told) {
             std::fprintf(stderr,
                          "sort: another sort is working in this directory; waiting for it to "
@@ -160,6 +160,7 @@ LockResult lock_directory(int& fd, int& error, unsigned wait_seconds) {
                          wait_seconds);
             told = true;
         }
+        if (std::chrono::steady_clock::now() >= deadline) return LockResult::TimedOut;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(200));
     }

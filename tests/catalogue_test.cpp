@@ -292,7 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"mailer.board", "name", false, text_bytes("LOCAL.SYSOP"), "LOCAL.SYSOP"},
         RenderCase{"file", "format_marker", false, {1, 20}, "Y"},
         RenderCase{"file", "format_marker", false, {1, 0}, std::nullopt},
-        RenderCase{"ra", "areatag", true, text_bytes("fido.sysop"), "fido.sysop"}));  // as SuperBBS types it
+        // As SuperBBS keeps a tag: the text commands upper-case it, so its bytes go raw.
+        RenderCase{"ra", "areatag", true, text_bytes("fido.sysop"), std::nullopt},
+        RenderCase{"ra", "areatag", true, text_bytes("FIDO.SYSOP"), "FIDO.SYSOP"},
+        // Blanks at the end are cut when the field is left; blanks only are empty.
+        RenderCase{"arealist", "comment", false, text_bytes("All "), std::nullopt},
+        RenderCase{"arealist", "comment", false, text_bytes("  "), std::nullopt}));
 
 struct ApplyCase {
     const char* prefix;
@@ -337,19 +342,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ApplyCase{"system", "loglevel", false, {0}, "4", Bytes{4}},
         ApplyCase{"system", "loglevel", false, {0}, "5", std::nullopt, "above 4"},
-        ApplyCase{"system", "loglevel", false, {0}, "-1", std::nullopt, "number"},
+        ApplyCase{"system", "loglevel", false, {0}, "-1", std::nullopt, "-1 is below 0: the form takes 0 to 4"},
+        ApplyCase{"system", "loglevel", false, {0}, "4294967297", std::nullopt, "4294967297 is above 4"},
+        ApplyCase{"system", "loglevel", false, {0}, "four", std::nullopt, "must be a number: the form takes 0 to 4"},
         ApplyCase{"system", "sound", false, {7}, "n", Bytes{0}},
         ApplyCase{"system", "sound", false, {0}, "yes", std::nullopt, "Y or N"},
-        // A text goes in with zeros to the end of its field.
-        ApplyCase{"system", "name", false, Bytes(35, 'x'), "Ann \x84", padded("Ann \x84", 35)},
+        // A text goes in as the key's form writes it: the system form's
+        // name as 31 bytes (the last 4 of its field stay), a set's comment
+        // with zeros to the end of its field, plain copies with their NUL.
+        ApplyCase{"system", "name", false, Bytes(35, 'x'), "Ann \x84",
+                  [] {
+                      Bytes b = padded("Ann \x84", 35);
+                      std::fill(b.begin() + 31, b.end(), 'x');
+                      return b;
+                  }()},
+        ApplyCase{"ra", "comment", false, Bytes(60, 'x'), "Echo", padded("Echo", 60)},
+        ApplyCase{"system", "name", false, {}, "Ann Sysop  ", text_bytes(std::string("Ann Sysop") + std::string(22, '\0'))},
+        ApplyCase{"brisko", "days_before_notify", false, {}, " ", std::nullopt, "blanks only count as empty"},
+        ApplyCase{"arealist", "comment", false, {}, "   ", std::nullopt, "blanks only count as empty"},
+        ApplyCase{"ra", "areatag", true, {}, "fido.ger", padded("FIDO.GER", 50)},
         ApplyCase{"system", "name", false, {}, "Ann 2", std::nullopt, "\"2\""},
         ApplyCase{"system", "name", false, {}, "", std::nullopt, "empty"},
         ApplyCase{"system", "name", false, {}, std::string(30, 'a'), std::nullopt, "at most 29"},
         ApplyCase{"system", "logname", false, {}, "C:\\LOG 1", std::nullopt, "blank"},
-        ApplyCase{"netmail", "area", false, {}, "fido.local", padded("FIDO.LOCAL", 60)},
-        ApplyCase{"brisko", "exclude_file", false, {}, "ex.lst", padded("EX.LST", 14)},
+        ApplyCase{"netmail", "area", false, {}, "fido.local", padded("FIDO.LOCAL", 11)},
+        ApplyCase{"brisko", "exclude_file", false, {}, "ex.lst", padded("EX.LST", 7)},
         ApplyCase{"brisko", "exclude_file", false, {}, "ex1.lst", std::nullopt, "\"1\""},
-        ApplyCase{"mailer.board", "name", false, {}, "", padded("Unused", 42)},  // a cleared name frees it
+        ApplyCase{"mailer.board", "name", false, {}, "", padded("Unused", 7)},  // a cleared name frees it
         ApplyCase{"mailer", "sort_by", false, {0}, "boardnumber", Bytes{4}},
         ApplyCase{"mailer", "sort_by", false, {0}, "3", Bytes{3}},
         ApplyCase{"mailer", "sort_by", false, {0}, "5", std::nullopt, "beyond the list"},

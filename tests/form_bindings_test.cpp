@@ -4,6 +4,7 @@
 // option codes).  A form or an entry changed on one side only fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -151,6 +152,37 @@ TEST(FormBindings, EveryBoundFieldCanHoldItsEntry) {
 
 // The set frame refuses to keep a set under a name its list would clear and
 // sends the cursor to field 1: every board shows the kind's name there.
+// What a form shows for each code of an option field is the catalogue's
+// text for that form's board, whole within the field; the form a key is
+// named after shows the texts the text commands read and write.
+TEST(FormBindings, OptionFieldsShowTheCatalogueTexts) {
+    for (Table& t : all_tables()) {
+        ui::Form& f = t.bound.form;
+        f.values.resize(f.fields.size());
+        f.codes.resize(f.fields.size());
+        for (const forms::Binding& b : t.bound.bindings) {
+            const Entry& e = *b.entry;
+            if (e.kind != Kind::Option || b.field < 0) continue;
+            const std::string where = t.name + ": " + key_of(e);
+            const char* board = t.bound.board ? t.bound.board : e.prefix;
+            const auto texts = cfg::option_texts(board, e);
+            const auto i = static_cast<std::size_t>(b.field);
+            ASSERT_EQ(f.fields[i].choices.size(), texts.size()) << where;
+            EXPECT_LE(texts.size(), std::max<std::size_t>(e.codes, e.choices.size())) << where;
+            for (std::size_t c = 0; c < texts.size(); ++c) {
+                f.codes[i] = static_cast<int>(c);
+                std::string shown = f.shown(b.field);
+                EXPECT_EQ(shown.size(), static_cast<std::size_t>(f.fields[i].width)) << where << ": code " << c;
+                while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+                EXPECT_EQ(shown, texts[c]) << where << ": code " << c;
+            }
+            if (std::string_view(board) == e.prefix) {
+                EXPECT_TRUE(std::equal(texts.begin(), texts.end(), e.choices.begin(), e.choices.end())) << where;
+            }
+        }
+    }
+}
+
 TEST(FormBindings, SetFormsShowTheNameFirst) {
     for (const Table& t : all_tables()) {
         if (!t.set_form) continue;

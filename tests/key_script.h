@@ -153,6 +153,12 @@ inline bool picker_open(const CellScreen& s) {
     return s.ch(6, 1) == 0xDA && s.ch(6, 80) == 0xBF && s.ch(22, 1) == 0xC0 && s.ch(22, 80) == 0xD9;
 }
 
+// Thrown when a script has no key left (tests/key_script.cpp): most often
+// a form with a field the script does not know of (one added to the form
+// but not to the test's list of its fields).  The message names the field
+// being edited and shows the screen.
+[[noreturn]] void out_of_keys(const CellScreen& s, int reads);
+
 // ---- The script ----------------------------------------------------------
 
 // A step that presses `move` until `reached` holds.  It fails when the
@@ -213,7 +219,7 @@ public:
             seen_.clear();
             presses_ = 0;
         }
-        throw ScriptExhausted();
+        out_of_keys(s, reads_);
     }
     void present(const CellScreen&) override {}
 

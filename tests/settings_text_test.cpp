@@ -52,7 +52,7 @@ TEST_P(RoundTrip, DumpLoadedOntoANewFileGivesTheSameBytes) {
     ASSERT_EQ(text.substr(0, kTextFormatLine.size() + 1), std::string(kTextFormatLine) + "\n");
     Bytes image = new_config_image();
     std::vector<TextError> errors;
-    ASSERT_TRUE(load_settings(text, image, errors))
+    ASSERT_TRUE(load_settings(text, image, errors, {.may_cut = true}))
         << errors.at(0).line << " " << errors.at(0).key << ": " << errors.at(0).message;
     ASSERT_EQ(image.size(), f.size());
     for (std::size_t i = 0; i < f.size(); ++i) ASSERT_EQ(image[i], f[i]) << "byte " << i;
@@ -98,6 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
                           poke(f, kS5 + 7, "lower");                  // netmail area in lower case
                           poke(f, kS1 + 81, std::string(34, 'a'));    // name longer than the forms take
                           poke(f, kS1 + 0, "\x01\x15");               // odd format marker
+                          return f;
+                      }},
+        // What the text commands would refuse or write differently goes raw:
+        // an area list without its path, texts with blanks at their end, a
+        // lower-case area tag; a load that does what a save does (the format
+        // marker, the free boards' names) gives such a file back too, also
+        // when the marker is odd and section 6's header damaged.
+        RoundTripCase{"form_rules",
+                      [] {
+                          Bytes f = every_record_file();
+                          poke(f, list_at(3) + 60, std::string("\0", 1));  // no path
+                          poke(f, list_at(4), "List   ");                  // blanks at the end
+                          poke(f, kS1 + 81, std::string("   \0", 4));      // name of blanks only
+                          poke(f, area_set_at(5), "area.lower");
+                          return f;
+                      }},
+        RoundTripCase{"odd_marker_and_damaged_board_header",
+                      [] {
+                          Bytes f = sized(new_config_image(), 65347);
+                          poke(f, kS1 + 1, "\x14");      // marker 0, 20
+                          poke(f, 812, "\xff\xff\x04");  // section 6's next header
                           return f;
                       }},
         RoundTripCase{"bytes_after_terminators_and_reserved",
@@ -209,7 +230,7 @@ struct Edited : ::testing::Test {
     const std::string text = dump_settings(base);
     Bytes image = base;
     std::vector<TextError> errors;
-    bool load(const std::string& t) { return load_settings(t, image, errors); }
+    bool load(const std::string& t, LoadOptions o = {}) { return load_settings(t, image, errors, o); }
     // The changed bytes as (offset, new value).
     std::vector<std::pair<std::size_t, uint8_t>> changes() const {
         std::vector<std::pair<std::size_t, uint8_t>> c;
@@ -249,13 +270,14 @@ struct RefusedCase {
     int line;  // the line an error names
     const char* key;
     const char* why;  // part of its message
+    bool may_cut = true;
 };
 
 class Refused : public Edited, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(Refused, NothingChangesAndTheLineAndKeyAreNamed) {
     const RefusedCase& c = GetParam();
-    EXPECT_FALSE(load(std::string("# mendrix-config 1\nsystem.loglevel = 3\n") + c.lines));
+    EXPECT_FALSE(load(std::string("# mendrix-config 1\nsystem.loglevel = 3\n") + c.lines, {.may_cut = c.may_cut}));
     EXPECT_EQ(image, base);
     ASSERT_FALSE(errors.empty());
     bool found = false;
@@ -294,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"raw[5] = 1 2\n", 3, "raw[5]", "hex"},
         RefusedCase{"file.size = 14584\narealist[1].comment = \"x\"\n", 4, "arealist[1].comment", "past the end"},
         RefusedCase{"file.size = 99999999999\n", 3, "file.size", "file length"},
+        RefusedCase{"file.size = 14584\n", 3, "file.size", "would cut the last 762468 bytes of the file", false},
         RefusedCase{"mailer.free_board_name = \"Free\"\n", 3, "mailer.free_board_name", "Unused"},
         RefusedCase{"# mendrix-config 2\n", 3, "", "another format"},
         RefusedCase{"sys\x1b[2Jtem.name = x\n", 3, "sys\\x1b[2Jtem.name", "unknown key"}));
@@ -350,7 +373,7 @@ TEST_F(Edited, AMissingSectionIsAddedAtItsPlace) {
 TEST_F(Edited, ADumpWithAnotherSizeResizesTheFile) {
     const Bytes short_file = Bytes(base.begin(), base.begin() + 14584);
     image = base;
-    ASSERT_TRUE(load(dump_settings(short_file)));
+    ASSERT_TRUE(load(dump_settings(short_file), {.may_cut = true}));
     EXPECT_EQ(image, short_file);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -133,6 +134,10 @@ TEST_F(TextCommands, SetOnAMissingFileCreatesTheFileTheProgramCreates) {
     Bytes want = cfg::new_config_image();
     test::poke(want, test::kS1 + 81, "Ann Sysop");
     want[test::kS5 + 6] = 3;
+    // As a form's save: the format marker, the free special boards named.
+    want[test::kS1] = 1;
+    want[test::kS1 + 1] = 20;
+    for (uint32_t i = 0; i < 255; ++i) test::poke(want, test::kBoards + i * 54 + 12, "Unused");
     EXPECT_EQ(config(), want);
     EXPECT_EQ(r.out + r.err, "");
 }
@@ -167,12 +172,122 @@ TEST_F(TextCommands, ARefusedLoadNamesFileLineAndKeyAndChangesNothing) {
     EXPECT_EQ(config(), test::every_record_file());
 }
 
-TEST_F(TextCommands, ADumpOfAnotherLengthReplacesTheWholeFile) {
+// --set takes what the forms take, with their rules for blanks, required
+// texts, area lists and tags, and says why it refuses.
+TEST_F(TextCommands, SetTakesWhatTheFormsTake) {
+    struct Case {
+        std::string args;
+        int code;
+        std::string err;  // part of standard error when refused
+        std::function<void(Bytes&)> want = nullptr;
+    };
+    // Area list 5 free, as Del in the list leaves it.
+    Bytes start = test::every_record_file();
+    std::fill_n(start.begin() + test::list_at(5), 1006, 0);
+    const Case cases[] = {
+        {"--set 'system.name=\"Ann Sysop  \"'", 0, "",
+         [](Bytes& f) { test::poke(f, test::kS1 + 81, std::string("Ann Sysop\0\0", 11)); }},
+        {"--set 'ra.group[1].comment=\"   \"'", 1,
+         "--set: ra.group[1].comment: must not be empty (blanks only count as empty)"},
+        {"--set 'arealist[1].comment=\"  \"'", 1, "arealist[1].comment: must not be empty"},
+        {"--set 'brisko.days_before_notify=\" \"'", 1, "brisko.days_before_notify: must not be empty"},
+        {"--set 'arealist[5].comment=Only a comment'", 1,
+         "--set: arealist[5].path_name: must be given as well: the form keeps no record without it"},
+        {"--set 'arealist[5].comment=Lists' --set 'arealist[5].path_name=c:\\l.txt'", 1,
+         "arealist[5].listformat: must be given as well"},
+        {"--set ra.area[1].areatag=fido.ger", 0, "",
+         [](Bytes& f) { test::poke(f, test::area_set_at(1), std::string("FIDO.GER\0", 9)); }},
+        {"--set sbbs.area[1].group=q", 0, "", [](Bytes& f) { f.at(test::area_set_at(1) + 255) = 'Q'; }},
+        {"--set system.loglevel=4294967297", 1, "system.loglevel: 4294967297 is above 4"},
+        {"--set system.loglevel=-1", 1, "system.loglevel: -1 is below 0: the form takes 0 to 4"},
+        {"--set 'raw[6]=01 02' --set 'raw[7]=03'", 1, "raw[7]: overlaps the bytes of line 1"},
+    };
+    for (const Case& c : cases) {
+        write("MENDRIX.CFG", start);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << ": " << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+            EXPECT_EQ(config(), start) << c.args;
+            continue;
+        }
+        Bytes want = start;
+        c.want(want);
+        EXPECT_EQ(config(), want) << c.args;
+    }
+}
+
+TEST_F(TextCommands, CheckReportsBlankOnlyTextsAndAreaListsWithoutWhatTheirFormNeeds) {
+    Bytes f = test::every_record_file();
+    test::poke(f, test::kS1 + 81, std::string("   \0", 4));
+    test::poke(f, test::list_at(2) + 60, std::string("\0", 1));  // no path
+    write("MENDRIX.CFG", f);
+    const Result r = run("--check");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("system.name: holds only blanks, which the form takes as empty\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("arealist[2].path_name: is empty: the form keeps no record without it\n"), std::string::npos)
+        << r.out;
+}
+
+TEST_F(TextCommands, ADumpOfAShorterFileCutsOnlyWithExact) {
     const Bytes short_file(test::every_record_file().begin(), test::every_record_file().begin() + 14584);
     write("settings.txt", cfg::dump_settings(short_file));
     write("MENDRIX.CFG", test::every_record_file());
-    ASSERT_EQ(run("--load settings.txt").code, 0);
+    const Result r = run("--load settings.txt");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("file.size: 14584 would cut the last 762468 bytes of the file (from offset 14584)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(config(), test::every_record_file());
+    ASSERT_EQ(run("--load settings.txt --exact").code, 0);
     EXPECT_EQ(config(), short_file);
+}
+
+// A configuration kept as text: --exact makes the file what the text says
+// (a record the text leaves out is free), --unset frees one record, and
+// --file names the file the command works on.
+TEST_F(TextCommands, TextGivesTheExactStateOfANamedFile) {
+    fs::create_directories(dir / "etc");
+    write("etc/MENDRIX.CFG", test::every_record_file());
+    const Result d = run("--dump --file etc/MENDRIX.CFG");
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(d.out, cfg::dump_settings(test::every_record_file()));
+    EXPECT_FALSE(fs::exists(dir / "MENDRIX.CFG"));
+
+    // The same file without group set 3: its lines taken out of the dump.
+    std::string without;
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = d.out.find('\n', from)) != std::string::npos; from = nl + 1) {
+        const std::string line = d.out.substr(from, nl + 1 - from);
+        if (line.find(".group[3].") == std::string::npos) without += line;
+    }
+    write("kept.txt", without);
+    ASSERT_EQ(run("--load kept.txt --file etc/MENDRIX.CFG").code, 0);
+    EXPECT_EQ(slurp_text(dir / "etc/MENDRIX.CFG"),
+              std::string(test::every_record_file().begin(), test::every_record_file().end()))
+        << "a plain load merges";
+    const Result exact = run("--load kept.txt --exact --file etc/MENDRIX.CFG");
+    ASSERT_EQ(exact.code, 0) << exact.err;
+    Bytes want = test::every_record_file();
+    std::fill_n(want.begin() + test::group_set_at(3), 1554, 0);
+    const std::string got = slurp_text(dir / "etc/MENDRIX.CFG");
+    EXPECT_TRUE(Bytes(got.begin(), got.end()) == want);
+
+    // --unset frees a record as Del does; an unknown record is refused.
+    write("MENDRIX.CFG", test::every_record_file());
+    ASSERT_EQ(run("--unset ra.area[2] --unset arealist[4] --set system.loglevel=3").code, 0);
+    want = test::every_record_file();
+    std::fill_n(want.begin() + test::area_set_at(2), 430, 0);
+    test::poke(want, test::area_set_at(2), "Unused");
+    std::fill_n(want.begin() + test::list_at(4), 1006, 0);
+    test::poke(want, test::list_at(4), "Unused");
+    want[test::kS3 + 1] = 3;
+    EXPECT_TRUE(config() == want);
+    const Result bad = run("--unset ra.area[2].areatag");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--unset needs a record such as ra.group[3]"), std::string::npos) << bad.err;
+    EXPECT_EQ(run("--unset ra.zone[2]").code, 1);
 }
 
 TEST_F(TextCommands, AFileTheStoreCannotFollowIsNotWritten) {

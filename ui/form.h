@@ -110,7 +110,12 @@ struct Form {
 
 // Draws frame, shadow, labels, cleared value areas and values.
 void draw_form(Form& f);
-// Runs the field loop; returns 1 (keep) or 2 (leave without keeping).
+// What run_form returns.
+namespace form_result {
+inline constexpr uint8_t Kept = 1;  // F10, or ESC answered "save"
+inline constexpr uint8_t Left = 2;  // ESC without keeping
+}  // namespace form_result
+// Runs the field loop; returns form_result::Kept or form_result::Left.
 uint8_t run_form(Form& f);
 // Runs one Option field: returns the ending key (endkey::Stay for keys
 // without a meaning).

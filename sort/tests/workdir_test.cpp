@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "harness.h"
@@ -156,6 +157,41 @@ TEST(TwoRuns, WaitIsBoundedAndChangesNothing) {
               "sort: another sort is still working in this directory after 1 s; giving up\n");
     EXPECT_EQ(dir.names(), before);
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(dir.read(result_name(k)), oldness(k));
+}
+
+// SORT_LOCK_WAIT=0 still says that it would wait; a value that is not a
+// number of seconds in range is named, and the default wait is kept.
+TEST(TwoRuns, LockWaitSettingIsCheckedAndZeroSaysSo) {
+    struct Case {
+        const char* env;
+        bool held;
+        int exit_code;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"SORT_LOCK_WAIT=0", true, 1,
+         "sort: another sort is working in this directory; waiting for it to finish (at most 0 s)\n"
+         "sort: another sort is still working in this directory after 0 s; giving up\n"},
+        {"SORT_LOCK_WAIT=abc", false, 0,
+         "sort: SORT_LOCK_WAIT=abc is not a number of seconds from 0 to 86400; using 600\n"},
+        {"SORT_LOCK_WAIT=-1", false, 0,
+         "sort: SORT_LOCK_WAIT=-1 is not a number of seconds from 0 to 86400; using 600\n"},
+        {"SORT_LOCK_WAIT=2 ", false, 0,
+         "sort: SORT_LOCK_WAIT=2  is not a number of seconds from 0 to 86400; using 600\n"},
+        {"SORT_LOCK_WAIT=86401", false, 0,
+         "sort: SORT_LOCK_WAIT=86401 is not a number of seconds from 0 to 86400; using 600\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("tolvar.in", random_input(4, 51));
+        std::optional<HeldDirectory> other;
+        if (c.held) other.emplace(dir.path());
+        Launch launch;
+        launch.env = {c.env};
+        const Outcome outcome = run_program(dir.path(), launch);
+        EXPECT_EQ(outcome.exit_code, c.exit_code) << c.env;
+        EXPECT_EQ(outcome.err, c.err) << c.env;
+    }
 }
 
 // ---- names of others ---------------------------------------------------------

@@ -37,7 +37,7 @@ version="${built_version#mendrix }"
 expected_files() {
   local p="$1" man="${2:-}"
   printf '%s\n' "$p/bin/mendrix" "$p/libexec/mendrix/sort" "$p/share/man/man1/mendrix.1$man" \
-    "$p/share/doc/mendrix/README.md" "$p/share/doc/mendrix/CHANGELOG.md" \
+    "$p/share/doc/mendrix/README.md" "$p/share/doc/mendrix/ARCHITECTURE.md" "$p/share/doc/mendrix/CHANGELOG.md" \
     "$p/share/doc/mendrix/LICENSE" "$p/share/doc/mendrix/sort/README.md"
   [ -f "$source_dir/doc/mendrix-sort.1" ] && printf '%s\n' "$p/share/man/man1/mendrix-sort.1$man"
   local picture
@@ -80,12 +80,13 @@ check_layout() {
   page="$p/share/man/man1/mendrix-sort.1$man"
   { if [ -n "$man" ]; then gzip -dc "$page"; else cat "$page"; fi; } 2>/dev/null |
     grep -q "^\.TH MENDRIX-SORT 1 .*\"mendrix $version\"" || fail "mendrix-sort.1 does not carry version $version"
-  for f in README.md CHANGELOG.md LICENSE; do
+  for f in README.md ARCHITECTURE.md CHANGELOG.md LICENSE; do
     cmp -s "$source_dir/$f" "$p/share/doc/mendrix/$f" || fail "share/doc/mendrix/$f differs from the source"
   done
   cmp -s "$source_dir/sort/README.md" "$p/share/doc/mendrix/sort/README.md" ||
     fail "share/doc/mendrix/sort/README.md differs from the source"
   check_links "$p/share/doc/mendrix/README.md"
   check_links "$source_dir/README.md"
+  check_links "$p/share/doc/mendrix/ARCHITECTURE.md"
   grep -q "^## $version" "$p/share/doc/mendrix/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
 }
