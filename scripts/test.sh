@@ -61,8 +61,11 @@ if echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null && [ -d /us
   cmake -B build-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
   i386_targets=(sort sort_tests)
   [ -e /usr/lib32/libncursesw.so ] && i386_targets+=(mendrix)   # lib32ncurses-dev
-  cmake --build build-i386 -j"$jobs" --target "${i386_targets[@]}"
-  ctest --test-dir build-i386 -L sort --no-tests=error -j"$jobs" </dev/null || status=1
+  if cmake --build build-i386 -j"$jobs" --target "${i386_targets[@]}"; then
+    ctest --test-dir build-i386 -L sort --no-tests=error -j"$jobs" </dev/null || status=1
+  else
+    status=1
+  fi
   left_behind i386 || status=1
 else
   echo "no 32-bit compiler (g++-multilib) or GoogleTest sources: the 32-bit sort tests are skipped" >&2
