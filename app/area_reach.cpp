@@ -6,7 +6,7 @@
 
 #include "config/catalogue.h"
 #include "config/config.h"
-#include "platform/cp437.h"
+#include "config/settings_text.h"
 
 namespace mx::areas {
 
@@ -22,36 +22,8 @@ cfg::ConstBytes set_records(cfg::ConstBytes f, uint8_t number) {
     return cfg::field(f, s.header_at + cfg::kHeaderSize, s.data_size);
 }
 
-void append_hex(std::string& out, uint8_t b) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-}
-
-// Appends a code page 437 text quoted as the dump quotes it; `ascii`
-// writes every byte above 0x7E as \xNN too.
-void append_quoted(std::string& out, const std::string& text, bool ascii = false) {
-    out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == 0x7F || c == 0xFF || (ascii && c > 0x7F)) {
-            append_hex(out, c);
-        } else {
-            cp437::append_utf8(out, cp437::to_unicode(c));
-        }
-    }
-    out += '"';
-}
-
-std::string quote(const std::string& text, bool ascii = false) {
-    std::string out;
-    append_quoted(out, text, ascii);
-    return out;
-}
+std::string quote(const std::string& text, bool ascii = false) { return cfg::text::quoted(text, ascii); }
+void append_quoted(std::string& out, const std::string& text) { out += cfg::text::quoted(text); }
 
 std::string group_column(const fe::Area& a) {
     if (!a.group_known()) return "?";

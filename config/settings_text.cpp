@@ -44,14 +44,14 @@ void append_hex(std::string& out, uint8_t b) {
 }
 
 // A code page 437 text quoted for the dump.
-std::string quoted(std::string_view text) {
+std::string quoted(std::string_view text, bool ascii) {
     std::string out = "\"";
     for (char ch : text) {
         const auto c = static_cast<uint8_t>(ch);
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(ch);
-        } else if (c < 0x20 || c == 0x7F || c == 0xFF) {
+        } else if (c < 0x20 || c == 0x7F || c == 0xFF || (ascii && c > 0x7F)) {
             out += "\\x";
             append_hex(out, c);
         } else {

@@ -47,6 +47,13 @@ inline constexpr std::string_view kTextFormatLine = "# mendrix-config 1";
 // The text of a MENDRIX.CFG image (of any size and content).
 std::string dump_settings(ConstBytes file);
 
+namespace text {
+// A code page 437 text quoted as the dump quotes it (escapes for '"', '\\'
+// and control bytes); `ascii` escapes every byte above 0x7E too, for
+// messages that stay plain ASCII.
+std::string quoted(std::string_view text, bool ascii = false);
+}  // namespace text
+
 struct TextError {
     int line = 0;     // 1-based line of the text
     std::string key;  // as written (escaped where it holds odd bytes)

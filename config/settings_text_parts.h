@@ -36,8 +36,6 @@ Span record_bytes(Span f, const RecordKind& k, unsigned index) {
 bool held_in(const Entry& e, const RecordKind& k);
 
 void append_hex(std::string& out, uint8_t b);
-// A code page 437 text quoted for the dump.
-std::string quoted(std::string_view text);
 int hex_digit(char c);
 // The value of a line as code page 437 bytes: a quoted text with escapes,
 // or the bare rest of the line.  False with a reason.
