@@ -295,7 +295,7 @@ class SharedDirectory(DemoCase):
     def test_set_and_load_killed_leave_the_old_or_the_new_file(self):
         with open(os.path.join(self.outside, "new.txt"), "w") as f:
             f.write('system.name = "Loaded"\nra.group[3].comment = "Three"\narealist[2].comment = "Two"\n'
-                    'raw[700000] = 01 02 03\n')
+                    'arealist[2].path_name = "TWO.TXT"\narealist[2].listformat = "%t %d"\nraw[700000] = 01 02 03\n')
         commands = {"--set": ["--set", "system.name=Killed", "--set", "ra.group[9].comment=Nine"],
                     "--load": ["--load", os.path.join(self.outside, "new.txt")]}
         rounds = int(os.environ.get("FAULT_ROUNDS", "30"))
