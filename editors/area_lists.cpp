@@ -88,43 +88,112 @@ const FlagField kFlagFields[] = {
     {"Creation:", 14, 55, "arealist.creation", "Include Creation-message ?"},
 };
 
-forms::Bound area_list_form() {
-    using ui::Field;
-    using ui::Kind;
-    namespace opt = ui::opt;
-    constexpr uint8_t kAsTyped = opt::AnyChar;
-    constexpr uint8_t kFileName = opt::Upper | opt::AnyChar | opt::NoBlanks;
-    // Texts go back as a plain copy; the include flags are written whole.
-    constexpr forms::How kPlain{.text = forms::TextStore::Plain};
-    constexpr forms::How kWhole{.whole = true};
-    auto at_row = [](int r) { return kFormTop + r; };
-    auto at_col = [](int c) { return kFormLeft + c; };
-    // A text another program stored longer than its field is shown as far
-    // as it fits and kept byte for byte unless the operator types over it.
-    auto text = [&](const char* label, int r, int width, uint8_t options, const char* help, bool required) {
-        return Field{.label = label,
+int at_row(int r) { return kFormTop + r; }
+int at_col(int c) { return kFormLeft + c; }
+
+namespace opt = ui::opt;
+constexpr uint8_t kAsTyped = opt::AnyChar;
+constexpr uint8_t kFileName = opt::Upper | opt::AnyChar | opt::NoBlanks;
+// Texts go back as a plain copy; the include flags are written whole.
+constexpr forms::How kPlain{.text = forms::TextStore::Plain};
+constexpr forms::How kWhole{.whole = true};
+
+// A text field at the form's left.  A text another program stored longer
+// than its field is shown as far as it fits and kept byte for byte unless
+// the operator types over it.
+ui::Field text_field(const char* label, int r, int width, uint8_t options, const char* help, bool required) {
+    return ui::Field{.label = label,
                      .row = at_row(r),
                      .col = at_col(3),
                      .width = width,
-                     .kind = Kind::Text,
+                     .kind = ui::Kind::Text,
                      .allowed = ui::chars::Any,
                      .options = options,
                      .help = help,
                      .required = required,
                      .keep_stored = true};
-    };
-    auto security = [&](const char* label, int c, const char* help) {
-        return Field{.label = label,
+}
+
+// A security level of row 12.
+ui::Field security_field(const char* label, int c, const char* help) {
+    return ui::Field{.label = label,
                      .row = at_row(12),
                      .col = at_col(c),
                      .width = 5,
-                     .kind = Kind::Number,
+                     .kind = ui::Kind::Number,
                      .allowed = ui::chars::Digits,
                      .options = opt::Upper,
                      .help = help,
                      .max = 65535};
-    };
+}
 
+// The form's fields in Tab order, each bound to its catalogue key.
+void add_list_fields(forms::Bound& b) {
+    b.add(text_field("Comment    :", 2, 55, kAsTyped, "Your comment for this area-list", true), "arealist.comment",
+          kPlain);
+    b.add(text_field("Path & name:", 3, 55, kFileName, "Full path and name of the area-file", true),
+          "arealist.path_name", kPlain);
+    b.add(text_field("Listformat :", 4, 68, kAsTyped, "The listformat, press F1 for possible templates", true),
+          "arealist.listformat", kPlain);
+    b.add(ui::Field{.label = "Include groups:",
+                    .row = at_row(7),
+                    .col = at_col(3),
+                    .width = 26,
+                    .kind = ui::Kind::Groups,
+                    .help = "Which groups shall be included ?"},
+          "arealist.include_groups");
+    b.add(text_field("Header-file:", 8, 55, kFileName, "Full path and name of the header-file to be included", false),
+          "arealist.header_file", kPlain);
+    b.add(text_field("Group-File :", 9, 55, kFileName, "Full path and name the file to be included between groups",
+                     false),
+          "arealist.group_file", kPlain);
+    b.add(text_field("Group-Text :", 10, 55, kAsTyped, "Text to be inserted when groups are changing, F1 for templates",
+                     false),
+          "arealist.group_text", kPlain);
+    b.add(text_field("Footer-File:", 11, 55, kFileName, "Full path and name of the footer-file to be included", false),
+          "arealist.footer_file", kPlain);
+    b.add(security_field("Min RSec:", 3, "Minimum read-security an area must have to be included"),
+          "arealist.min_rsec");
+    b.add(security_field("Min WSec:", 20, "Minimum write-security an area must have to be included"),
+          "arealist.min_wsec");
+    b.add(security_field("Max RSec:", 37, "Maximum read-security an area may have to be included"),
+          "arealist.max_rsec");
+    b.add(security_field("Max WSec:", 54, "Maximum write-security an area may have to be included"),
+          "arealist.max_wsec");
+    for (const FlagField& fl : kFlagFields)
+        b.add(ui::Field{.label = fl.label,
+                        .row = at_row(fl.row),
+                        .col = at_col(fl.col),
+                        .width = 1,
+                        .kind = ui::Kind::YesNo,
+                        .help = fl.help,
+                        .required = true},
+              fl.key, kWhole);
+    b.add(ui::Field{.label = "Sort by:",
+                    .row = at_row(15),
+                    .col = at_col(3),
+                    .width = 11,
+                    .kind = ui::Kind::Option,
+                    .help = "Use space to toggle. Sort by group is mandatory using group-file"},
+          "arealist.sort_by");
+}
+
+// The picker leaves its result in fe_group_flags; show the letters again.
+// F1 on the list format and on the group text shows their templates.
+bool after_list_edit(ui::Form& form, int i, uint8_t key) {
+    if (i == kGroupsField) {
+        form.values[kGroupsField] = ui::group_letters(ui::fe_group_flags.data());
+        form.draw_value(kGroupsField, ui::colour::Value, ui::colour::ValueBack);
+        return false;
+    }
+    if (key == scan::F1 && (i == kFormatField || i == kGroupTextField)) {
+        show_help_block(i == kFormatField ? 1 : 2);
+        return true;
+    }
+    return false;
+}
+
+forms::Bound area_list_form() {
     forms::Bound b;
     ui::Form& f = b.form;
     f.frame = ui::box_template(kFormWidth, kFormRows);
@@ -132,67 +201,13 @@ forms::Bound area_list_form() {
     f.left = kFormLeft;
     f.frame_text = ui::colour::Frame;
     f.frame_back = ui::colour::NormalBack;
-    b.add(text("Comment    :", 2, 55, kAsTyped, "Your comment for this area-list", true), "arealist.comment", kPlain);
-    b.add(text("Path & name:", 3, 55, kFileName, "Full path and name of the area-file", true), "arealist.path_name",
-          kPlain);
-    b.add(text("Listformat :", 4, 68, kAsTyped, "The listformat, press F1 for possible templates", true),
-          "arealist.listformat", kPlain);
-    b.add(Field{.label = "Include groups:",
-                .row = at_row(7),
-                .col = at_col(3),
-                .width = 26,
-                .kind = Kind::Groups,
-                .help = "Which groups shall be included ?"},
-          "arealist.include_groups");
-    b.add(text("Header-file:", 8, 55, kFileName, "Full path and name of the header-file to be included", false),
-          "arealist.header_file", kPlain);
-    b.add(text("Group-File :", 9, 55, kFileName, "Full path and name the file to be included between groups", false),
-          "arealist.group_file", kPlain);
-    b.add(
-        text("Group-Text :", 10, 55, kAsTyped, "Text to be inserted when groups are changing, F1 for templates", false),
-        "arealist.group_text", kPlain);
-    b.add(text("Footer-File:", 11, 55, kFileName, "Full path and name of the footer-file to be included", false),
-          "arealist.footer_file", kPlain);
-    b.add(security("Min RSec:", 3, "Minimum read-security an area must have to be included"), "arealist.min_rsec");
-    b.add(security("Min WSec:", 20, "Minimum write-security an area must have to be included"), "arealist.min_wsec");
-    b.add(security("Max RSec:", 37, "Maximum read-security an area may have to be included"), "arealist.max_rsec");
-    b.add(security("Max WSec:", 54, "Maximum write-security an area may have to be included"), "arealist.max_wsec");
+    add_list_fields(b);
     // The list format stands on the row below its label.
     f.fields[kFormatField].value_row = at_row(5);
     f.fields[kFormatField].value_col = at_col(3);
-    for (const FlagField& fl : kFlagFields)
-        b.add(Field{.label = fl.label,
-                    .row = at_row(fl.row),
-                    .col = at_col(fl.col),
-                    .width = 1,
-                    .kind = Kind::YesNo,
-                    .help = fl.help,
-                    .required = true},
-              fl.key, kWhole);
-    b.add(Field{.label = "Sort by:",
-                .row = at_row(15),
-                .col = at_col(3),
-                .width = 11,
-                .kind = Kind::Option,
-                .help = "Use space to toggle. Sort by group is mandatory using group-file"},
-          "arealist.sort_by");
     f.option_step_marks = true;
     f.group_names = {fe::fe_group_names.data(), fe::kGroupNameSize};
-
-    // The picker leaves its result in fe_group_flags; show the letters again.
-    // F1 on the list format and on the group text shows their templates.
-    f.after_edit = [](ui::Form& form, int i, uint8_t key) {
-        if (i == kGroupsField) {
-            form.values[kGroupsField] = ui::group_letters(ui::fe_group_flags.data());
-            form.draw_value(kGroupsField, ui::colour::Value, ui::colour::ValueBack);
-            return false;
-        }
-        if (key == scan::F1 && (i == kFormatField || i == kGroupTextField)) {
-            show_help_block(i == kFormatField ? 1 : 2);
-            return true;
-        }
-        return false;
-    };
+    f.after_edit = after_list_edit;
     return b;
 }
 

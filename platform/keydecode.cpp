@@ -200,98 +200,108 @@ void KeyDecoder::finish_ss3(uint8_t f, std::vector<Key>& out) {
 void KeyDecoder::feed(uint8_t b, std::vector<Key>& out) {
     switch (state_) {
     case State::Ground: ground(b, out); return;
-    case State::Esc:
-        if (b == '[') {
-            state_ = State::Csi;
-            params_.clear();
-            params_overflow_ = false;
-        } else if (b == 'O') {
-            state_ = State::Ss3;
-            params_.clear();
-            params_overflow_ = false;
-        } else if (b == kEsc) {
-            out.push_back(Key::plain(keys::Esc));  // ESC ESC: the first one was a key
-            esc_read_before_ = false;
-            open_across_reads_ = false;
-        } else if (b == '0' || b == '1' || b == '2') {
-            static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
-            out.push_back(Key::ext(kAlt[b - '0']));
-            state_ = State::Ground;
-            sequence_done();
-        } else if (!esc_read_before_ && printable_ascii(b)) {
-            out.push_back(Key::ext(scan::alt_of(b)));  // Alt+key, sent in one write
-            state_ = State::Ground;
-        } else if (!esc_read_before_ && b >= 0xC2 && b <= 0xF4) {
-            start_utf8(b, State::AltUtf8);  // Alt with a character such as ä
-        } else {
-            // ESC that came alone, then a key in a later read (typed
-            // quickly after it), or ESC and a control key: that ESC and
-            // then the key.
-            out.push_back(Key::plain(keys::Esc));
-            state_ = State::Ground;
-            ground(b, out);
-        }
-        return;
-    case State::Csi:
-        if (params_.empty() && b == '[' && !params_overflow_) {
-            state_ = State::LinuxF;  // linux console F1..F5: ESC [ [ A..E
-        } else if (b == '$' && !params_.empty()) {
-            // rxvt ends shifted keys with '$' instead of '~'.
-            state_ = State::Ground;
-            finish_csi('~', out);
-        } else if (is_param(b)) {
-            if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
-            else params_overflow_ = true;
-        } else if (is_final(b)) {
-            state_ = State::Ground;
-            finish_csi(b, out);
-        } else {
-            ground(b, out);  // broken sequence: dropped
-        }
-        return;
-    case State::LinuxF:
+    case State::Esc: after_esc(b, out); return;
+    case State::Csi: in_csi(b, out); return;
+    case State::LinuxF: in_linux_f(b, out); return;
+    case State::Ss3: in_ss3(b, out); return;
+    case State::OldMouse: in_old_mouse(b, out); return;
+    case State::Utf8:
+    case State::AltUtf8: in_utf8(b, out); return;
+    }
+}
+
+void KeyDecoder::start_params(State s) {
+    state_ = s;
+    params_.clear();
+    params_overflow_ = false;
+}
+
+void KeyDecoder::after_esc(uint8_t b, std::vector<Key>& out) {
+    if (b == '[') {
+        start_params(State::Csi);
+    } else if (b == 'O') {
+        start_params(State::Ss3);
+    } else if (b == kEsc) {
+        out.push_back(Key::plain(keys::Esc));  // ESC ESC: the first one was a key
+        esc_read_before_ = false;
+        open_across_reads_ = false;
+    } else if (b == '0' || b == '1' || b == '2') {
+        static constexpr uint8_t kAlt[] = {scan::F10, scan::F1, scan::F2};
+        out.push_back(Key::ext(kAlt[b - '0']));
         state_ = State::Ground;
         sequence_done();
-        if (b == 'A') out.push_back(Key::ext(scan::F1));
-        else if (b == 'B') out.push_back(Key::ext(scan::F2));
-        else if (!is_final(b)) ground(b, out);
-        return;
-    case State::Ss3:
-        if (b >= '0' && b <= ';') {  // modifier digits of some terminals
-            if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
-        } else if (is_final(b)) {
-            state_ = State::Ground;
-            finish_ss3(b, out);
-        } else {
-            ground(b, out);
-        }
-        return;
-    case State::OldMouse:
-        old_mouse_[old_mouse_n_++] = b;
-        if (old_mouse_n_ == 3) {
-            state_ = State::Ground;
-            const int button = old_mouse_[0] - 32;
-            // Button 3 is the release of any button in this form.
-            if (button >= 0 && (button & 3) != 3)
-                finish_mouse(button, old_mouse_[1] - 32, old_mouse_[2] - 32, true, out);
-        }
-        return;
-    case State::Utf8:
-    case State::AltUtf8:
-        if (b < lo_ || b > hi_) {
-            ground(b, out);  // incomplete character: dropped
-            return;
-        }
-        cp_ = (cp_ << 6) | (b & 0x3F);
-        lo_ = 0x80;
-        hi_ = 0xBF;
-        if (--need_ == 0) {
-            if (state_ == State::AltUtf8) out.push_back(Key::ext(scan::alt_of(cp_)));
-            else emit_char(cp_, out);
-            state_ = State::Ground;
-        }
+    } else if (!esc_read_before_ && printable_ascii(b)) {
+        out.push_back(Key::ext(scan::alt_of(b)));  // Alt+key, sent in one write
+        state_ = State::Ground;
+    } else if (!esc_read_before_ && b >= 0xC2 && b <= 0xF4) {
+        start_utf8(b, State::AltUtf8);  // Alt with a character such as ä
+    } else {
+        // ESC that came alone, then a key in a later read (typed quickly
+        // after it), or ESC and a control key: that ESC and then the key.
+        out.push_back(Key::plain(keys::Esc));
+        state_ = State::Ground;
+        ground(b, out);
+    }
+}
+
+void KeyDecoder::in_csi(uint8_t b, std::vector<Key>& out) {
+    if (params_.empty() && b == '[' && !params_overflow_) {
+        state_ = State::LinuxF;  // linux console F1..F5: ESC [ [ A..E
+    } else if (b == '$' && !params_.empty()) {
+        // rxvt ends shifted keys with '$' instead of '~'.
+        state_ = State::Ground;
+        finish_csi('~', out);
+    } else if (is_param(b)) {
+        if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+        else params_overflow_ = true;
+    } else if (is_final(b)) {
+        state_ = State::Ground;
+        finish_csi(b, out);
+    } else {
+        ground(b, out);  // broken sequence: dropped
+    }
+}
+
+void KeyDecoder::in_linux_f(uint8_t b, std::vector<Key>& out) {
+    state_ = State::Ground;
+    sequence_done();
+    if (b == 'A') out.push_back(Key::ext(scan::F1));
+    else if (b == 'B') out.push_back(Key::ext(scan::F2));
+    else if (!is_final(b)) ground(b, out);
+}
+
+void KeyDecoder::in_ss3(uint8_t b, std::vector<Key>& out) {
+    if (b >= '0' && b <= ';') {  // modifier digits of some terminals
+        if (params_.size() < kMaxParams) params_.push_back(static_cast<char>(b));
+    } else if (is_final(b)) {
+        state_ = State::Ground;
+        finish_ss3(b, out);
+    } else {
+        ground(b, out);
+    }
+}
+
+void KeyDecoder::in_old_mouse(uint8_t b, std::vector<Key>& out) {
+    old_mouse_[old_mouse_n_++] = b;
+    if (old_mouse_n_ != 3) return;
+    state_ = State::Ground;
+    const int button = old_mouse_[0] - 32;
+    // Button 3 is the release of any button in this form.
+    if (button >= 0 && (button & 3) != 3) finish_mouse(button, old_mouse_[1] - 32, old_mouse_[2] - 32, true, out);
+}
+
+void KeyDecoder::in_utf8(uint8_t b, std::vector<Key>& out) {
+    if (b < lo_ || b > hi_) {
+        ground(b, out);  // incomplete character: dropped
         return;
     }
+    cp_ = (cp_ << 6) | (b & 0x3F);
+    lo_ = 0x80;
+    hi_ = 0xBF;
+    if (--need_ != 0) return;
+    if (state_ == State::AltUtf8) out.push_back(Key::ext(scan::alt_of(cp_)));
+    else emit_char(cp_, out);
+    state_ = State::Ground;
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {

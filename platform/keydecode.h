@@ -52,7 +52,15 @@ public:
 
 private:
     enum class State { Ground, Esc, Csi, Ss3, LinuxF, Utf8, AltUtf8, OldMouse };
+    // One byte in each state (feed picks the one for the state it is in).
     void ground(uint8_t b, std::vector<Key>& out);
+    void after_esc(uint8_t b, std::vector<Key>& out);
+    void in_csi(uint8_t b, std::vector<Key>& out);
+    void in_linux_f(uint8_t b, std::vector<Key>& out);
+    void in_ss3(uint8_t b, std::vector<Key>& out);
+    void in_old_mouse(uint8_t b, std::vector<Key>& out);
+    void in_utf8(uint8_t b, std::vector<Key>& out);
+    void start_params(State s);  // a CSI or SS3 sequence begins
     void finish_csi(uint8_t final_byte, std::vector<Key>& out);
     void finish_ss3(uint8_t final_byte, std::vector<Key>& out);
     void start_utf8(uint8_t lead, State s);

@@ -2,7 +2,9 @@
 // headless) and with a text line (as --set gives it) leaves the same bytes:
 // values at the ends of ranges, options, yes/no and bits, FastEcho groups,
 // accented and full-width texts, texts typed shorter than the stored ones
-// (the bytes after the new terminator) and with blanks at their end.
+// (the bytes after the new terminator) and with blanks at their end.  The
+// special boards' names are edited in the mailer folder's list of them, not
+// in a form: that list is driven the same way.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include "boards/boards.h"
 #include "config/settings_text.h"
 #include "editors/editors.h"
+#include "editors/mailer.h"
 #include "fastecho/fastecho.h"
 #include "forms/binding.h"
 #include "test_support.h"
@@ -25,20 +28,23 @@ namespace {
 using namespace test;
 using Bytes = std::vector<uint8_t>;
 
-// Where a form works: sections 1 to 5, or one record.
+// Where a form works: sections 1 to 5, or one record; or the special-board
+// list on the whole of section 6.
 struct Where {
     uint32_t record_at = 0;  // 0: sections 1 to 5
     uint32_t record_size = 0;
     bool area_set = false;
+    bool board_list = false;
 };
 constexpr Where kSettings{};
+constexpr Where kBoardList{kBoards, 255 * 54, false, true};
 Where list(int i) { return {list_at(i), 1006, false}; }
 Where group_set(int i) { return {group_set_at(i), 1554, false}; }
 Where area_set(int i) { return {area_set_at(i), 430, true}; }
 
 struct Case {
     const char* name;
-    std::function<forms::Bound()> form;
+    std::function<forms::Bound()> form;  // none for the special-board list
     Where where;
     std::function<void(Headless&)> keys;  // from the first field; F10 is pressed after them
     std::string lines;                    // the same change as text lines
@@ -57,8 +63,29 @@ forms::Bound::Sections sections_of(Bytes& f) {
     return s;
 }
 
+// The special-board list run on the file's section 6 as the mailer folder
+// form runs it (with every one of the 255 boards reachable), left with Tab;
+// the save writes the array back at its place.
+void through_board_list(const Case& c, Bytes& f) {
+    Headless h;
+    const auto fe_before = fe::fe_header;
+    fe::fe_header[8] = 255;
+    fe::fe_header[9] = 0;
+    const auto at = f.begin() + static_cast<std::ptrdiff_t>(c.where.record_at);
+    const auto end = at + static_cast<std::ptrdiff_t>(c.where.record_size);
+    cfg::store().section6.assign(at, end);
+    c.keys(h);
+    h.keys({k::Tab});
+    edit_special_boards();
+    fe::fe_header = fe_before;
+    EXPECT_EQ(h.term.remaining(), 0u) << c.name << ": the list was left before the last key";
+    ASSERT_EQ(cfg::store().section6.size(), c.where.record_size) << c.name;
+    std::copy(cfg::store().section6.begin(), cfg::store().section6.end(), at);
+}
+
 // The form run on `f` as its editor runs it, kept with F10.
 void through_form(const Case& c, Bytes& f) {
+    if (c.where.board_list) return through_board_list(c, f);
     Headless h;
     fe::fe_group_names.fill(0);
     ui::fe_group_flags.fill(0);
@@ -185,9 +212,29 @@ const Case kCases[] = {
      "ra.group[6].read_flags = \"X------- X------- -------- --------\"\n"},
     {"SuperBBS area set: a group letter", [] { return sbbs_sets_table(1); }, area_set(4),
      [](Headless& h) { h.to("Group          :").type("q"); }, "sbbs.area[4].group = q\n"},
+    {"WME group set: security at the form's top, a two-state 32-flag field", [] { return wme_sets_table(0); },
+     group_set(6),
+     [](Headless& h) { h.to("Sec Read   :").type("9999").keys({k::Tab}).type("a").at("Flags Read :").keys({k::Tab}); },
+     "ra.group[6].read_security = 9999\nra.group[6].read_flags = \"X------- X------- -------- --------\"\n"},
     {"WME group set: a shorter alias file", [] { return wme_sets_table(0); }, group_set(5),
      [](Headless& h) { h.to("Use Alias :").keys({k::Space}).to("Alias File:").type("a.txt"); },
      "ra.group[5].users = 2\nwme.group[5].alias_file = a.txt\n"},
+    {"special-board list: a shorter name in lower case keeps the bytes after it, a user toggled", nullptr, kBoardList,
+     [](Headless& h) {
+         h.keys({k::Down, k::Down, k::Enter}).type("net.b").keys({k::Enter, k::Space, k::F10});
+     },
+     "mailer.board[3].name = net.b\nmailer.board[3].users = \"--X-------\"\n",
+     text_with_junk(board_at(3) + 12, "BOARD.3", 42)},
+    {"special-board list: a full-width name", nullptr, kBoardList,
+     [](Headless& h) {
+         h.keys({k::Enter}).type(std::string(39, 'N')).keys({k::Enter, k::F10});
+     },
+     "mailer.board[1].name = " + std::string(39, 'N') + "\n"},
+    {"special-board list: a cleared name frees the board", nullptr, kBoardList,
+     [](Headless& h) {
+         h.keys({k::Down, k::Enter, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Bksp, k::Enter});
+     },
+     "mailer.board[2].name = \"\"\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormAndText, ::testing::ValuesIn(kCases));

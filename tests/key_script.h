@@ -6,7 +6,8 @@
 // A field that is never reached fails the test with the screen it saw.
 // A field that shows no mark while it is edited (a two-state flag field
 // before a flag is typed) cannot be told from the screen: tests reach it
-// with Tab from the field before.
+// with Tab from the field before and, once a flag is typed and the field
+// shows its edit colours, can check with at_field that it was that field.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -175,6 +176,15 @@ inline Goal to_field(const std::string& label, const std::string& after = {}, Ke
     return Goal{"the field after \"" + label + "\"" + (after.empty() ? "" : " (after \"" + after + "\")"),
                 [label, after](const CellScreen& s, std::string& why) { return field_edited(s, label, after, why); },
                 move};
+}
+
+// A step that presses nothing: the field after `label` must be the one
+// being edited now, or the test fails with the screen.
+inline Goal at_field(const std::string& label, const std::string& after = {}) {
+    Goal g = to_field(label, after);
+    g.what = "being in " + g.what;
+    g.limit = 0;
+    return g;
 }
 
 inline Goal to_picker(Key move = Key::plain(keys::Tab)) {

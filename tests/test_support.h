@@ -51,6 +51,11 @@ struct Headless {
         term.push(to_field(label, after, k::ShiftTab));
         return *this;
     }
+    // Presses nothing: the field after `label` is being edited now.
+    Headless& at(const std::string& label, const std::string& after = {}) {
+        term.push(at_field(label, after));
+        return *this;
+    }
     Headless& to_group_picker() {
         term.push(to_picker());
         return *this;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -47,169 +48,218 @@ void write_value(int row, int col, const Buf& v, int width) {
     const int n = static_cast<int>(std::min<std::size_t>(v.len(), static_cast<std::size_t>(width)));
     write_at(row, col, v.b, n);
 }
-}  // namespace
+// One run of the field editor: the value being edited, the cursor and the
+// modes, with one function per kind of key.
+class FieldEdit {
+public:
+    FieldEdit(int row, int col, int width, std::string& value, const char* allowed, uint8_t options, bool* typed)
+        : row_(row),
+          col_(col),
+          width_(std::clamp(width, 1, kMaxWidth)),
+          value_(value),
+          allowed_(allowed),
+          options_(options),
+          typed_(typed),
+          sc_(screen()),
+          entry_shape_(sc_.cursor_shape),
+          entry_(value.substr(0, std::min<std::size_t>(value.size(), kMaxValue))),
+          v_(entry_),
+          freed_((options & opt::DigitFill) ? '0' : ' ') {
+        pos_ = static_cast<int>(std::min<std::size_t>(v_.len(), static_cast<std::size_t>(width_)));
+        if (v_.len() == 1) pos_ = 0;
+        if (typed_) *typed_ = false;
+    }
 
-uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options, bool* typed) {
-    width = std::clamp(width, 1, kMaxWidth);
-    CellScreen& sc = screen();
-    const CursorShape entry_shape = sc.cursor_shape;
-    const std::string entry = value.substr(0, std::min<std::size_t>(value.size(), kMaxValue));
-    Buf v(entry);
-    const uint8_t freed = (options & opt::DigitFill) ? '0' : ' ';
-
-    int pos = static_cast<int>(std::min<std::size_t>(v.len(), static_cast<std::size_t>(width)));
-    if (v.len() == 1) pos = 0;
-    bool insert = false;
-    bool fresh = true;
-    bool changed = false;
-    if (typed) *typed = false;
-
-    auto finish = [&](uint8_t code) -> uint8_t {
-        for (int i = 0; i < width; ++i)
-            if (v.b[i] == kFill) v.b[i] = ' ';
-        // Cut after the last non-blank character within the field.
-        int last = -1;
-        for (int i = 0; i < width && v.b[i]; ++i)
-            if (v.b[i] != ' ') last = i;
-        for (std::size_t i = static_cast<std::size_t>(last + 1); i < sizeof v.b; ++i) v.b[i] = 0;
-        write_blanks(row, col, width);
-        write_value(row, col, v, width);
-        sc.cursor_shape = entry_shape;
-        value = v.str();
-        if (differs_in_width(value, entry, width)) modified_flag = 1;
-        if (typed) *typed = changed;
-        last_key = code;
-        return code;
-    };
-
-    for (;;) {
-        sc.cursor_visible = false;
-        uint8_t shown[kMaxWidth];
-        for (int i = 0; i < width; ++i) shown[i] = shows_fill(v.b[i]) ? kFill : v.b[i];
-        write_at(row, col, shown, width);
-        sc.goto_rc(row, col + std::min(pos, width));
-        sc.cursor_shape = insert ? CursorShape::Block : entry_shape;
-        sc.cursor_visible = true;
-
-        const Key k = clicks_end_fields ? read_input() : read_key();
-        end_refusal();
-        if (k.is_click()) {
-            if (k.row == row && k.col >= col && k.col < col + width) {
-                // In the field: the cursor goes to the clicked cell (not past the value's end).
-                int end = width;
-                for (int i = 0; i < width; ++i)
-                    if (shows_fill(v.b[i])) {
-                        end = i;
-                        break;
-                    }
-                pos = std::min(k.col - col, end);
-                fresh = false;
+    uint8_t run() {
+        for (;;) {
+            draw();
+            const Key k = clicks_end_fields ? read_input() : read_key();
+            end_refusal();
+            std::optional<uint8_t> end;
+            if (k.is_click()) {
+                end = click(k);
+            } else if (k.is_mouse()) {
                 continue;
+            } else {
+                last_key = k.code;
+                end = k.extended ? extended_key(k.code) : plain_key(k.code);
             }
-            last_click_row = k.row;
-            last_click_col = k.col;
-            return finish(kClickKey);
+            if (end) return *end;
         }
-        if (k.is_mouse()) continue;
-        last_key = k.code;
+    }
 
-        if (k.extended) {
-            fresh = false;
-            switch (k.code) {
-            case scan::ShiftTab:
-            case scan::F10:
-            case scan::F1:
-            case scan::F2: return finish(k.code);
-            case scan::Up: return finish(15);
-            case scan::Down: return finish(13);
-            case scan::Home: pos = 0; break;
-            case scan::End: {
-                int p = width;
-                for (int i = 0; i < width; ++i)
-                    if (shows_fill(v.b[i])) {
-                        p = i;
-                        break;
-                    }
-                pos = p;
-                break;
-            }
-            case scan::Left:
-                if (pos > 0) --pos;
-                break;
-            case scan::Right:
-                if (pos < width - 1) {
-                    if (!(options & opt::NoBlanks) || !shows_fill(v.b[pos + 1])) ++pos;
-                }
-                break;
-            case scan::Insert: insert = !insert; break;
-            case scan::Delete:
-                if (pos < width) {
-                    for (int i = pos; i < width - 1; ++i) v.b[i] = v.b[i + 1] ? v.b[i + 1] : ' ';
-                    v.b[width - 1] = freed;
-                    changed = true;
-                }
-                break;
-            default: break;
-            }
-            continue;
-        }
+private:
+    // The field with the fill in its empty places, and the cursor.
+    void draw() {
+        sc_.cursor_visible = false;
+        uint8_t shown[kMaxWidth];
+        for (int i = 0; i < width_; ++i) shown[i] = shows_fill(v_.b[i]) ? kFill : v_.b[i];
+        write_at(row_, col_, shown, width_);
+        sc_.goto_rc(row_, col_ + std::min(pos_, width_));
+        sc_.cursor_shape = insert_ ? CursorShape::Block : entry_shape_;
+        sc_.cursor_visible = true;
+    }
 
-        const uint8_t c = k.code;
-        if (c == keys::Esc) {
-            write_blanks(row, col, width);
-            v = Buf(entry);
-            write_value(row, col, v, width);
-            sc.cursor_shape = entry_shape;
-            value = entry;
-            last_key = 27;
-            return 27;
+    // The first position that shows the fill (the field's width if none).
+    int value_end() const {
+        for (int i = 0; i < width_; ++i)
+            if (shows_fill(v_.b[i])) return i;
+        return width_;
+    }
+
+    // Takes out the character at `at`; the rest of the field moves left.
+    void take_out(int at) {
+        for (int i = at; i < width_ - 1; ++i) v_.b[i] = v_.b[i + 1] ? v_.b[i + 1] : ' ';
+        v_.b[width_ - 1] = freed_;
+        changed_ = true;
+    }
+
+    // A click in the field places the cursor (not past the value's end); one
+    // outside it ends the field.
+    std::optional<uint8_t> click(const Key& k) {
+        if (k.row == row_ && k.col >= col_ && k.col < col_ + width_) {
+            pos_ = std::min(k.col - col_, value_end());
+            fresh_ = false;
+            return std::nullopt;
         }
+        last_click_row = k.row;
+        last_click_col = k.col;
+        return finish(kClickKey);
+    }
+
+    // Function and cursor keys.
+    std::optional<uint8_t> extended_key(uint8_t code) {
+        fresh_ = false;
+        switch (code) {
+        case scan::ShiftTab:
+        case scan::F10:
+        case scan::F1:
+        case scan::F2: return finish(code);
+        case scan::Up: return finish(15);
+        case scan::Down: return finish(13);
+        case scan::Home: pos_ = 0; break;
+        case scan::End: pos_ = value_end(); break;
+        case scan::Left:
+            if (pos_ > 0) --pos_;
+            break;
+        case scan::Right:
+            if (pos_ < width_ - 1) {
+                if (!(options_ & opt::NoBlanks) || !shows_fill(v_.b[pos_ + 1])) ++pos_;
+            }
+            break;
+        case scan::Insert: insert_ = !insert_; break;
+        case scan::Delete:
+            if (pos_ < width_) take_out(pos_);
+            break;
+        default: break;
+        }
+        return std::nullopt;
+    }
+
+    // ESC, Enter, Tab, Backspace and the characters.
+    std::optional<uint8_t> plain_key(uint8_t c) {
+        if (c == keys::Esc) return escape();
         if (c == keys::Enter || c == keys::Tab) return finish(c);
-        if (c == keys::Space && (options & opt::NoBlanks)) {
-            show_refusal(refused_char_reason(c, allowed, options));
-            continue;
+        if (c == keys::Space && (options_ & opt::NoBlanks)) {
+            show_refusal(refused_char_reason(c, allowed_, options_));
+            return std::nullopt;
         }
         if (c == keys::Backspace) {
-            if (pos > 0) {
-                for (int i = pos - 1; i < width - 1; ++i) v.b[i] = v.b[i + 1] ? v.b[i + 1] : ' ';
-                v.b[width - 1] = freed;
-                --pos;
-                changed = true;
+            if (pos_ > 0) {
+                take_out(pos_ - 1);
+                --pos_;
             }
-            fresh = false;
-            continue;
+            fresh_ = false;
+            return std::nullopt;
         }
-        if (!(options & opt::AnyChar)) {
-            if (c == 0 || !allowed || !std::strchr(allowed, c)) {
-                show_refusal(refused_char_reason(c, allowed, options));
-                continue;
+        if (!(options_ & opt::AnyChar)) {
+            if (c == 0 || !allowed_ || !std::strchr(allowed_, c)) {
+                show_refusal(refused_char_reason(c, allowed_, options_));
+                return std::nullopt;
             }
         }
-        if (fresh) {
-            fresh = false;
-            const uint8_t fill = (options & opt::DigitFill) ? '0' : kFill;
-            for (int i = 0; i < width; ++i) v.b[i] = fill;
-            for (std::size_t i = static_cast<std::size_t>(width); i < sizeof v.b; ++i) v.b[i] = 0;
-            pos = 0;
+        type_char(c);
+        return std::nullopt;
+    }
+
+    // A character typed: the first one replaces the whole value; later ones
+    // overwrite or (in insert mode) push the rest right.
+    void type_char(uint8_t c) {
+        if (fresh_) {
+            fresh_ = false;
+            const uint8_t fill = (options_ & opt::DigitFill) ? '0' : kFill;
+            for (int i = 0; i < width_; ++i) v_.b[i] = fill;
+            for (std::size_t i = static_cast<std::size_t>(width_); i < sizeof v_.b; ++i) v_.b[i] = 0;
+            pos_ = 0;
         } else {
-            if (pos > width - 1) {
+            if (pos_ > width_ - 1) {
                 show_refusal("The field is full");
-                continue;
+                return;
             }
-            if (insert) {
-                for (int i = width - 1; i > pos; --i) v.b[i] = v.b[i - 1] ? v.b[i - 1] : ' ';
+            if (insert_) {
+                for (int i = width_ - 1; i > pos_; --i) v_.b[i] = v_.b[i - 1] ? v_.b[i - 1] : ' ';
             }
         }
         uint8_t ch = c;
-        if ((options & opt::Upper) && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
+        if ((options_ & opt::Upper) && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 32);
         // A gap between the old end and the cursor becomes blanks so the
         // value stays one string.
-        for (int i = 0; i < pos; ++i)
-            if (v.b[i] == 0) v.b[i] = ' ';
-        v.b[pos] = ch;
-        ++pos;
-        changed = true;
+        for (int i = 0; i < pos_; ++i)
+            if (v_.b[i] == 0) v_.b[i] = ' ';
+        v_.b[pos_] = ch;
+        ++pos_;
+        changed_ = true;
     }
+
+    // ESC: the value as it was on entry.
+    uint8_t escape() {
+        write_blanks(row_, col_, width_);
+        v_ = Buf(entry_);
+        write_value(row_, col_, v_, width_);
+        sc_.cursor_shape = entry_shape_;
+        value_ = entry_;
+        last_key = 27;
+        return 27;
+    }
+
+    // Any other way out: the value without the fill and its trailing blanks.
+    uint8_t finish(uint8_t code) {
+        for (int i = 0; i < width_; ++i)
+            if (v_.b[i] == kFill) v_.b[i] = ' ';
+        // Cut after the last non-blank character within the field.
+        int last = -1;
+        for (int i = 0; i < width_ && v_.b[i]; ++i)
+            if (v_.b[i] != ' ') last = i;
+        for (std::size_t i = static_cast<std::size_t>(last + 1); i < sizeof v_.b; ++i) v_.b[i] = 0;
+        write_blanks(row_, col_, width_);
+        write_value(row_, col_, v_, width_);
+        sc_.cursor_shape = entry_shape_;
+        value_ = v_.str();
+        if (differs_in_width(value_, entry_, width_)) modified_flag = 1;
+        if (typed_) *typed_ = changed_;
+        last_key = code;
+        return code;
+    }
+
+    const int row_, col_, width_;
+    std::string& value_;
+    const char* const allowed_;
+    const uint8_t options_;
+    bool* const typed_;
+    CellScreen& sc_;
+    const CursorShape entry_shape_;
+    const std::string entry_;
+    Buf v_;
+    const uint8_t freed_;
+    int pos_ = 0;
+    bool insert_ = false;
+    bool fresh_ = true;
+    bool changed_ = false;
+};
+}  // namespace
+
+uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options, bool* typed) {
+    return FieldEdit(row, col, width, value, allowed, options, typed).run();
 }
 
 }  // namespace mx::ui
