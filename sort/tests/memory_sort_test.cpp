@@ -50,15 +50,15 @@ TEST_P(SortKeysVia, SortsLikeComparisons) {
     EXPECT_EQ(area[2 * c.n], kGuard);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buckets, SortKeysVia,
-    ::testing::Values(KeysCase{2, 0, 0, 2}, KeysCase{300, 0, 0, 1000}, KeysCase{5000, 0, 0, 100000},
-                      // Odd and even numbers of passes that move the keys.
-                      KeysCase{5000, 1, 0, 100000}, KeysCase{5000, 3, 0x00000000FF00FF00ull, 100000},
-                      KeysCase{4000, 7, 0, 50},
-                      // Every byte the same: nothing moves.
-                      KeysCase{1000, 0, ~std::uint64_t{0}, 100000},
-                      // Many repeats.
-                      KeysCase{5000, 0, 0x0000FFFF00000000ull, 7}));
+INSTANTIATE_TEST_SUITE_P(Buckets, SortKeysVia,
+                         ::testing::Values(KeysCase{2, 0, 0, 2}, KeysCase{300, 0, 0, 1000},
+                                           KeysCase{5000, 0, 0, 100000},
+                                           // Odd and even numbers of passes that move the keys.
+                                           KeysCase{5000, 1, 0, 100000},
+                                           KeysCase{5000, 3, 0x00000000FF00FF00ull, 100000}, KeysCase{4000, 7, 0, 50},
+                                           // Every byte the same: nothing moves.
+                                           KeysCase{1000, 0, ~std::uint64_t{0}, 100000},
+                                           // Many repeats.
+                                           KeysCase{5000, 0, 0x0000FFFF00000000ull, 7}));
 
 }  // namespace
