@@ -13,7 +13,7 @@ namespace {
 // same in all below them too (skipped passes), few distinct values where
 // repeats are wanted.
 std::vector<std::uint64_t> bucket_keys(std::size_t n, std::size_t shared, std::uint64_t constant_bytes,
-                                       std::uint64_t values, std::uint32_t seed) {
+                                       std::size_t values, std::uint32_t seed) {
     std::mt19937_64 random(seed);
     const std::uint64_t top = shared == 0 ? 0 : random() & ~(~std::uint64_t{0} >> (8 * shared));
     const std::uint64_t low_mask = shared == 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (8 * shared);
@@ -21,7 +21,7 @@ std::vector<std::uint64_t> bucket_keys(std::size_t n, std::size_t shared, std::u
     std::vector<std::uint64_t> pool(values);
     for (std::uint64_t& v : pool) v = top | fixed | (random() & low_mask & ~constant_bytes);
     std::vector<std::uint64_t> keys(n);
-    for (std::uint64_t& k : keys) k = pool[random() % values];
+    for (std::uint64_t& k : keys) k = pool[static_cast<std::size_t>(random() % values)];
     return keys;
 }
 
@@ -29,7 +29,7 @@ struct KeysCase {
     std::size_t n;
     std::size_t shared;
     std::uint64_t constant_bytes;  // bits equal in every key
-    std::uint64_t values;          // distinct keys at most
+    std::size_t values;            // distinct keys at most
 };
 
 class SortKeysVia : public ::testing::TestWithParam<KeysCase> {};
