@@ -10,6 +10,7 @@ KeyRanges::KeyRanges(std::size_t size, std::vector<std::uint8_t> splitters)
     : size_(size), count_(splitters.size() / size), splitters_(std::move(splitters)) {
     if (count_ > 0) build(0, count_, 0);
     build_table();
+    build_root_runs();
     shared_.assign(count_ + 1, 0);
     for (std::size_t b = 1; b < count_; ++b) {
         shared_[b] = static_cast<std::uint8_t>(common_prefix(splitter(b - 1), splitter(b), size_));
@@ -34,9 +35,10 @@ std::uint32_t KeyRanges::build(std::size_t lo, std::size_t hi, std::size_t from)
         groups.emplace_back(i, end);
         i = end;
     }
-    // Padding to whole 16s (at least one, the end of the node).
+    // Padding to whole 16s (at least one, the end of the node; at least 16
+    // at the root, for root_runs_).
     const std::size_t count = groups.size();
-    const std::size_t padded = (count + 16) / 16 * 16;
+    const std::size_t padded = (count + (index == 0 ? 31 : 16)) / 16 * 16;
     for (std::size_t i = count; i < padded; ++i) {
         starts_.push_back(static_cast<std::uint32_t>(hi));
         keys_.push_back(UINT64_MAX);
@@ -94,6 +96,18 @@ void KeyRanges::build_table() {
     }
 }
 
+void KeyRanges::build_root_runs() {
+    if (count_ == 0 || nodes_[0].count <= 16 || nodes_[0].count >= UINT16_MAX) return;
+    const Node& root = nodes_[0];
+    const std::uint64_t* keys = keys_.data() + root.first;
+    root_runs_.resize((std::size_t{1} << kRunBits) + 1);
+    std::size_t next = 0;  // first key whose bits are not below v
+    for (std::size_t v = 0; v < root_runs_.size(); ++v) {
+        while (next < root.count && (keys[next] >> (64 - kRunBits)) < v) ++next;
+        root_runs_[v] = static_cast<std::uint16_t>(next);
+    }
+}
+
 namespace {
 
 // How many of 16 keys are below `key`: independent comparisons, no branches.
@@ -109,6 +123,14 @@ std::size_t below(const std::uint64_t* keys, std::uint64_t key) {
 // down, each level narrowing to one run of 16 of the next.
 std::size_t KeyRanges::lower_bound(const Node& node, std::uint64_t key) const {
     const std::uint64_t* keys = keys_.data() + node.first;
+    if (&node == nodes_.data() && !root_runs_.empty()) {
+        // The keys before the run are below `key` in its top bits, those
+        // after it above; the rest of a window of 16 is keys above it or
+        // padding.
+        const std::size_t bits = static_cast<std::size_t>(key >> (64 - kRunBits));
+        const std::size_t first = root_runs_[bits];
+        if (root_runs_[bits + 1] - first <= 16) return first + below(keys + first, key);
+    }
     if (key > keys[node.count - 1]) return node.count;
     // From here on some key is not below `key`: every run counted into
     // holds real keys.

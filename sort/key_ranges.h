@@ -78,6 +78,7 @@ private:
     static constexpr std::uint32_t kSingle = UINT32_MAX;
     std::uint32_t build(std::size_t lo, std::size_t hi, std::size_t from);
     void build_table();
+    void build_root_runs();
     std::size_t search(const std::uint8_t* record, bool& equal) const;
     std::size_t lower_bound(const Node& node, std::uint64_t key) const;
 
@@ -97,6 +98,14 @@ private:
     static constexpr std::uint16_t kInTree = UINT16_MAX;
     static constexpr int kTableShift = 4;
     std::vector<std::uint16_t> table_;
+    // Where the root has more than 16 keys: by the top 12 bits of a key,
+    // the first of the root's keys that are not below them in those bits
+    // (4097 entries). A record whose bits start a run of at most 16 keys is
+    // placed among the root's keys by that run alone. The root's keys are
+    // padded by at least 16, so that a run read from any of them stays in
+    // the node.
+    static constexpr int kRunBits = 12;
+    std::vector<std::uint16_t> root_runs_;
 };
 
 // Chooses at most `wanted - 1` splitters from `sample` (records of `size`

@@ -85,4 +85,39 @@ void sort_keys(std::uint64_t* keys, std::size_t n, std::size_t shared) {
     radix_sort(keys, keys + n, shared >= 8 ? -1 : static_cast<int>(56 - 8 * shared));
 }
 
+std::uint64_t* sort_keys_via(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, std::size_t shared) {
+    if (n < 2 || shared >= 8) return keys;
+    if (n > UINT32_MAX) {  // more than the counts below hold
+        sort_keys(keys, n, shared);
+        return keys;
+    }
+    const std::size_t bytes = 8 - shared;  // the low ones, where keys differ
+    // Each byte's counts, all in one pass (all eight: a loop the compiler
+    // unrolls).
+    std::uint32_t counts[8][256] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = keys[i];
+        for (int b = 0; b < 8; ++b) ++counts[b][(k >> (8 * b)) & 0xFF];
+    }
+    std::uint64_t* from = keys;
+    std::uint64_t* to = scratch;
+    for (std::size_t b = 0; b < bytes; ++b) {
+        const int shift = static_cast<int>(8 * b);
+        const std::uint32_t* count = counts[b];
+        if (count[(from[0] >> shift) & 0xFF] == n) continue;  // all agree in this byte
+        std::size_t next[256];
+        std::size_t at = 0;
+        for (int d = 0; d < 256; ++d) {
+            next[d] = at;
+            at += count[d];
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t k = from[i];
+            to[next[(k >> shift) & 0xFF]++] = k;
+        }
+        std::swap(from, to);
+    }
+    return from;
+}
+
 }  // namespace mx::sort

@@ -25,4 +25,9 @@ std::size_t sort_entries(SortEntry* begin, SortEntry* end, const std::uint8_t* r
 // Sorts 64-bit keys ascending; all of them agree in their top `shared` bytes.
 void sort_keys(std::uint64_t* keys, std::size_t n, std::size_t shared = 0);
 
+// The same through `scratch`, room for `n` more keys, a byte at a time from
+// the lowest (fewer passes over the keys, each without branches); returns
+// where the sorted keys are: `keys` or `scratch`.
+std::uint64_t* sort_keys_via(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, std::size_t shared = 0);
+
 }  // namespace mx::sort

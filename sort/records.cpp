@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <bit>
 #include <cstring>
 
 namespace mx::sort {
@@ -31,12 +32,43 @@ std::uint32_t bits_of(const std::uint8_t* input, std::size_t offset, std::size_t
     return static_cast<std::uint32_t>(decimal_value(input + offset, length));
 }
 
+// The low four bits of `n` characters (first one in the lowest byte) as a
+// decimal number, pairs of lanes combined at once: every lane stays below
+// its width (165, 16 665, 166 666 665), so nothing carries into the next.
+std::uint64_t load_le64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
+}
+std::uint32_t load_le32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return std::endian::native == std::endian::little ? v : __builtin_bswap32(v);
+}
+std::uint32_t digits8(const std::uint8_t* p) {
+    std::uint64_t x = load_le64(p) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    return static_cast<std::uint32_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFull);
+}
+std::uint32_t digits4(const std::uint8_t* p) {
+    std::uint64_t x = load_le32(p) & 0x0F0F0F0Fu;
+    x = (x * 10 + (x >> 8)) & 0x00FF00FFull;
+    return static_cast<std::uint32_t>((x * 100 + (x >> 16)) & 0xFFFFull);
+}
+
 }  // namespace
 
 std::int32_t decimal_value(const std::uint8_t* field, std::size_t length) {
     // At most 8 characters of value <= 15 each: below 2^31, no overflow.
     std::int32_t value = 0;
-    for (std::size_t i = 0; i < length; ++i) value = value * 10 + (field[i] & 0x0F);
+    if (length == 8) {
+        value = static_cast<std::int32_t>(digits8(field));
+    } else if (length == 4) {
+        value = static_cast<std::int32_t>(digits4(field));
+    } else {
+        for (std::size_t i = 0; i < length; ++i) value = value * 10 + (field[i] & 0x0F);
+    }
     const std::uint8_t last = field[length - 1];
     return (last < 0x30 || last >= 0xB0) ? -value : value;
 }

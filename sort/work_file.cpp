@@ -31,8 +31,9 @@ std::size_t align8(std::size_t n) { return (n + 7) / 8 * 8; }
 // longer ones as bytes, followed by an entry per record with a key prefix.
 class SortLayout {
 public:
-    SortLayout(std::uint8_t* area, std::size_t size, std::size_t capacity)
+    SortLayout(std::uint8_t* area, std::size_t area_bytes, std::size_t size, std::size_t capacity)
         : size_(size),
+          area_bytes_(area_bytes),
           records_(area),
           keys_(reinterpret_cast<std::uint64_t*>(area)),
           entries_(reinterpret_cast<SortEntry*>(area + align8(capacity * size))) {}
@@ -52,7 +53,13 @@ public:
     std::size_t sort(std::size_t n, std::size_t from) {
         n_ = n;
         if (size_ == 8) {
-            sort_keys(keys_, n, from);
+            // With room for a second copy of the keys (a bucket of the
+            // planned size has it), sorted from the lowest byte through it.
+            if (n >= kViaMin && 2 * n * 8 <= area_bytes_) {
+                keys_ = sort_keys_via(keys_, keys_ + n, n, from);
+            } else {
+                sort_keys(keys_, n, from);
+            }
             n_ = static_cast<std::size_t>(std::unique(keys_, keys_ + n) - keys_);
             return n_;
         }
@@ -82,7 +89,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t kViaMin = 256;
     std::size_t size_;
+    std::size_t area_bytes_;
     std::uint8_t* records_;
     std::uint64_t* keys_;
     SortEntry* entries_;
@@ -314,7 +323,7 @@ void WorkFile::sort_bucket(std::size_t bucket, SortArena& arena, Writer& work, W
     const auto n = static_cast<std::size_t>(buckets_[bucket].records);
     const bool present = bucket < ranges_.splitters() && present_[bucket].load();
     Reader reader(store(bucket), buckets_[bucket].extents, arena.read_buffer(), arena.read_bytes());
-    SortLayout layout(arena.sort_area(), size_, n);
+    SortLayout layout(arena.sort_area(), arena.sort_bytes(), size_, n);
     if (load(reader, bucket, n, layout) != n) return;
     release(bucket);
     const std::size_t distinct = layout.sort(n, ranges_.shared(bucket));
@@ -346,7 +355,7 @@ void WorkFile::sort_in_parts(std::size_t bucket, SortArena& arena, Writer& work,
     };
     for (std::uint64_t done = 0; done < n && !run_failure().raised();) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(part, n - done));
-        SortLayout layout(arena.sort_area(), size_, count);
+        SortLayout layout(arena.sort_area(), arena.sort_bytes(), size_, count);
         if (load(reader, bucket, count, layout) != count) return;
         const std::size_t distinct = layout.sort(count, from);
         runs.attach(store(bucket), static_cast<off_t>(reserve(bucket, run_bound(distinct, size_))));
@@ -413,7 +422,7 @@ void WorkFile::sort_in_parts(std::size_t bucket, SortArena& arena, Writer& work,
 void WorkFile::sort_in_memory(int file, const std::uint8_t* input, std::size_t count, SortArena& arena, Writer& work,
                               Writer& result) {
     const std::size_t size = kWorkRecordSize[file];
-    SortLayout layout(arena.sort_area(), size, count);
+    SortLayout layout(arena.sort_area(), arena.sort_bytes(), size, count);
     for (std::size_t i = 0; i < count; ++i, input += kInputRecordSize) {
         make_work_record(file, input, layout.slot(i));
         layout.add(i, 0);
