@@ -61,8 +61,8 @@ def sgr_cells(capture):
                     attrs.add(c)
                 elif c in ("38", "48"):
                     n = 3 if codes[i + 1] == "5" else 5
-                    spec = ";".join(codes[i:i + n])
-                    fg, bg = (spec, bg) if c == "38" else (fg, spec)
+                    colour = ";".join(codes[i:i + n])
+                    fg, bg = (colour, bg) if c == "38" else (fg, colour)
                     i += n - 1
                 elif c == "39":
                     fg = ""
