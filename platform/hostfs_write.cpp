@@ -260,9 +260,8 @@ bool torn_between(const std::vector<uint8_t>& f, const std::vector<uint8_t>& o, 
 
 // The in-place update: journal safe on disk, file rewritten, journal gone.
 // The journal is made new, with the file's owner and mode; a name taken by
-// something else stops the update.  Where no journal can be made because
-// the directory allows no new file, the file is rewritten after its space
-// has been reserved.
+// something else, or a directory that allows no new file, stops the update:
+// the file is never rewritten without a journal.
 bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
     std::vector<uint8_t> old_bytes;
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -276,7 +275,7 @@ bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes,
     const std::string dir = dir_of(path);
     const std::string journal = journal_of(path);
     const int jfd = create_beside(journal, have_cfg ? &cfg : nullptr);
-    if (jfd < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
+    if (jfd < 0) {
         const int e = errno;
         struct stat jst;
         if (error) {
@@ -285,39 +284,34 @@ bool update_in_place(const std::string& path, const std::vector<uint8_t>& bytes,
                 *error = "a file is in the way of the journal: " +
                          found_text(journal, why.empty() ? "a journal of an unfinished update" : why);
             } else {
-                *error = errtext(e);
+                *error = "no journal can be made next to it: " + errtext(e);
             }
         }
         ::close(fd);
         return false;
     }
-    const bool journaled = jfd >= 0;
     int err = 0;
-    if (journaled) {
-        write_all(jfd, journal_bytes(old_bytes, bytes), err);
-        if (err == 0 && ::fsync(jfd) != 0) err = errno;
-        if (err != 0) {
-            if (still_names(journal, jfd)) ::unlink(journal.c_str());
-            ::close(jfd);
-            ::close(fd);
-            if (error) *error = errtext(err);
-            return false;
-        }
-        fsync_dir(dir);
+    write_all(jfd, journal_bytes(old_bytes, bytes), err);
+    if (err == 0 && ::fsync(jfd) != 0) err = errno;
+    if (err != 0) {
+        if (still_names(journal, jfd)) ::unlink(journal.c_str());
+        ::close(jfd);
+        ::close(fd);
+        if (error) *error = errtext(err);
+        return false;
     }
+    fsync_dir(dir);
     err = rewrite_fd(fd, bytes);
     bool whole = err == 0;
     // Nothing or only part may have been written: the old bytes go back
     // while the journal still holds them.
     if (!whole && rewrite_fd(fd, old_bytes) == 0) whole = true;
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (journaled) {
-        if (whole && still_names(journal, jfd)) {
-            ::unlink(journal.c_str());
-            fsync_dir(dir);
-        }
-        ::close(jfd);
+    if (whole && still_names(journal, jfd)) {
+        ::unlink(journal.c_str());
+        fsync_dir(dir);
     }
+    ::close(jfd);
     if (err != 0) {
         if (error) *error = errtext(err);
         return false;

@@ -243,7 +243,7 @@ TEST_F(HostFsTest, ReplaceInMissingDirectoryFailsWithReason) {
     EXPECT_FALSE(err.empty());
 }
 
-TEST_F(HostFsTest, ReplaceRewritesInPlaceWhereDirectoryIsReadOnly) {
+TEST_F(HostFsTest, ReplaceRefusesWhereNoJournalCanBeMade) {
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     put("ro/CFG.BIN", "old old old old");
@@ -257,19 +257,21 @@ TEST_F(HostFsTest, ReplaceRewritesInPlaceWhereDirectoryIsReadOnly) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        // A rename is not allowed here and the journal an in-place update
+        // needs cannot be made: nothing is written, and the reason is given.
         std::string err;
         bool ok = hostfs::replace_file("RO\\cfg.bin", {'n', 'e', 'w'}, &err);
-        ::_exit(ok ? 0 : 1);
+        ::_exit(!ok && err.find("no journal can be made") != std::string::npos ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop root rights here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(get("ro/CFG.BIN"), "new");
+    EXPECT_EQ(get("ro/CFG.BIN"), "old old old old");
     struct stat after;
     ASSERT_EQ(::stat("ro/CFG.BIN", &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);  // same file, rewritten
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace
