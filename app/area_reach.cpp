@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "config/catalogue.h"
+#include "config/codec.h"
 #include "config/config.h"
 #include "config/settings_text.h"
 
@@ -156,15 +157,15 @@ Sets read_sets(cfg::ConstBytes file) {
             cfg::record_in_use(cfg::kGroupSets, g)) {
             GroupSet s;
             s.slot = i + 1;
-            s.name = cfg::get_text(g, static_cast<std::size_t>(name.at), name.size);
-            for (std::size_t k = 0; k < 26; ++k)
-                s.groups[k] = cfg::get_u8(g, static_cast<std::size_t>(fe_groups.at) + k);
+            s.name = cfg::text_of(name, g);
+            const auto chosen = cfg::groups_of(fe_groups, g);
+            std::copy_n(chosen.begin(), s.groups.size(), s.groups.begin());
             out.group_sets.push_back(std::move(s));
         }
         const cfg::ConstBytes a = cfg::field(tags, std::size_t{i} * cfg::kAreaSetSize, cfg::kAreaSetSize);
         if (a.size() == cfg::kAreaSetSize && !cfg::record_damaged(cfg::kAreaSets, a) &&
             cfg::record_in_use(cfg::kAreaSets, a))
-            out.area_sets.push_back(AreaSet{i + 1, cfg::get_text(a, static_cast<std::size_t>(tag.at), tag.size)});
+            out.area_sets.push_back(AreaSet{i + 1, cfg::text_of(tag, a)});
     }
     return out;
 }
