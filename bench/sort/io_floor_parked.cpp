@@ -38,8 +38,17 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Eight bytes at a time from the end, as a sort would find them.
 std::size_t text_length(const char* text) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020;
     std::size_t n = 60;
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + n - 8, 8);
+        word ^= kSpaces;  // little-endian: the last byte is the top one
+        if (word != 0) return n - static_cast<std::size_t>(__builtin_clzll(word) / 8);
+        n -= 8;
+    }
     while (n > 0 && text[n - 1] == ' ') --n;
     return n;
 }
