@@ -17,26 +17,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
+
+#include "floor_files.h"
 
 namespace {
 
-constexpr std::size_t kRecord = 172;
-constexpr std::size_t kWorkSize[5] = {8, 64, 66, 8, 64};
+using namespace floors;
+
 constexpr std::size_t kPark = 16 << 10;
 constexpr std::size_t kRead = 64 << 10;
 constexpr std::size_t kDrop = 1 << 20;
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Eight bytes at a time from the end, as a sort would find them.
 std::size_t text_length(const char* text) {
@@ -77,12 +68,7 @@ int main() {
     const int in = ::open("tolvar.in", O_RDONLY);
     if (in < 0) return 0;
     int out[10];
-    for (int k = 0; k < 5; ++k) {
-        const std::string k1 = std::to_string(k + 1);
-        out[k] = ::open(std::string("tolvar.").append(k1).append("$$").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        out[5 + k] = ::open(std::string("tolvar.$$").append(k1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (out[k] < 0 || out[5 + k] < 0) return 1;
-    }
+    if (!open_outputs(out)) return 1;
     const int parked = temporary_file();
     if (parked < 0) return 1;
 
@@ -93,13 +79,9 @@ int main() {
     std::uint64_t parked_bytes = 0;
     std::uint64_t records = 0;
     for (;;) {
-        std::size_t got = 0;
-        while (got < buffer.size()) {
-            const ssize_t n = ::read(in, buffer.data() + got, buffer.size() - got);
-            if (n < 0) return 1;
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
-        }
+        const ssize_t n = read_full(in, buffer.data(), buffer.size());
+        if (n < 0) return 1;
+        const auto got = static_cast<std::size_t>(n);
         if (got == 0) break;
         const std::size_t count = (got + kRecord - 1) / kRecord;
         if (count * kRecord > got) std::memset(buffer.data() + got, ' ', count * kRecord - got);
