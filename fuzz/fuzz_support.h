@@ -207,9 +207,14 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
 }
 
 // Points the program at MENDRIX.CFG (and MENDRIX.HLP) in the scratch
-// directory and silences the store's message box.
+// directory and silences the store's message box.  Every execution's load
+// stands for a new run of the program at the same path: the lock file and
+// MENDRIX.BAK are made once per process, not at every load (each is a new
+// file made, flushed and renamed or removed, for nothing the input
+// decides), while every other step of a load and a write runs each time.
 inline std::string use_scratch_config() {
     const std::string path = scratch_dir() + "/MENDRIX.CFG";
+    cfg::keep_lock_and_backup_across_loads(true);
     cfg::store().path = path;
     help_path = scratch_dir() + "/MENDRIX.HLP";
     cfg::store().report_error = [](const std::string&) {};
