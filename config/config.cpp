@@ -349,7 +349,14 @@ void close_config() {
 
 void set_lock_wait(int ms) { session().wait_ms = ms; }
 
-void keep_lock_and_backup_across_loads(bool keep) { session().keep_across_loads = keep; }
+void keep_lock_and_backup_across_loads(bool keep) {
+    Session& s = session();
+    s.keep_across_loads = keep;
+    // What a run before wrote is no backup of the loads to come.
+    s.backup_done = false;
+    s.backup_reported = false;
+    s.backup_problem.clear();
+}
 
 struct TextTransaction::Scope : WriteScope {
     using WriteScope::WriteScope;

@@ -112,8 +112,9 @@ Load load_config();
 // standing for a new run (the fuzz targets): with `keep`, a load keeps the
 // lock this process already holds on that path, and once MENDRIX.BAK has
 // been written a later load does not have it written again.  Every other
-// step of a load and a write still runs each time.  Off by default: the
-// program loads once per run.
+// step of a load and a write still runs each time.  The first write after
+// the call writes MENDRIX.BAK.  Off by default: the program loads once per
+// run.
 void keep_lock_and_backup_across_loads(bool keep);
 // Writes a new MENDRIX.CFG (the nine fixed headers, every data byte zero;
 // crash-safe) and loads it; called after load_config found no file.  When

@@ -214,7 +214,8 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
 // decides), while every other step of a load and a write runs each time.
 inline std::string use_scratch_config() {
     const std::string path = scratch_dir() + "/MENDRIX.CFG";
-    cfg::keep_lock_and_backup_across_loads(true);
+    static const bool kept = (cfg::keep_lock_and_backup_across_loads(true), true);
+    (void)kept;
     cfg::store().path = path;
     help_path = scratch_dir() + "/MENDRIX.HLP";
     cfg::store().report_error = [](const std::string&) {};
