@@ -55,13 +55,10 @@ inline void put_uint(MutBytes b, std::size_t at, std::size_t width, uint32_t v) 
 // Makes `to` a copy of `from`, keeping its storage.  The bytes go through
 // memcpy: a vector's own copy moves them with memmove, which under
 // AddressSanitizer is a plain loop, and for a whole 777 KB file that loop
-// costs more than the work done on the copy.  Bytes `to` did not hold yet
-// are appended from `from` rather than zeroed first and then overwritten.
+// costs more than the work done on the copy.
 inline void copy_into(std::vector<uint8_t>& to, ConstBytes from) {
-    const std::size_t kept = std::min(to.size(), from.size());
-    to.resize(kept);
-    if (kept != 0) std::memcpy(to.data(), from.data(), kept);
-    if (kept < from.size()) to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(kept), from.end());
+    to.resize(from.size());
+    if (!from.empty()) std::memcpy(to.data(), from.data(), from.size());
 }
 
 // The bytes [at, at + size) that lie inside the buffer.

@@ -168,13 +168,16 @@ struct ConfigInput {
     uint8_t flags = 0;
 };
 
-// Decodes into `in`, reusing its storage.
+// Decodes into `in`, reusing its storage (the file is copied over what it
+// held, never emptied first: bytes a vector grows by are zeroed).
 inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInput& in) {
-    in.file.clear();
     in.keys.clear();
     in.key_bytes.clear();
     in.flags = 0;
-    if (size == 0) return;
+    if (size == 0) {
+        in.file.clear();
+        return;
+    }
     in.flags = data[0];
     ++data;
     --size;
