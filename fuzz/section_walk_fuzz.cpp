@@ -14,11 +14,11 @@ using namespace mx;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static fuzz::ConfigInput in;
-    static fuzz::Bytes want, after, rec;
+    static fuzz::Bytes after, rec;
     fuzz::decode_config_input(data, size, in);
     const std::string path = fuzz::use_scratch_config();
     fuzz::write_file(path, in.file);
-    cfg::copy_into(want, in.file);  // what the file must hold
+    fuzz::Bytes& want = in.file;  // what the file must hold from here on
 
     for (uint8_t n = 6; n <= 9; ++n) {
         uint32_t start = 0, append_at = 0;
