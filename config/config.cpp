@@ -47,6 +47,7 @@ struct Store::Session {
     std::string lock_for;              // the path the lock was taken for
     std::vector<std::string> told;     // files not ours, told once each
     int wait_ms = kDefaultLockWaitMs;  // how long a writer waits for the lock
+    bool keep_across_loads = false;    // see keep_lock_and_backup_across_loads
 };
 
 Store::Store(std::string dos_path)
@@ -311,10 +312,12 @@ Load load_config() {
     s.seen.clear();
     s.startup.clear();
     s.have_startup = false;
-    s.backup_done = false;
-    s.backup_reported = false;
-    s.backup_problem.clear();
-    s.lock_for.clear();
+    if (!s.keep_across_loads) {
+        s.backup_done = false;
+        s.backup_reported = false;
+        s.backup_problem.clear();
+        s.lock_for.clear();
+    }
     open_lock();
     recover_before_load();
     FileBuffer buffer;
@@ -345,6 +348,15 @@ void close_config() {
 }
 
 void set_lock_wait(int ms) { session().wait_ms = ms; }
+
+void keep_lock_and_backup_across_loads(bool keep) {
+    Session& s = session();
+    s.keep_across_loads = keep;
+    // What a run before wrote is no backup of the loads to come.
+    s.backup_done = false;
+    s.backup_reported = false;
+    s.backup_problem.clear();
+}
 
 struct TextTransaction::Scope : WriteScope {
     using WriteScope::WriteScope;

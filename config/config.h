@@ -108,6 +108,14 @@ enum class Load : uint8_t {
 // interrupted and removes the temporary files of an interrupted save; it
 // says so when another mendrix has the file open too.
 Load load_config();
+// For a process that loads the file at one path again and again, each load
+// standing for a new run (the fuzz targets): with `keep`, a load keeps the
+// lock this process already holds on that path, and once MENDRIX.BAK has
+// been written a later load does not have it written again.  Every other
+// step of a load and a write still runs each time.  The first write after
+// the call writes MENDRIX.BAK.  Off by default: the program loads once per
+// run.
+void keep_lock_and_backup_across_loads(bool keep);
 // Writes a new MENDRIX.CFG (the nine fixed headers, every data byte zero;
 // crash-safe) and loads it; called after load_config found no file.  When
 // the write fails (a message was shown) the images stay zero and the

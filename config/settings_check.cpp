@@ -84,7 +84,7 @@ void check_record(const RecordKind& k, unsigned i, ConstBytes rec, const std::ve
 void check_records(ConstBytes f, const FastEchoFacts* fe, Findings& out) {
     for (const RecordKind* k : kRecordKinds) {
         if (!section_usable(f, k->section)) continue;
-        const std::vector<const Entry*> entries = record_entries(*k);
+        const std::vector<const Entry*>& entries = record_entries(*k);
         for (unsigned i = 0; i < kRecordsPerSection; ++i) {
             const ConstBytes rec = record_bytes(f, *k, i);
             std::string why;

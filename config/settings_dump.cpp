@@ -124,7 +124,7 @@ std::string dump_settings(ConstBytes f) {
 
     for (const RecordKind* k : kRecordKinds) {
         if (!section_usable(f, k->section)) continue;
-        const std::vector<const Entry*> entries = record_entries(*k);
+        const std::vector<const Entry*>& entries = record_entries(*k);
         for (unsigned i = 0; i < kRecordsPerSection; ++i) {
             const ConstBytes rec = record_bytes(f, *k, i);
             // A record the lists would clear, or one its form would not

@@ -3,6 +3,7 @@
 #include "config/settings_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -170,22 +171,37 @@ void name_free_boards(Bytes& g) {
     }
 }
 
-std::vector<const Entry*> single_entries(uint8_t section) {
-    std::vector<const Entry*> v;
-    for (const Entry& e : catalogue())
-        if (e.rec == Rec::Single && e.section == section) v.push_back(&e);
-    return v;
+// The lists are made once: the catalogue does not change while the program
+// runs, and a dump, a load or a check asks for them again and again.
+const std::vector<const Entry*>& single_entries(uint8_t section) {
+    static const std::array<std::vector<const Entry*>, 6> by_section = [] {
+        std::array<std::vector<const Entry*>, 6> t;
+        for (const Entry& e : catalogue())
+            if (e.rec == Rec::Single && e.section < t.size()) t[e.section].push_back(&e);
+        return t;
+    }();
+    static const std::vector<const Entry*> none;
+    return section < by_section.size() ? by_section[section] : none;
 }
 // The fields of a record kind in key order.
-std::vector<const Entry*> record_entries(const RecordKind& k) {
-    std::vector<const Entry*> v;
-    for (const Entry& e : catalogue())
-        if (held_in(e, k)) v.push_back(&e);
-    std::sort(v.begin(), v.end(), [](const Entry* a, const Entry* b) {
-        const int c = std::strcmp(a->prefix, b->prefix);
-        return c < 0 || (c == 0 && std::strcmp(a->name, b->name) < 0);
-    });
-    return v;
+const std::vector<const Entry*>& record_entries(const RecordKind& k) {
+    // One list for each kind of record and each choice of area_set (which
+    // is all that held_in looks at).
+    static const std::array<std::vector<const Entry*>, 8> by_kind = [] {
+        std::array<std::vector<const Entry*>, 8> t;
+        for (const Rec rec : {Rec::Single, Rec::SpecialBoard, Rec::AreaList, Rec::Set})
+            for (const bool area_set : {false, true}) {
+                std::vector<const Entry*>& v = t[static_cast<std::size_t>(rec) * 2 + area_set];
+                for (const Entry& e : catalogue())
+                    if (held_in(e, RecordKind{rec, area_set, 0, 0})) v.push_back(&e);
+                std::sort(v.begin(), v.end(), [](const Entry* a, const Entry* b) {
+                    const int c = std::strcmp(a->prefix, b->prefix);
+                    return c < 0 || (c == 0 && std::strcmp(a->name, b->name) < 0);
+                });
+            }
+        return t;
+    }();
+    return by_kind[static_cast<std::size_t>(k.rec) * 2 + k.area_set];
 }
 
 }  // namespace text

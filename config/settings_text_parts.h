@@ -49,8 +49,8 @@ void name_free_boards(Bytes& g);
 
 // The entries of sections 1 to 5 of one section, and those of a record
 // kind in key order.
-std::vector<const Entry*> single_entries(uint8_t section);
-std::vector<const Entry*> record_entries(const RecordKind& k);
+const std::vector<const Entry*>& single_entries(uint8_t section);
+const std::vector<const Entry*>& record_entries(const RecordKind& k);
 inline bool record_sound(const RecordKind& k, ConstBytes rec, std::string* why = nullptr) {
     return !record_damaged(k, rec, why);
 }

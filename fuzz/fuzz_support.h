@@ -168,13 +168,16 @@ struct ConfigInput {
     uint8_t flags = 0;
 };
 
-// Decodes into `in`, reusing its storage.
+// Decodes into `in`, reusing its storage (the file is copied over what it
+// held, never emptied first: bytes a vector grows by are zeroed).
 inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInput& in) {
-    in.file.clear();
     in.keys.clear();
     in.key_bytes.clear();
     in.flags = 0;
-    if (size == 0) return;
+    if (size == 0) {
+        in.file.clear();
+        return;
+    }
     in.flags = data[0];
     ++data;
     --size;
@@ -207,9 +210,15 @@ inline void decode_config_input(const uint8_t* data, std::size_t size, ConfigInp
 }
 
 // Points the program at MENDRIX.CFG (and MENDRIX.HLP) in the scratch
-// directory and silences the store's message box.
+// directory and silences the store's message box.  Every execution's load
+// stands for a new run of the program at the same path: the lock file and
+// MENDRIX.BAK are made once per process, not at every load (each is a new
+// file made, flushed and renamed or removed, for nothing the input
+// decides), while every other step of a load and a write runs each time.
 inline std::string use_scratch_config() {
     const std::string path = scratch_dir() + "/MENDRIX.CFG";
+    static const bool kept = (cfg::keep_lock_and_backup_across_loads(true), true);
+    (void)kept;
     cfg::store().path = path;
     help_path = scratch_dir() + "/MENDRIX.HLP";
     cfg::store().report_error = [](const std::string&) {};

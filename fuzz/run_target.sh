@@ -42,5 +42,5 @@ if [ "$status" -ne 0 ]; then
   tail -n 60 "$out/fuzz_$t.log" >&2
   echo "fuzz: findings in $t (see $out/findings/$t/)" >&2
 fi
-grep -E "stat::number_of_executed_units|cov:" "$out/fuzz_$t.log" | tail -n 2 || true
+grep -a -E "stat::number_of_executed_units|cov:" "$out/fuzz_$t.log" | tail -n 2 || true
 exit "$status"

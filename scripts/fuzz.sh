@@ -36,5 +36,5 @@ FUZZ_SECONDS="$seconds" ctest --test-dir "$out" -L fuzz -R "^fuzz\\.($names)\$" 
   --timeout $((seconds * 2 + 120)) -j"${FUZZ_PARALLEL:-1}" --output-on-failure
 echo "fuzz: no findings"
 for t in $targets; do
-  echo "fuzz: $t: $(grep -E "stat::number_of_executed_units" "$out/fuzz_$t.log" | tail -n 1 || true)"
+  echo "fuzz: $t: $(grep -a -E "stat::number_of_executed_units" "$out/fuzz_$t.log" | tail -n 1 || true)"
 done

@@ -338,6 +338,39 @@ TEST_F(SharedFile, BackupHoldsTheFileAsItWasAtStartUp) {
     EXPECT_EQ(entries(), 2u);  // MENDRIX.CFG and MENDRIX.BAK, no temporary file
 }
 
+// A process that loads the file again and again, each load a new run (the
+// fuzz targets), may keep its lock and the backup across loads: a later
+// load then leaves the lock file as it is and does not have MENDRIX.BAK
+// written again.  By default the next run makes both anew.
+TEST_F(SharedFile, LoadsMayKeepTheLockAndTheBackup) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "default");
+        cfg::keep_lock_and_backup_across_loads(keep);
+        fs::remove(path("MENDRIX.BAK"));
+        Bytes first = complete_file();
+        first[kS7] = 0x42;
+        put(first);
+        load();
+        put({0x4D}, ".MENDRIX.CFG.lock");  // a mark: a lock file made anew is empty
+        set_text(&cfg::store().section3[3], "ONE.LOG");
+        cfg::save_config();
+        ASSERT_EQ(get("MENDRIX.BAK"), first);
+
+        Bytes second = get();
+        second[kS8] = 0x43;
+        put(second);
+        load();
+        const uint8_t rec[1] = {9};
+        ASSERT_TRUE(cfg::write_bytes(kS9, rec, 1));
+        EXPECT_EQ(get("MENDRIX.BAK"), keep ? first : second);
+        EXPECT_EQ(get(".MENDRIX.CFG.lock"), keep ? Bytes{0x4D} : Bytes{});
+        EXPECT_EQ(get()[kS8], 0x43);  // the second load read the file anew
+        EXPECT_EQ(get()[kS9], 9);
+        EXPECT_TRUE(g_reports.empty()) << g_reports[0];
+        cfg::close_config();
+    }
+}
+
 // Leftovers of an interrupted save are removed at the next start; files
 // that only look alike are not.
 TEST_F(SharedFile, StartRemovesOnlyTheTemporariesOfAnInterruptedSave) {
