@@ -15,6 +15,20 @@ inline std::uint64_t load64(const std::uint8_t* p) {
     return v;
 }
 
+inline std::uint32_t load32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A word loaded from memory, as the little-endian number its bytes spell.
+inline std::uint64_t to_little(std::uint64_t v) {
+    return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
+}
+inline std::uint32_t to_little(std::uint32_t v) {
+    return std::endian::native == std::endian::little ? v : __builtin_bswap32(v);
+}
+
 // Index, within a word loaded from memory, of the first (lowest-addressed)
 // and of the last nonzero byte of `x` (x != 0).
 inline int first_byte(std::uint64_t x) {

@@ -1,7 +1,8 @@
 #include "records.h"
 
-#include <bit>
 #include <cstring>
+
+#include "bytes.h"
 
 namespace mx::sort {
 namespace {
@@ -32,27 +33,18 @@ std::uint32_t bits_of(const std::uint8_t* input, std::size_t offset, std::size_t
     return static_cast<std::uint32_t>(decimal_value(input + offset, length));
 }
 
-// The low four bits of `n` characters (first one in the lowest byte) as a
-// decimal number, pairs of lanes combined at once: every lane stays below
-// its width (165, 16 665, 166 666 665), so nothing carries into the next.
-std::uint64_t load_le64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
-}
-std::uint32_t load_le32(const std::uint8_t* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return std::endian::native == std::endian::little ? v : __builtin_bswap32(v);
-}
+// The low four bits of 8 (or 4) characters, the first one in the lowest
+// byte of a little-endian word, as a decimal number: pairs of lanes are
+// combined at once, and every lane stays below its width (165, 16 665,
+// 166 666 665), so nothing carries into the next.
 std::uint32_t digits8(const std::uint8_t* p) {
-    std::uint64_t x = load_le64(p) & 0x0F0F0F0F0F0F0F0Full;
+    std::uint64_t x = to_little(load64(p)) & 0x0F0F0F0F0F0F0F0Full;
     x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
     x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
     return static_cast<std::uint32_t>((x * 10000 + (x >> 32)) & 0xFFFFFFFFull);
 }
 std::uint32_t digits4(const std::uint8_t* p) {
-    std::uint64_t x = load_le32(p) & 0x0F0F0F0Fu;
+    std::uint64_t x = to_little(load32(p)) & 0x0F0F0F0Fu;
     x = (x * 10 + (x >> 8)) & 0x00FF00FFull;
     return static_cast<std::uint32_t>((x * 100 + (x >> 16)) & 0xFFFFull);
 }
