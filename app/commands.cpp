@@ -209,9 +209,10 @@ int check() {
 
 // --areas: FastEcho's areas with the sets that reach each one.
 int show_areas() {
+    const cfg::TextTransaction settled(false);
     Bytes f;
     if (!cfg::read_config_file(f)) {
-        cannot_read(cfg::store().path);
+        cannot_read(cfg::store().path, true);
         return kCannot;
     }
     std::vector<cfg::Finding> no_fastecho;

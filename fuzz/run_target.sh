@@ -20,6 +20,7 @@ case "$t" in
   config_load|config_save|section_walk|area_list|set_list) max_len=800000 ;;
   text_roundtrip) max_len=1024 ;;
   sort) max_len=11008 ;;
+  fastecho) max_len=80000 ;;  # the demo's FASTECHO.CFG whole, areas and all
   *) max_len=20000 ;;
 esac
 # Every fuzzing process makes its scratch directory in here.

@@ -3,6 +3,8 @@
 // and the advisory lock that programs editing one file share.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/hostfs.h"
 
@@ -59,11 +62,30 @@ void fsync_dir(const std::string& dir) {
     }
 }
 
+// Whether user `uid` belongs to group `gid`, as their primary group or
+// one of the others.
+bool member_of(uid_t uid, gid_t gid) {
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+    if (pw.pw_gid == gid) return true;
+    std::vector<gid_t> groups(64);
+    int n = static_cast<int>(groups.size());
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) < 0) {
+        groups.resize(static_cast<std::size_t>(n));
+        if (::getgrouplist(pw.pw_name, pw.pw_gid, groups.data(), &n) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
 // Why a file found at a name this program creates next to a file (`cfg`:
 // that file, nullptr when it does not exist) is not one it may use; empty
-// when it may.  Only a regular file with one link, owned by the file's owner
-// or by the user running the program, that nobody may write who may not
-// write the file itself, is taken for one the program made.
+// when it may.  Only a regular file with one link, made by someone who may
+// write the file itself (its owner, the user running the program, a member
+// of the group that may write it, anyone where all may), that nobody may
+// write who may not write the file itself, is taken for one the program
+// made.  With no file yet, what this user makes gets the mode of a new file.
 std::string not_ours(const struct stat& st, const struct stat* cfg) {
     if (S_ISLNK(st.st_mode)) return "a symbolic link";
     if (S_ISDIR(st.st_mode)) return "a directory";
@@ -72,11 +94,13 @@ std::string not_ours(const struct stat& st, const struct stat* cfg) {
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     if (st.st_nlink != 1) return "a file with " + std::to_string(st.st_nlink) + " links";
-    if (st.st_uid != ::geteuid() && (!cfg || st.st_uid != cfg->st_uid))
-        return "a file of user " + std::to_string(st.st_uid);
-    mode_t may = 0;
+    const bool group_may = cfg && (cfg->st_mode & S_IWGRP) && st.st_gid == cfg->st_gid;
+    const bool maker_may = st.st_uid == ::geteuid() || (cfg && st.st_uid == cfg->st_uid) ||
+                           (cfg && (cfg->st_mode & S_IWOTH)) || (group_may && member_of(st.st_uid, cfg->st_gid));
+    if (!maker_may) return "a file of user " + std::to_string(st.st_uid);
+    mode_t may = cfg ? 0 : default_mode() & (S_IWGRP | S_IWOTH);
     if (cfg && (cfg->st_mode & S_IWOTH)) may |= S_IWGRP | S_IWOTH;
-    if (cfg && (cfg->st_mode & S_IWGRP) && st.st_gid == cfg->st_gid) may |= S_IWGRP;
+    if (group_may) may |= S_IWGRP;
     if (st.st_mode & (S_IWGRP | S_IWOTH) & ~may) return "a file that others may write";
     return {};
 }

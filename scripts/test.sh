@@ -58,10 +58,10 @@ left_behind sanitizers || status=1
 # them, and the sorter's tests there: file offsets and sizes that follow a
 # file's length must not depend on the machine's word size.
 if echo 'int main() {}' | g++ -m32 -x c++ - -o /dev/null 2>/dev/null && [ -d /usr/src/googletest ]; then
-  cmake -B build-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}"
   i386_targets=(sort sort_tests)
   [ -e /usr/lib32/libncursesw.so ] && i386_targets+=(mendrix)   # lib32ncurses-dev
-  if cmake --build build-i386 -j"$jobs" --target "${i386_targets[@]}"; then
+  if cmake -B build-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DCMAKE_BUILD_TYPE=Release "${strict[@]}" &&
+    cmake --build build-i386 -j"$jobs" --target "${i386_targets[@]}"; then
     ctest --test-dir build-i386 -L sort --no-tests=error -j"$jobs" </dev/null || status=1
   else
     status=1

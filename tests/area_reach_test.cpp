@@ -105,7 +105,7 @@ TEST_F(AreaReach, EachAreaWithTheSetsThatReachIt) {
               "# area\ttag\tgroup\tgroup_name\ttype\tstorage\tboard\tgroup_sets\tarea_sets\n"
               // reached by a group set and an area set
               "1\t\"FIDO.GER\"\tA\t\"Fidonet backbone\"\techomail\thudson\t12\t1 \"Backbone\"\t1 \"FIDO.GER\"\n"
-              // two group sets hold group B
+              // one group set holds group B
               "2\t\"LOCAL.TALK\"\tB\t\"Local echoes\"\techomail\tjam\tnone\t3 \"Local and regional\"\t-\n"
               // deleted: no set
               "3\t\"OLD.ECHO\"\tA\t\"Fidonet backbone\"\techomail\tjam\tdeleted\t-\t-\n"

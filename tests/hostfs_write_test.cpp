@@ -184,6 +184,23 @@ TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
     mine.release();
     EXPECT_TRUE(hidden().empty());
 
+    // A lock file a member made and left (ended without its release) is
+    // the group's: the file's owner takes it.
+    ASSERT_EQ(as_other_user([&] {
+                  hostfs::FileLock member;
+                  member.acquire(p);
+                  ::_exit(member.problem().empty() ? 0 : 1);
+                  return 1;
+              }),
+              0);
+    ASSERT_EQ(info(lock).st_uid, 65534u);
+    EXPECT_FALSE(mine.acquire(p));
+    EXPECT_EQ(mine.problem(), "");
+    EXPECT_TRUE(mine.begin_write(0));
+    mine.end_write();
+    mine.release();
+    EXPECT_TRUE(hidden().empty());
+
     // Sticky and open to all; the file 0600.  What another user left at
     // the lock and the backup names is not taken.
     ASSERT_EQ(::chmod(root.c_str(), 01777), 0);
@@ -200,6 +217,23 @@ TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
     EXPECT_EQ(get(at("MENDRIX.BAK")), Bytes{'b'});
     mine.release();
     EXPECT_TRUE(fs::exists(lock));  // not ours: not removed
+}
+
+// No file yet and a umask that lets the group write: the lock file the
+// first start made is taken by the second.
+TEST_F(ReplaceKeeps, LockBeforeTheFileExistsUnderAGroupUmask) {
+    const std::string p = at("MENDRIX.CFG");
+    const mode_t old_mask = ::umask(002);
+    hostfs::FileLock first, second;
+    EXPECT_FALSE(first.acquire(p));
+    EXPECT_EQ(first.problem(), "");
+    EXPECT_EQ(info(at(".MENDRIX.CFG.lock")).st_mode & 07777, 0664u);
+    EXPECT_TRUE(second.acquire(p));  // the first is seen
+    EXPECT_EQ(second.problem(), "");
+    ::umask(old_mask);
+    second.release();
+    first.release();
+    EXPECT_TRUE(hidden().empty());
 }
 
 TEST_F(ReplaceKeeps, CopyTakesTheModeAndOwnerOfItsModel) {

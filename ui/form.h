@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ui/dialogs.h"
+#include "ui/state.h"
 
 namespace mx::ui {
 
@@ -59,7 +60,7 @@ struct Field {
 namespace endkey {
 inline constexpr uint8_t Stay = 0;  // keep the cursor on the field
 inline constexpr uint8_t Next = 13, Tab = 9, Prev = 15, Esc = 27, Keep = 68;
-inline constexpr uint8_t Click = 254;  // a click outside the field: leave it as Tab, go to the field clicked
+inline constexpr uint8_t Click = kClickKey;  // a click outside the field: leave it as Tab, go to the field clicked
 }  // namespace endkey
 
 struct Form {
