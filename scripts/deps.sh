@@ -57,6 +57,8 @@ if [ "$mode" = test ]; then
   need_pc sqlite3 libsqlite3-dev   # the sort benchmark's baseline
   need_cmd xterm xterm   # tests/e2e/test_xterm.py: a real xterm window
   need_cmd Xvfb xvfb     # on a virtual display,
+  [ -d /usr/share/fonts/X11/misc ] && compgen -G "/usr/share/fonts/X11/misc/*6x13*" >/dev/null ||
+    missing+=(xfonts-base)   # whose default font "fixed" it needs (only recommended by xvfb)
   need_cmd xdotool xdotool   # keys typed through the X server
   # The 32-bit build of both programs and the sorter's tests
   # (cmake/i386.cmake), on x86 only.
