@@ -197,6 +197,7 @@ struct WriteScope {
         Session& s = session();
         open_lock();
         const int wait = std::min(s.wait_ms, longest_ms);
+        const bool outermost = !s.lock.writing();
         held = s.lock.begin_write(wait, [wait](bool waiting) {
             store().report_wait(waiting ? "MENDRIX.CFG is being written by another program; waiting up to " +
                                               std::to_string((wait + 999) / 1000) + " s"
@@ -213,7 +214,9 @@ struct WriteScope {
             }
             return;
         }
-        tell_recovery(hostfs::recover(store().path, backup_path()));
+        // Inside an outer scope the lock was held all along: what there was
+        // to recover has been.
+        if (outermost) tell_recovery(hostfs::recover(store().path, backup_path()));
     }
     ~WriteScope() { end(); }
     void end() {

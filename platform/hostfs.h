@@ -125,6 +125,8 @@ public:
     // lock is given back by the last matching end_write.
     bool begin_write(int wait_ms, const std::function<void(bool waiting)>& waiting = {});
     void end_write();
+    // Whether this program holds the write lock (inside begin_write).
+    bool writing() const { return depth_ > 0; }
     // Gives the lock up; the lock file is removed when nobody else holds it.
     void release();
 
