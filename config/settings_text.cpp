@@ -166,8 +166,7 @@ void name_free_boards(Bytes& g) {
     const Place& p = name_entry(kSpecialBoards).place;
     for (unsigned i = 0; i < kRecordsPerSection; ++i) {
         MutBytes rec = record_bytes(MutBytes(g), kSpecialBoards, i);
-        if (get_u8(rec, static_cast<std::size_t>(p.at)) == 0)
-            put_plain_text(rec, static_cast<std::size_t>(p.at), p.size, kUnused);
+        if (get_u8(rec, static_cast<std::size_t>(p.at)) == 0) free_record(kSpecialBoards, rec);
     }
 }
 
