@@ -196,6 +196,9 @@ int main(int argc, char** argv) {
                                    "0\x1b"
                                    "1\x1b"
                                    "2"));
+    put("keydecode", "mouse",
+        text(std::string("\x02") + "\x1b[<0;12;3M\x1b[<0;12;3m\x1b[<64;5;6M\x1b[<65;80;25M\x1b[M \x2c\x23" +
+             "\x1b[M\x60!!"));
     put("keydecode", "text",
         text(std::string("\x01") + "abc \xc3\xa4\xc3\xb6\xc3\xbc\xc3\x9f\r\n\x7f\x08\t\x1b\x1b"
                                    "x\xe2\x82\xac"));
