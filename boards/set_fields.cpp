@@ -84,7 +84,13 @@ ui::Field groups_field(const char* label, int row, int col, int width, const cha
 // ---- 32-flag fields ----------------------------------------------------
 
 ui::Field flags32_field(const char* label, int row, int col, int area, const char* help) {
-    return ui::Field{.label = label, .row = row, .col = col, .width = area, .kind = ui::Kind::Custom, .help = help};
+    return ui::Field{.label = label,
+                     .row = row,
+                     .col = col,
+                     .width = area,
+                     .kind = ui::Kind::Custom,
+                     .help = help,
+                     .drawn_width = 32};
 }
 
 FlagStates flags32_states(const std::string& buffer) {

@@ -58,7 +58,8 @@ enum class FlagMode : uint8_t {
 };
 
 // `area`: the width of the painted value area; the 32 characters always run
-// over 32 columns from the value column.
+// over 32 columns from the value column, and a click on any of them finds
+// the field.
 ui::Field flags32_field(const char* label, int row, int col, int area, const char* help);
 FlagStates flags32_states(const std::string& buffer);
 void draw_flags32(const ui::Form& f, int i, uint8_t text, uint8_t back, FlagMode mode);

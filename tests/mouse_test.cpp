@@ -251,6 +251,48 @@ TEST(MouseForm, FlagFieldsToggleAndLeaveByClick) {
     EXPECT_EQ(f.values[0], "1" + std::string(25, '0') + "1" + std::string(5, '0'));
 }
 
+TEST(MouseForm, ClickFromAnotherFieldReachesEveryFlag) {
+    // The WME area set paints 26 cells for each flag field while its 32
+    // flags run over 32 columns from column 18.  A click from the tag
+    // enters the flag field and a second one toggles the flag clicked; one
+    // past the last flag reaches nothing.  A click on the tag's label and
+    // F10 end the form.
+    const struct {
+        const char* what;
+        int row, col;
+        std::size_t field;  // the flag field on that row
+        int reached;        // the field the click enters; 0: it stays on the tag
+        int flag;           // toggled, from 1; 0: none
+    } cases[] = {
+        {"flag 30 of the write flags", 15, 47, 10, 10, 30},
+        {"flag 32 of the goto flags", 19, 49, 14, 14, 32},
+        {"flag 26, the last painted cell", 13, 43, 8, 8, 26},
+        {"one past flag 32", 19, 50, 14, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Headless h;
+        h.keys({click(c.row, c.col), click(c.row, c.col), click(4, 5), k::F10});
+        forms::Bound b = wme_sets_table(1);
+        ui::Form& f = b.form;
+        f.values.assign(f.fields.size(), "");
+        f.values[0] = "TAG";
+        std::vector<int> edited;
+        f.after_edit = [&edited](ui::Form&, int i, uint8_t) {
+            edited.push_back(i);
+            return false;
+        };
+        ui::draw_form(f);
+        EXPECT_EQ(ui::run_form(f), ui::form_result::Kept);
+        EXPECT_EQ(h.term.remaining(), 0u);
+        const std::vector<int> want = c.reached ? std::vector<int>{0, c.reached, 0} : std::vector<int>{0, 0, 0, 0};
+        EXPECT_EQ(edited, want);
+        std::string flags = c.flag ? std::string(32, '0') : "";
+        if (c.flag) flags[static_cast<std::size_t>(c.flag - 1)] = '1';
+        EXPECT_EQ(f.values[c.field], flags);
+    }
+}
+
 TEST(MouseQuestions, YesNoLettersAnswer) {
     const struct {
         std::vector<Key> keys;

@@ -278,7 +278,8 @@ int field_at(const Form& f, int row, int col) {
         const Field& fd = f.fields[i];
         const int n = static_cast<int>(std::strlen(fd.label));
         const int vr = f.value_row(static_cast<int>(i)), vc = f.value_col(static_cast<int>(i));
-        if ((row == fd.row && col >= fd.col && col < fd.col + n) || (row == vr && col >= vc && col < vc + fd.width))
+        const int w = std::max(fd.width, fd.drawn_width);
+        if ((row == fd.row && col >= fd.col && col < fd.col + n) || (row == vr && col >= vc && col < vc + w))
             return static_cast<int>(i);
     }
     return -1;

@@ -54,6 +54,9 @@ struct Field {
     // has not typed in the field; a text whose shown part is left as it was
     // keeps its hidden rest too.
     bool keep_stored = false;
+    // Cells the value takes on screen when the form's `draw` hook runs it
+    // past `width` (0: `width`); a click anywhere on them finds the field.
+    int drawn_width = 0;
 };
 
 // Ending keys as the loop sees them.
