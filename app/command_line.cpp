@@ -41,7 +41,7 @@ constexpr std::array kOptions = {
                choose(cl, TextCommand::Set);
                if (v.find('=') == std::string::npos || v.find('\n') != std::string::npos)
                    cl.error = "--set needs KEY=VALUE";
-               cl.sets.push_back(v);
+               cl.sets.push_back({"--set", v});
            }},
     Option{"unset", 0, "RECORD", "free a record as Del does (ra.group[3], arealist[2])",
            [](CommandLine& cl, const std::string& v) {
@@ -49,7 +49,7 @@ constexpr std::array kOptions = {
                if (v.empty() || v.back() != ']' || v.find('[') == std::string::npos ||
                    v.find_first_of("= \n") != std::string::npos)
                    cl.error = "--unset needs a record such as ra.group[3]";
-               cl.sets.push_back(v + "=free");
+               cl.sets.push_back({"--unset", v + "=free"});
            }},
     Option{"exact", 0, nullptr, "with --load: make the file exactly what the text says",
            [](CommandLine& cl, const std::string&) { cl.exact = true; }},

@@ -14,16 +14,22 @@ namespace mx {
 // (--set and --unset are one command: their lines are applied together).
 enum class TextCommand : uint8_t { None, Dump, Load, Set, Check, Areas };
 
+// One line of a --set/--unset command.
+struct SetLine {
+    const char* option;  // "--set" or "--unset": what the line's messages are prefixed with
+    std::string text;    // KEY=VALUE; an unset's RECORD=free
+};
+
 // What the options ask for.
 struct CommandLine {
     bool help = false;
     bool version = false;
     TextCommand command = TextCommand::None;
-    std::string file;               // --dump FILE, --load FILE
-    std::vector<std::string> sets;  // --set KEY=VALUE and --unset RECORD (as RECORD=free), in order
-    bool exact = false;             // --exact: a load makes the file exactly what the text says
-    std::string config_file;        // --file FILE: the MENDRIX.CFG the command works on
-    std::string error;              // not empty: the command line was not understood
+    std::string file;           // --dump FILE, --load FILE
+    std::vector<SetLine> sets;  // --set KEY=VALUE and --unset RECORD (as RECORD=free), in order
+    bool exact = false;         // --exact: a load makes the file exactly what the text says
+    std::string config_file;    // --file FILE: the MENDRIX.CFG the command works on
+    std::string error;          // not empty: the command line was not understood
 };
 
 // One option.  A value option takes the next argument or "--name=VALUE".

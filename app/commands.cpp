@@ -262,9 +262,13 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
             text, [&cl](int line) { return cl.file + ":" + std::to_string(line) + ": "; }, cl.exact);
     }
     case TextCommand::Set: {
+        // Line n of the text is the n-th option's: its messages name that option.
         std::string text;
-        for (const std::string& s : cl.sets) text += s + "\n";
-        return load(text, [](int) { return std::string("--set: "); });
+        for (const SetLine& s : cl.sets) text += s.text + "\n";
+        return load(text, [&cl](int line) {
+            const auto at = static_cast<std::size_t>(line - 1);
+            return std::string(line >= 1 && at < cl.sets.size() ? cl.sets[at].option : "--set") + ": ";
+        });
     }
     case TextCommand::None: break;
     }

@@ -170,6 +170,16 @@ TEST_F(TextCommands, ARefusedLoadNamesFileLineAndKeyAndChangesNothing) {
     EXPECT_EQ(s.code, 1);
     EXPECT_NE(s.err.find("--set: netmail.aka: 100 is above 99"), std::string::npos) << s.err;
     EXPECT_EQ(config(), test::every_record_file());
+
+    // Each refused line is named by the option that gave it.
+    const Result mixed = run("--unset ra.zone[2] --set system.nosuch=1 --unset ra.group[300]");
+    EXPECT_EQ(mixed.code, 1);
+    EXPECT_EQ(mixed.err,
+              "mendrix: --unset: ra.zone[2]: unknown key\n"
+              "mendrix: --set: system.nosuch: unknown key\n"
+              "mendrix: --unset: ra.group[300]: record numbers run from 1 to 255\n"
+              "mendrix: MENDRIX.CFG not changed\n");
+    EXPECT_EQ(config(), test::every_record_file());
 }
 
 // --set takes what the forms take, with their rules for blanks, required
