@@ -77,11 +77,7 @@ uint8_t run_set_list() {
     uint8_t result = 0;
     for (bool done = false; !done;) {
         Key k = read_input();
-        if (bool act = false; view.mouse(k, act)) {
-            if (!act) continue;
-            k = Key::plain(keys::Enter);  // a click on the highlighted row
-        }
-        if (k.is_mouse()) continue;
+        if (view.take_mouse(k, keys::Enter)) continue;  // a click on the highlighted row is Enter
         ui::last_key = k.code;
         if (view.move(k)) continue;
         if (k.is_ext(scan::Delete)) {

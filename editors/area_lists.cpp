@@ -290,11 +290,7 @@ uint8_t pick_area_list() {
     uint8_t result = 2;  // still running
     while (result == 2) {
         Key k = read_input();
-        if (bool act = false; view.mouse(k, act)) {
-            if (!act) continue;
-            k = Key::plain(keys::Enter);  // a click on the highlighted row
-        }
-        if (k.is_mouse()) continue;
+        if (view.take_mouse(k, keys::Enter)) continue;  // a click on the highlighted row is Enter
         if (view.move(k)) continue;
         if (k.is(keys::Enter)) {
             area_list_position = record_pos(view.current());

@@ -97,11 +97,7 @@ uint32_t run_user_window(uint32_t mask) {
     for (;;) {
         Key k = read_input();
         ui::end_refusal();
-        if (bool act = false; users.mouse(k, act)) {
-            if (!act) continue;
-            k = Key::plain(keys::Space);  // a click on the highlighted user toggles it
-        }
-        if (k.is_mouse()) continue;
+        if (users.take_mouse(k, keys::Space)) continue;  // a click on the highlighted user toggles it
         if (k.is_ext(scan::F10)) return mask;
         if (users.move(k)) continue;
         if (k.is(keys::Space)) {
@@ -227,11 +223,7 @@ void edit_special_boards() {
     view.draw();
     for (;;) {
         Key k = read_input();
-        if (bool act = false; view.mouse(k, act)) {
-            if (!act) continue;
-            k = Key::plain(keys::Enter);  // a click on the highlighted row
-        }
-        if (k.is_mouse()) continue;
+        if (view.take_mouse(k, keys::Enter)) continue;  // a click on the highlighted row is Enter
         if (k.is(keys::Tab) || k.is(keys::Esc) || k.is_ext(scan::F10)) break;
         if (view.move(k)) continue;
         if (k.is(keys::Enter))

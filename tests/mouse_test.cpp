@@ -151,6 +151,27 @@ TEST(MouseList, ClickMovesSecondClickActsWheelScrolls) {
     EXPECT_TRUE(short_list.mouse(click(7, 1), act));
     EXPECT_FALSE(act);
     EXPECT_EQ(short_list.current(), 0);
+
+    // For an owner: what is left of each event (nothing: the list took it,
+    // or it means nothing off the list).
+    const struct {
+        Key in;
+        bool taken;
+        Key left;
+    } owner_cases[] = {
+        {click(7, 12), true, click(7, 12)},                     // moves to row 3
+        {click(7, 12), false, Key::plain(keys::Space)},         // the highlighted row
+        {click(9, 12), true, click(9, 12)},                     // below the list
+        {wheel(true), true, wheel(true)},                       // moves up
+        {Key::plain(keys::Tab), false, Key::plain(keys::Tab)},  // a key is the owner's
+        {Key::ext(scan::Down), false, Key::ext(scan::Down)},    // even a move key
+    };
+    for (const auto& c : owner_cases) {
+        Key got = c.in;
+        EXPECT_EQ(v.take_mouse(got, keys::Space), c.taken);
+        EXPECT_EQ(got, c.left);
+    }
+    EXPECT_EQ(v.current(), 3);
 }
 
 ui::Form small_form() {

@@ -67,6 +67,14 @@ bool ListView::mouse(const Key& k, bool& act) {
     return true;
 }
 
+bool ListView::take_mouse(Key& k, uint8_t act_key) {
+    if (bool act = false; mouse(k, act)) {
+        if (!act) return true;
+        k = Key::plain(act_key);
+    }
+    return k.is_mouse();
+}
+
 void draw_list_text(int screen_row, int col, int width, const std::string& text, bool current) {
     const uint8_t fg = current ? colour::PickText : colour::Value;
     const uint8_t bg = current ? colour::PickBack : colour::ValueBack;

@@ -46,6 +46,11 @@ struct ListView {
     // highlighted row sets `act` (the owner takes it as Enter).  True when
     // the list took the event.
     bool mouse(const Key& k, bool& act);
+    // `mouse` for an owner that reads with read_input: true when nothing is
+    // left to do with `k` (the list took it, or a mouse event the owner
+    // has no use for); a click on the highlighted row turns `k` into the
+    // plain key `act_key`.
+    bool take_mouse(Key& k, uint8_t act_key);
 };
 
 // A row of text: `width` cells from (screen_row, col) cleared, then the text
