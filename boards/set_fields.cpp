@@ -121,14 +121,12 @@ uint8_t run_flags32(ui::Form& f, int i, FlagMode mode) {
     v.resize(32, '0');
     uint8_t result = ui::endkey::Next;
     for (;;) {
-        const Key key = ui::clicks_end_fields ? read_input() : read_key();
+        const Key key = ui::read_field_key();
         uint8_t k = 0;
         if (key.is_click() && key.row == f.value_row(i) && key.col >= f.value_col(i) && key.col < f.value_col(i) + 32) {
             k = static_cast<uint8_t>(key.col - f.value_col(i) + 1);  // a click on a flag toggles it
         } else if (key.is_click()) {
-            ui::last_click_row = key.row;
-            ui::last_click_col = key.col;
-            result = ui::endkey::Click;
+            result = ui::end_by_click(key);
             break;
         } else if (key.is_mouse()) {
             continue;

@@ -202,9 +202,8 @@ uint8_t pick_fe_groups(GroupNames names) {
         const Key k = read_input();
         draw_group(names, cur, false);
         if (k.is_click() && (k.row < 6 || k.row > 22)) {
+            end_by_click(k);
             result = 3;  // outside the picker: leave it, as Tab does, for what was clicked
-            last_click_row = k.row;
-            last_click_col = k.col;
         } else if (k.is_click()) {
             // A click on a group's mark or name moves there; on the one
             // already highlighted it marks it, as SPACE does.

@@ -73,7 +73,7 @@ public:
     uint8_t run() {
         for (;;) {
             draw();
-            const Key k = clicks_end_fields ? read_input() : read_key();
+            const Key k = read_field_key();
             end_refusal();
             std::optional<uint8_t> end;
             if (k.is_click()) {
@@ -122,9 +122,7 @@ private:
             fresh_ = false;
             return std::nullopt;
         }
-        last_click_row = k.row;
-        last_click_col = k.col;
-        return finish(kClickKey);
+        return finish(end_by_click(k));
     }
 
     // Function and cursor keys.
@@ -260,6 +258,14 @@ private:
 
 uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options, bool* typed) {
     return FieldEdit(row, col, width, value, allowed, options, typed).run();
+}
+
+Key read_field_key() { return clicks_end_fields ? read_input() : read_key(); }
+
+uint8_t end_by_click(const Key& click) {
+    last_click_row = click.row;
+    last_click_col = click.col;
+    return kClickKey;
 }
 
 }  // namespace mx::ui

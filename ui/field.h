@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal.h"
+
 namespace mx::ui {
 
 namespace opt {
@@ -41,5 +43,14 @@ inline constexpr int kMaxWidth = 72;
 // field as Tab does, returning ui::kClickKey (ui/state.h).
 uint8_t edit_field(int row, int col, int width, std::string& value, const char* allowed, uint8_t options,
                    bool* typed = nullptr);
+
+// For the editors of a form's fields (edit_field, an option, the board
+// forms' flag fields, the group picker).
+// The next key: mouse events too while ui::clicks_end_fields is set.
+Key read_field_key();
+// Ends the field on a click outside it, as Tab would: keeps the click in
+// last_click_row and last_click_col for the form to find the field
+// clicked, and returns kClickKey.
+uint8_t end_by_click(const Key& click);
 
 }  // namespace mx::ui

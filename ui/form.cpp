@@ -64,15 +64,13 @@ uint8_t run_option(Form& f, int i) {
     const bool was_shown = s.cursor_visible;
     hide_cursor();
     f.draw_value(i, colour::Edit, colour::EditBack);
-    Key k = clicks_end_fields ? read_input() : read_key();
+    Key k = read_field_key();
     end_refusal();
     uint8_t result = endkey::Stay;
     if (k.is_click() && field_at(f, k.row, k.col) == i) {
         k = Key::plain(keys::Space);  // a click on the option steps it as SPACE
     } else if (k.is_click()) {
-        last_click_row = k.row;
-        last_click_col = k.col;
-        result = endkey::Click;
+        result = end_by_click(k);
     }
     if (k.is(keys::Space)) {
         const int n = static_cast<int>(fd.choices.size());
