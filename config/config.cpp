@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/catalogue.h"
+#include "config/codec.h"
 #include "config/layout.h"
 #include "platform/hostfs.h"
 
@@ -378,11 +379,7 @@ bool TextTransaction::ok() const { return scope_->ok; }
 // the save is refused with a message and nothing is written.
 void save_config() {
     Session& s = session();
-    {  // every save sets the format marker
-        const Entry& marker = entry("file.format_marker");
-        std::string why;
-        apply_value(marker, marker.place, "Y", store().section1, why);
-    }
+    mark_saved(store().section1);  // every save sets the format marker
     const Bytes mine = image_now();
     if (s.base.size() != kImageSize) s.base = mine;
     bool mine_wins = false;
@@ -419,8 +416,7 @@ void save_config() {
                 "your changes in this form were not written");
             return;
         }
-        merged[0] = 1;
-        merged[1] = 20;
+        mark_saved(field(MutBytes(merged), kImageAt[0], kSections[0].data_size));
         if (f.size() < kFixedEnd) f.resize(kFixedEnd, 0);
         for (std::size_t i = 0; i < 6; ++i) {
             const SectionInfo& sec = kSections[i];
