@@ -611,14 +611,9 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
 std::vector<uint8_t> new_config_image() { return new_file_image(); }
 
 std::vector<Patch> patches_between(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
-    // The headers of `from`'s chain, as far as it can be followed.
-    std::vector<uint64_t> headers;
-    for (uint64_t pos = 0; pos + kHeaderSize <= from.size() && headers.size() < 64;) {
-        headers.push_back(pos);
-        const uint64_t next = get_u32(from, pos + 2);
-        if (next < pos + kHeaderSize) break;
-        pos = next;
-    }
+    // The headers of `from`'s chain, as far as it can be followed (the
+    // first 64: every unchanged stretch is checked against each of them).
+    const std::vector<uint64_t> headers = chain_headers(from, 64);
     // Whether an unchanged stretch [a, b) holds a byte of a header.
     const auto holds_header = [&headers](uint64_t a, uint64_t b) {
         for (const uint64_t h : headers)
