@@ -53,9 +53,6 @@ enum class Kind : uint8_t {
                // text form carries it as raw bytes (no key, no check)
 };
 
-// The format marker's two bytes once the program has saved the file.
-inline constexpr uint8_t kMarker[2] = {1, 20};
-
 // Which records hold a field.
 enum class Rec : uint8_t {
     Single,        // sections 1 to 5: the place is an offset in the section's data

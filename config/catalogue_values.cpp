@@ -164,14 +164,12 @@ std::optional<Rendered> render_value(const Entry& e, const Place& p, ConstBytes 
         if (v < 'A' || v > 'Z') return std::nullopt;
         return Rendered{std::string(1, static_cast<char>(v)), true};
     }
-    case Kind::Users: return Rendered{position_text(get_u32(rec, static_cast<std::size_t>(p.at)), 10, user_at), true};
+    case Kind::Users: return Rendered{position_text(users_of(p, rec), 10, user_at), true};
     case Kind::Reserved: return std::nullopt;
     case Kind::Marker: {
-        const std::size_t at = static_cast<std::size_t>(p.at);
-        const uint8_t a = get_u8(rec, at), b = get_u8(rec, at + 1);
-        if (a == kMarker[0] && b == kMarker[1]) return Rendered{"Y"};
-        if (a == 0 && b == 0) return Rendered{"N"};
-        return std::nullopt;
+        const std::optional<bool> saved = marker_of(p, rec);
+        if (!saved) return std::nullopt;
+        return Rendered{*saved ? "Y" : "N"};
     }
     }
     return std::nullopt;
@@ -307,16 +305,13 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
         return true;
     case Kind::Users: {
         if (!position_bits(value, 10, user_at, bits)) return refuse(why, "must be ten X or - (users 1 to 10)");
-        const std::size_t at = static_cast<std::size_t>(p.at);
-        put_u32(rec, at, (get_u32(rec, at) & ~e.mask) | bits);
+        put_users(e, p, rec, bits);
         return true;
     }
     case Kind::Reserved: return refuse(why, "no setting is stored there");
     case Kind::Marker: {
         if (!yes_no_of(value, yes, why)) return false;
-        const std::size_t at = static_cast<std::size_t>(p.at);
-        put_u8(rec, at, yes ? kMarker[0] : 0);
-        put_u8(rec, at + 1, yes ? kMarker[1] : 0);
+        put_marker(p, rec, yes);
         return true;
     }
     }
@@ -325,37 +320,35 @@ bool apply_value(const Entry& e, const Place& p, std::string_view value, MutByte
 
 std::string value_problem(const Entry& e, const Place& p, ConstBytes rec) {
     if (!fits(p, rec)) return {};
-    const std::size_t at = static_cast<std::size_t>(p.at);
     switch (e.kind) {
     case Kind::Text: {
-        const std::string s = get_text(rec, at, p.size);
+        const std::string s = text_of(p, rec);
         if (s.size() >= p.size) return "has no terminator within its " + std::to_string(p.size) + " bytes";
         if (e.required && !s.empty() && without_trailing_blanks(s).empty())
             return "holds only blanks, which the form takes as empty";
         return text_problem(e, s, false);
     }
     case Kind::Number: {
-        const uint32_t v = get_uint(rec, at, p.size);
+        const uint32_t v = number_of(p, rec);
         if (v > p.max) return std::to_string(v) + " is above " + std::to_string(p.max);
         return {};
     }
     case Kind::Option: {
-        const uint8_t c = get_u8(rec, at);
+        const uint8_t c = code_of(p, rec);
         if (c >= e.codes)
             return "code " + std::to_string(c) + " is beyond the list (0 to " + std::to_string(e.codes - 1) + ")";
         return {};
     }
-    case Kind::FlagSets:
-        for (std::size_t set = 0; set < 4; ++set) {
-            const uint8_t both = get_u8(rec, at + set) & get_u8(rec, static_cast<std::size_t>(p.off_at) + set);
-            for (int i = 0; i < 8; ++i)
-                if ((both >> i) & 1)
-                    return std::string("flag ") + static_cast<char>('A' + set) + std::to_string(i + 1) +
-                           " is both required and refused";
-        }
+    case Kind::FlagSets: {
+        const Flags f = flags_of(e, p, rec);
+        for (int k = 0; k < 32; ++k)
+            if (((f.on & f.off) >> k) & 1)
+                return std::string("flag ") + static_cast<char>('A' + k / 8) + std::to_string(k % 8 + 1) +
+                       " is both required and refused";
         return {};
+    }
     case Kind::Letter: {
-        const uint8_t v = get_u8(rec, at);
+        const uint8_t v = letter_of(p, rec);
         if (v != 0 && (v < 'A' || v > 'Z')) return "holds " + show_char(v) + ", not a letter A to Z";
         return {};
     }
@@ -393,8 +386,6 @@ bool say(std::string* why, std::string s) {
     return true;
 }
 
-std::size_t at_of(const Entry& e, bool area_set) { return static_cast<std::size_t>(e.place_in(area_set).at); }
-
 bool set_damaged(ConstBytes rec, bool area_set, std::string* why) {
     const Place& name_place = name_entry(area_set ? kAreaSets : kGroupSets).place_in(area_set);
     const std::size_t name_at = static_cast<std::size_t>(name_place.at), name_size = name_place.size;
@@ -403,7 +394,7 @@ bool set_damaged(ConstBytes rec, bool area_set, std::string* why) {
     std::size_t len = 0;
     while (len <= name_size && get_u8(rec, name_at + len)) ++len;
     if (len > name_size) return say(why, "its name is longer than " + std::to_string(name_size) + " characters");
-    const std::string name = get_text(rec, name_at, name_size);
+    const std::string name = text_of(name_place, rec);
     if (same_text(name, "unused")) return say(why, "its name is \"" + name + "\"");
     if (!name.empty()) {
         const auto c = static_cast<uint8_t>(name[0]);
@@ -411,9 +402,10 @@ bool set_damaged(ConstBytes rec, bool area_set, std::string* why) {
     }
     static const Entry& source = entry("ra.description_to_use");
     static const Entry& common = entry("ra.all_groups");
-    if (const uint8_t v = get_u8(rec, at_of(source, area_set)); v >= 3)
+    if (const uint8_t v = code_of(source.place_in(area_set), rec); v >= 3)
         return say(why, "its description source is code " + std::to_string(v));
-    if (const uint8_t v = get_u8(rec, at_of(common, area_set)); v >= 4)
+    // The whole byte of the common bits, not the one bit of the entry.
+    if (const uint32_t v = number_of(common.place_in(area_set), rec); v >= 4)
         return say(why, "its common bits are " + std::to_string(v));
     return false;
 }
@@ -422,11 +414,11 @@ bool area_list_damaged_(ConstBytes rec, std::string* why) {
     static const Entry& sort_by = entry("arealist.sort_by");
     const Place& comment = name_entry(kAreaLists).place;
     const std::size_t at = static_cast<std::size_t>(comment.at);
-    if (get_text(rec, at, comment.size) == "Unused") return say(why, "its comment is \"Unused\"");
+    if (text_of(comment, rec) == "Unused") return say(why, "its comment is \"Unused\"");
     const uint8_t first = get_u8(rec, at);
     if (!(is_ascii_alnum(first) || first == ' ' || first == 0))
         return say(why, "its comment starts with " + show_char(first));
-    const auto sort = static_cast<int8_t>(get_u8(rec, at_of(sort_by, false)));
+    const auto sort = static_cast<int8_t>(code_of(sort_by.place, rec));
     if (sort < 0 || sort > 5) return say(why, "its sort order is code " + std::to_string(sort));
     return false;
 }

@@ -10,6 +10,9 @@ std::size_t at_of(const Place& p) { return static_cast<std::size_t>(p.at); }
 std::size_t off_of(const Place& p) { return static_cast<std::size_t>(p.off_at); }
 uint32_t field_mask(uint16_t size) { return size >= 4 ? 0xFFFFFFFFu : (1u << (8 * size)) - 1; }
 
+// The format marker's two bytes once the program has saved the file.
+constexpr uint8_t kMarker[2] = {1, 20};
+
 }  // namespace
 
 bool place_fits(const Place& p, std::size_t size) {
@@ -69,6 +72,29 @@ std::array<uint8_t, kGroupBytes> groups_of(const Place& p, ConstBytes rec) {
 void put_groups(const Place& p, MutBytes rec, std::span<const uint8_t> chosen) {
     const MutBytes f = field(rec, at_of(p), kGroupBytes);
     std::copy_n(chosen.begin(), std::min(f.size(), chosen.size()), f.begin());
+}
+
+uint32_t users_of(const Place& p, ConstBytes rec) { return get_u32(rec, at_of(p)); }
+
+void put_users(const Entry& e, const Place& p, MutBytes rec, uint32_t users) {
+    put_u32(rec, at_of(p), (get_u32(rec, at_of(p)) & ~e.mask) | (users & e.mask));
+}
+
+std::optional<bool> marker_of(const Place& p, ConstBytes rec) {
+    const uint8_t a = get_u8(rec, at_of(p)), b = get_u8(rec, at_of(p) + 1);
+    if (a == kMarker[0] && b == kMarker[1]) return true;
+    if (a == 0 && b == 0) return false;
+    return std::nullopt;
+}
+
+void put_marker(const Place& p, MutBytes rec, bool saved) {
+    put_u8(rec, at_of(p), saved ? kMarker[0] : 0);
+    put_u8(rec, at_of(p) + 1, saved ? kMarker[1] : 0);
+}
+
+void mark_saved(MutBytes section1) {
+    static const Entry& marker = entry("file.format_marker");
+    if (place_fits(marker.place, section1.size())) put_marker(marker.place, section1, true);
 }
 
 std::string text_of(const Place& p, ConstBytes rec, uint16_t bytes) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +66,24 @@ inline constexpr std::size_t kGroupBytes = 40;
 std::array<uint8_t, kGroupBytes> groups_of(const Place& p, ConstBytes rec);
 // Writes the first `chosen.size()` bytes (at most 40) of the field.
 void put_groups(const Place& p, MutBytes rec, std::span<const uint8_t> chosen);
+
+// ---- Special-board users ----------------------------------------------------
+
+// Kind::Users: the 32-bit mask, bit i set when mailer user i may use the board.
+uint32_t users_of(const Place& p, ConstBytes rec);
+// Writes the entry's bits (`mask`) of `users`; the other bits keep theirs.
+void put_users(const Entry& e, const Place& p, MutBytes rec, uint32_t users);
+
+// ---- The format marker ------------------------------------------------------
+
+// Kind::Marker: true for the marker a save writes (bytes 1 and 20), false
+// for a new file's two zeros, nothing for any other pair of bytes.
+std::optional<bool> marker_of(const Place& p, ConstBytes rec);
+// Writes the saved marker, or the new file's zeros.
+void put_marker(const Place& p, MutBytes rec, bool saved);
+// Sets the saved marker in the data of section 1 (the one step every save
+// of sections 1 to 6 takes, from a form or from the text commands).
+void mark_saved(MutBytes section1);
 
 // ---- Texts ------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/catalogue.h"
+#include "config/codec.h"
 #include "config/layout.h"
 #include "platform/hostfs.h"
 
@@ -378,11 +379,7 @@ bool TextTransaction::ok() const { return scope_->ok; }
 // the save is refused with a message and nothing is written.
 void save_config() {
     Session& s = session();
-    {  // every save sets the format marker
-        const Entry& marker = entry("file.format_marker");
-        std::string why;
-        apply_value(marker, marker.place, "Y", store().section1, why);
-    }
+    mark_saved(store().section1);  // every save sets the format marker
     const Bytes mine = image_now();
     if (s.base.size() != kImageSize) s.base = mine;
     bool mine_wins = false;
@@ -419,8 +416,7 @@ void save_config() {
                 "your changes in this form were not written");
             return;
         }
-        merged[0] = 1;
-        merged[1] = 20;
+        mark_saved(field(MutBytes(merged), kImageAt[0], kSections[0].data_size));
         if (f.size() < kFixedEnd) f.resize(kFixedEnd, 0);
         for (std::size_t i = 0; i < 6; ++i) {
             const SectionInfo& sec = kSections[i];
@@ -615,14 +611,9 @@ bool write_bytes(uint32_t pos, const uint8_t* buf, std::size_t len) {
 std::vector<uint8_t> new_config_image() { return new_file_image(); }
 
 std::vector<Patch> patches_between(const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
-    // The headers of `from`'s chain, as far as it can be followed.
-    std::vector<uint64_t> headers;
-    for (uint64_t pos = 0; pos + kHeaderSize <= from.size() && headers.size() < 64;) {
-        headers.push_back(pos);
-        const uint64_t next = get_u32(from, pos + 2);
-        if (next < pos + kHeaderSize) break;
-        pos = next;
-    }
+    // The headers of `from`'s chain, as far as it can be followed (the
+    // first 64: every unchanged stretch is checked against each of them).
+    const std::vector<uint64_t> headers = chain_headers(from, 64);
     // Whether an unchanged stretch [a, b) holds a byte of a header.
     const auto holds_header = [&headers](uint64_t a, uint64_t b) {
         for (const uint64_t h : headers)

@@ -45,14 +45,18 @@ const SectionInfo* info(uint8_t number) {
 
 // ---- The header chain ----------------------------------------------------
 
-// Follows the chain from offset 0 until a header numbered `wanted` (pass a
-// value above 255 to walk the whole chain).  Every step must move past the
-// header it leaves and stay inside the file, so the walk ends after at most
-// size / 6 steps and never reads outside the buffer.  Reaching the end of the
-// file exactly at a header position means the section is missing; any other
-// way out (a header cut short, a next_header pointing backwards, into its own
-// header or past the end) is damage.
-WalkResult walk(const Bytes& f, unsigned wanted) {
+namespace {
+
+// Follows the chain from offset 0, showing `stop` each complete header it
+// reaches (its position and number) until `stop` says true: the walk has
+// then found that header.  Every step must move past the header it leaves
+// and stay inside the file, so the walk ends after at most size / 6 steps
+// and never reads outside the buffer.  Reaching the end of the file exactly
+// at a header position is Missing; any other way out (a header cut short, a
+// next_header pointing backwards, into its own header or past the end) is
+// Damaged.
+template <class Stop>
+WalkResult follow_chain(const Bytes& f, Stop stop) {
     WalkResult r;
     const uint64_t size = f.size();
     uint64_t pos = 0;
@@ -63,17 +67,40 @@ WalkResult walk(const Bytes& f, unsigned wanted) {
             return r;
         }
         if (pos + kHeaderSize > size) return r;
-        const uint8_t number = f[static_cast<std::size_t>(pos)];
-        if (number == wanted) {
+        if (stop(pos, f[static_cast<std::size_t>(pos)])) {
             r.status = Walk::Found;
             r.header_at = pos;
             return r;
         }
-        if (number < 32) r.seen |= 1u << number;
         const uint64_t next = get_u32(f, pos + 2);
         if (next < pos + kHeaderSize || next > size) return r;
         pos = next;
     }
+}
+
+}  // namespace
+
+// Follows the chain until a header numbered `wanted` (pass a value above 255
+// to walk the whole chain), noting the numbers it passes.
+WalkResult walk(const Bytes& f, unsigned wanted) {
+    uint32_t seen = 0;
+    WalkResult r = follow_chain(f, [wanted, &seen](uint64_t, uint8_t number) {
+        if (number == wanted) return true;
+        if (number < 32) seen |= 1u << number;
+        return false;
+    });
+    r.seen = seen;
+    return r;
+}
+
+std::vector<uint64_t> chain_headers(const Bytes& f, std::size_t most) {
+    std::vector<uint64_t> headers;
+    if (most == 0) return headers;
+    follow_chain(f, [&headers, most](uint64_t at, uint8_t) {
+        headers.push_back(at);
+        return headers.size() == most;
+    });
+    return headers;
 }
 
 // Whether a save of sections 1 to 6 can rewrite them at their fixed places

@@ -35,6 +35,9 @@ struct WalkResult {
     uint32_t seen = 0;       // bit n: a header with number n was passed
 };
 WalkResult walk(const Bytes& f, unsigned wanted);
+// The positions of the complete headers the chain reaches from offset 0, in
+// order: the first `most` of them.
+std::vector<uint64_t> chain_headers(const Bytes& f, std::size_t most);
 bool save_keeps_the_rest(const Bytes& f);
 bool chain_sound(const Bytes& f);
 bool inside_a_section(const Bytes& f, uint64_t at, uint64_t n);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/codec.h"
 #include "config/config.h"
 #include "platform/hostfs.h"
 
@@ -57,7 +58,7 @@ std::vector<std::string> load_list_names(uint32_t records_start, const RecordKin
             std::fill(rec.begin(), rec.end(), uint8_t{0});
             repairs.push_back(Patch{records_start + i * record_size, std::vector<uint8_t>(record_size, 0)});
         }
-        const std::string name = get_text(rec, static_cast<std::size_t>(name_place.at), name_place.size);
+        const std::string name = text_of(name_place, rec);
         names[i] = name.empty() ? "Unused" : name;
     }
     if (!repairs.empty()) write_patches(repairs);

@@ -1,4 +1,5 @@
 // The checks of MENDRIX.CFG that --check reports (config/settings_text.h).
+#include "config/codec.h"
 #include "config/settings_text.h"
 #include "config/settings_text_parts.h"
 
@@ -54,7 +55,7 @@ void check_settings_sections(ConstBytes f, const FastEchoFacts* fe, Findings& ou
     }
     if (!fe || !section_usable(f, 5)) return;
     const Entry& aka_entry = entry("netmail.aka");
-    const unsigned aka = get_u8(section_data(f, aka_entry.section), static_cast<std::size_t>(aka_entry.place.at));
+    const uint32_t aka = number_of(aka_entry.place, section_data(f, aka_entry.section));
     if (aka >= 100) return;
     if (aka >= 32) add(out, "netmail.aka", "AKA " + std::to_string(aka) + " lies beyond FastEcho's 32 addresses");
     else if (!fe->address_table)
@@ -73,11 +74,13 @@ void check_record(const RecordKind& k, unsigned i, ConstBytes rec, const std::ve
     for (const Entry* e : entries) {
         const Place& p = e->place_in(k.area_set);
         if (std::string w = value_problem(*e, p, rec); !w.empty()) add(out, entry_key(*e, i + 1, k.area_set), w);
-        if (fe && e->kind == Kind::Groups && k.rec == Rec::Set)
+        if (fe && e->kind == Kind::Groups && k.rec == Rec::Set) {
+            const auto chosen = groups_of(p, rec);
             for (std::size_t g = 0; g < 26; ++g)
-                if (get_u8(rec, static_cast<std::size_t>(p.at) + g) && !fe->group_named[g])
+                if (chosen[g] && !fe->group_named[g])
                     add(out, entry_key(*e, i + 1, k.area_set),
                         std::string("FastEcho group ") + static_cast<char>('A' + g) + " has no name in FASTECHO.CFG");
+        }
     }
 }
 

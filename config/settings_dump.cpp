@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 
+#include "config/codec.h"
 #include "config/settings_text.h"
 #include "config/settings_text_parts.h"
 
@@ -94,9 +95,7 @@ bool dump_free_board_name(Lines& out, ConstBytes f, Bytes& g) {
 void model_marker(ConstBytes f, Bytes& g) {
     const Entry& marker = entry("file.format_marker");
     if (section_usable(f, 1) && render_value(marker, marker.place, section_data(f, 1))) return;
-    const MutBytes data = section_data(MutBytes(g), 1);
-    put_u8(data, static_cast<std::size_t>(marker.place.at), kMarker[0]);
-    put_u8(data, static_cast<std::size_t>(marker.place.at) + 1, kMarker[1]);
+    mark_saved(section_data(MutBytes(g), 1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "config/codec.h"
 #include "config/settings_text.h"
 #include "config/settings_text_parts.h"
 #include "platform/printable.h"
@@ -297,11 +298,7 @@ void TextLoad::do_what_a_save_does() {
         if (need_section(sec, *fl.line)) saves = saves || sec <= 6;
     }
     if (!saves) return;
-    if (section_usable(t, 1)) {
-        const Entry& marker = entry("file.format_marker");
-        std::string why;
-        apply_value(marker, marker.place, "Y", section_data(MutBytes(t), 1), why);
-    }
+    if (section_usable(t, 1)) mark_saved(section_data(MutBytes(t), 1));
     if (!free_name_line && section_usable(t, 6)) name_free_boards(t);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/codec.h"
 #include "config/config.h"
 #include "editors/editors.h"
 #include "editors/mailer_users.h"
@@ -131,11 +132,11 @@ void edit_board(cfg::MutBytes rec, int row) {
         return;
     }
     ui::save_screen(ui::SaveArea::SubList);
-    // The window toggles the users' bits; the mask goes back whole.
-    const std::size_t mask_at = static_cast<std::size_t>(board_users().place.at);
-    const uint32_t mask = run_user_window(cfg::get_u32(rec, mask_at));
+    // The window toggles the users' bits; the bits beyond the users stay.
+    const cfg::Entry& users = board_users();
+    const uint32_t mask = run_user_window(cfg::users_of(users.place, rec));
     forms::put_text_of(name_entry, rec, name, kPlain);
-    cfg::put_u32(rec, mask_at, mask);
+    cfg::put_users(users, users.place, rec, mask);
     ui::restore_screen(ui::SaveArea::SubList);
 }
 

@@ -439,6 +439,70 @@ TEST_F(ConfigStore, AppendRefusesAStalePosition) {
     EXPECT_EQ(get().size(), 14584u);
 }
 
+// ---- Patches between two images ---------------------------------------------
+
+// A buffer of `size` zero bytes with a header (number, next_header) at each
+// of `heads`.
+Bytes chain_of(std::size_t size, std::vector<std::pair<uint32_t, uint32_t>> heads) {
+    Bytes f(size, 0);
+    uint8_t n = 1;
+    for (const auto& [at, next] : heads) {
+        f[at] = n++;
+        set_u32(f, at + 2, next);
+    }
+    return f;
+}
+
+// Headers every ten bytes, 70 of them, each pointing at the next.
+Bytes long_chain() {
+    std::vector<std::pair<uint32_t, uint32_t>> heads;
+    for (uint32_t at = 0; at < 700; at += 10) heads.push_back({at, at + 10});
+    return chain_of(700, heads);
+}
+
+struct PatchCase {
+    const char* what;
+    Bytes from;
+    std::vector<std::size_t> changed;                    // bytes that differ in the new image
+    std::vector<std::pair<uint32_t, std::size_t>> want;  // each patch's position and length
+};
+
+class PatchesBetween : public ::testing::TestWithParam<PatchCase> {};
+
+TEST_P(PatchesBetween, JoinNearRunsButNeverAcrossAnUnchangedHeader) {
+    const PatchCase& c = GetParam();
+    Bytes to = c.from;
+    for (const std::size_t i : c.changed) to[i] ^= 0x5A;
+    std::vector<std::pair<uint32_t, std::size_t>> got;
+    for (const cfg::Patch& p : cfg::patches_between(c.from, to)) {
+        got.push_back({p.pos, p.bytes.size()});
+        for (std::size_t i = 0; i < p.bytes.size(); ++i) EXPECT_EQ(p.bytes[i], to[p.pos + i]) << p.pos + i;
+    }
+    EXPECT_EQ(got, c.want);
+}
+
+const Bytes kTwoSections = chain_of(60, {{0, 30}, {30, 60}});
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigStorePatches, PatchesBetween,
+    ::testing::Values(
+        PatchCase{"runs eight bytes apart share a patch", kTwoSections, {10, 18}, {{10, 9}}},
+        PatchCase{"runs nine bytes apart stay apart", kTwoSections, {10, 19}, {{10, 1}, {19, 1}}},
+        PatchCase{"an unchanged header between runs splits them", kTwoSections, {29, 36}, {{29, 1}, {36, 1}}},
+        PatchCase{"a changed header byte joins the run before it", kTwoSections, {28, 30}, {{28, 3}}},
+        // Bytes that look like a header but that the chain passes over.
+        PatchCase{"only headers the chain reaches count",
+                  chain_of(60, {{0, 40}, {40, 60}, {20, 40}}),
+                  {19, 26, 39, 46},
+                  {{19, 8}, {39, 1}, {46, 1}}},
+        PatchCase{"a pointer back ends the chain after its header",
+                  chain_of(60, {{0, 40}, {40, 20}, {20, 50}}),
+                  {19, 26, 39, 46},
+                  {{19, 8}, {39, 1}, {46, 1}}},
+        PatchCase{"a header cut by the end is none", chain_of(60, {{0, 56}}), {55, 59}, {{55, 5}}},
+        PatchCase{"the first 64 headers count", long_chain(), {629, 636, 639, 646}, {{629, 1}, {636, 11}}}),
+    [](const auto& p) { return case_name(p.param.what); });
+
 // ---- Single records --------------------------------------------------------
 
 TEST_F(ConfigStore, RecordWritesChangeOnlyTheirBytes) {
