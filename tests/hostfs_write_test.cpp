@@ -2,6 +2,7 @@
 // in-place update that is killed half-way is undone at the next start.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -233,6 +234,62 @@ TEST_F(ReplaceKeeps, LockBeforeTheFileExistsUnderAGroupUmask) {
     ::umask(old_mask);
     second.release();
     first.release();
+    EXPECT_TRUE(hidden().empty());
+}
+
+// Another program stopped in the middle of giving the lock up holds byte 0
+// against our start for longer than it waits, then removes the lock file
+// and ends; a third program makes a new one.  Our write lock must be the
+// one on the file the name leads to, so that the third cannot write too.
+TEST_F(ReplaceKeeps, WriteLockFollowsALockFileRemovedWhileNotPresent) {
+    const std::string p = at("MENDRIX.CFG"), lock = at(".MENDRIX.CFG.lock");
+    put(p, kOld);
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        struct flock both {};
+        both.l_type = F_WRLCK;
+        both.l_whence = SEEK_SET;
+        both.l_len = 2;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &both) != 0) ::_exit(1);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+        ::unlink(lock.c_str());
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    hostfs::FileLock mine, third;
+    EXPECT_FALSE(mine.acquire(p));
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+    ASSERT_FALSE(fs::exists(lock));
+
+    EXPECT_FALSE(third.acquire(p));  // the new lock file
+    ASSERT_TRUE(mine.begin_write(0)) << mine.problem();
+    EXPECT_FALSE(third.begin_write(0));
+    const int look = ::open(lock.c_str(), O_RDWR);
+    ASSERT_GE(look, 0);
+    struct flock byte1 {};
+    byte1.l_type = F_WRLCK;
+    byte1.l_whence = SEEK_SET;
+    byte1.l_start = 1;
+    byte1.l_len = 1;
+    ASSERT_EQ(::fcntl(look, F_OFD_GETLK, &byte1), 0);
+    EXPECT_EQ(byte1.l_type, F_WRLCK);
+    ::close(look);
+    mine.end_write();
+    EXPECT_TRUE(third.begin_write(0));
+    third.end_write();
+    third.release();
+    mine.release();
     EXPECT_TRUE(hidden().empty());
 }
 
