@@ -344,6 +344,40 @@ TEST_F(TextCommands, CheckOfASoundFileSaysNothing) {
     EXPECT_EQ(r.out + r.err, "");
 }
 
+// MENDRIX_LOCK_WAIT is whole seconds from 0 to 3600; any other value is
+// named once on standard error (its control bytes escaped) and the default
+// is used.  Empty is as not set.
+TEST_F(TextCommands, ALockWaitThatIsNoWholeNumberOfSecondsIsNamed) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const std::string fe = setup();
+    const struct {
+        std::string value, shown;  // shown empty: taken without a word
+    } cases[] = {
+        {"0", ""},
+        {"3600", ""},
+        {"''", ""},
+        {"abc", "abc"},
+        {"3601", "3601"},
+        {"-1", "-1"},
+        {"+5", "+5"},
+        {"' 5'", " 5"},
+        {"'5 '", "5 "},
+        {"2.5", "2.5"},
+        {"0005", ""},
+        {"18446744073709551621", "18446744073709551621"},
+        {"\"$(printf '1\033[2J')\"", "1\\x1b[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Result r = run("--check", fe + " MENDRIX_LOCK_WAIT=" + c.value);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.shown.empty() ? ""
+                                         : "mendrix: MENDRIX_LOCK_WAIT=" + c.shown +
+                                               " is not a number of seconds from 0 to 3600; using 10\n");
+    }
+}
+
 TEST_F(TextCommands, CheckReportsEachFindingOnALine) {
     Bytes f = test::every_record_file();
     test::poke(f, test::group_set_at(7), "*star");
