@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/hostfs.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +33,8 @@ using Bytes = std::vector<uint8_t>;
 class ReplaceKeeps : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_keep_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_keep_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         ::chmod(root.c_str(), 0777);
     }
@@ -58,13 +59,17 @@ protected:
             if (e.path().filename().string()[0] == '.') v.push_back(e.path().filename());
         return v;
     }
-    // Runs `body` in a child process as uid/gid 65534; returns its exit
-    // code, or -1 where this process cannot change users.
-    static int as_other_user(const std::function<int()>& body) {
+    // Runs `body` in a child process as uid/gid 65534, in the scratch
+    // directory (its working directory, so that it names the files there
+    // relatively and reaches them even where $TMPDIR is closed to it);
+    // returns its exit code, or -1 where this process cannot change users.
+    int as_other_user(const std::function<int()>& body) const {
         if (::geteuid() != 0) return -1;
         pid_t pid = ::fork();
         if (pid == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+            if (::chdir(root.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                ::setuid(65534) != 0)
+                ::_exit(99);
             ::_exit(body());
         }
         int status = 0;
@@ -132,8 +137,8 @@ TEST_F(ReplaceKeeps, OwnerWhenSavedByAnotherUser) {
     const ino_t shared_ino = info(shared).st_ino, own_ino = info(own).st_ino;
     const int rc = as_other_user([&] {
         std::string err;
-        if (!hostfs::replace_file(shared, kNew, &err)) return 1;
-        if (!hostfs::replace_file(own, kNew, &err)) return 2;
+        if (!hostfs::replace_file("MENDRIX.CFG", kNew, &err)) return 1;
+        if (!hostfs::replace_file("OWN.CFG", kNew, &err)) return 2;
         return 0;
     });
     if (rc < 0) GTEST_SKIP() << "cannot run as another user here";
@@ -171,10 +176,10 @@ TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
     EXPECT_EQ(info(lock).st_gid, 65534u);
     const int rc = as_other_user([&] {
         hostfs::FileLock member;
-        if (!member.acquire(p)) return 1;  // the other holder is seen
+        if (!member.acquire("MENDRIX.CFG")) return 1;  // the other holder is seen
         if (!member.begin_write(1000)) return 2;
         std::string err;
-        if (!hostfs::replace_file(p, kNew, &err)) return 3;
+        if (!hostfs::replace_file("MENDRIX.CFG", kNew, &err)) return 3;
         member.end_write();
         return 0;
     });
@@ -189,7 +194,7 @@ TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
     // the group's: the file's owner takes it.
     ASSERT_EQ(as_other_user([&] {
                   hostfs::FileLock member;
-                  member.acquire(p);
+                  member.acquire("MENDRIX.CFG");
                   ::_exit(member.problem().empty() ? 0 : 1);
                   return 1;
               }),

@@ -18,6 +18,7 @@
 #include "config/config.h"
 #include "config/settings_text.h"
 #include "fastecho_fixture.h"
+#include "temp_dir.h"
 #include "text_fixture.h"
 
 namespace mx {
@@ -74,8 +75,8 @@ struct TextCommands : ::testing::Test {
     };
 
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_text_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_text_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         fs::create_symlink(MENDRIX_BIN, dir / "mendrix");
     }
