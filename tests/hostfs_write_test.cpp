@@ -242,20 +242,17 @@ TEST_F(ReplaceKeeps, LockBeforeTheFileExistsUnderAGroupUmask) {
     EXPECT_TRUE(hidden().empty());
 }
 
-// Another program stopped in the middle of giving the lock up holds byte 0
-// against our start for longer than it waits, then removes the lock file
-// and ends; a third program makes a new one.  Our write lock must be the
-// one on the file the name leads to, so that the third cannot write too.
-TEST_F(ReplaceKeeps, WriteLockFollowsALockFileRemovedWhileNotPresent) {
-    const std::string p = at("MENDRIX.CFG"), lock = at(".MENDRIX.CFG.lock");
-    put(p, kOld);
+// Another program stopped in the middle of giving the lock up (it holds
+// both bytes) keeps `lock` from being present at its acquire, then removes
+// the lock file and ends.  False when that did not go so.
+bool acquire_while_the_lock_file_goes(hostfs::FileLock& lock, const std::string& cfg, const std::string& lock_file) {
     int ready[2], go[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(go), 0);
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return false;
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ::close(ready[0]);
+        ::close(go[1]);
+        const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         struct flock both {};
         both.l_type = F_WRLCK;
         both.l_whence = SEEK_SET;
@@ -263,20 +260,34 @@ TEST_F(ReplaceKeeps, WriteLockFollowsALockFileRemovedWhileNotPresent) {
         if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &both) != 0) ::_exit(1);
         char c = 'r';
         if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
-        ::unlink(lock.c_str());
+        ::unlink(lock_file.c_str());
         ::_exit(0);
     }
+    ::close(ready[1]);
+    ::close(go[0]);
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    hostfs::FileLock mine, third;
-    EXPECT_FALSE(mine.acquire(p));
-    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    bool ok = pid > 0 && ::read(ready[0], &c, 1) == 1;
+    if (ok) {
+        EXPECT_FALSE(lock.acquire(cfg));
+        EXPECT_EQ(lock.problem(), "");
+        ok = ::write(go[1], &c, 1) == 1;
+    }
+    ::close(go[1]);  // a child still waiting ends
+    ::close(ready[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
-    ASSERT_FALSE(fs::exists(lock));
+    ok = pid > 0 && ::waitpid(pid, &status, 0) == pid && ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok && !fs::exists(lock_file);
+}
 
+// Such a holder's write lock is the one on the file the name leads to: a
+// third program, which made a new lock file, cannot write at the same
+// time.  Where the name leads to a file that is not the program's own, the
+// write is refused with the reason, and tried anew at the next write.
+TEST_F(ReplaceKeeps, WriteLockFollowsALockFileRemovedWhileNotPresent) {
+    const std::string p = at("MENDRIX.CFG"), lock = at(".MENDRIX.CFG.lock");
+    put(p, kOld);
+    hostfs::FileLock mine, third;
+    ASSERT_TRUE(acquire_while_the_lock_file_goes(mine, p, lock));
     EXPECT_FALSE(third.acquire(p));  // the new lock file
     ASSERT_TRUE(mine.begin_write(0)) << mine.problem();
     EXPECT_FALSE(third.begin_write(0));
@@ -295,6 +306,19 @@ TEST_F(ReplaceKeeps, WriteLockFollowsALockFileRemovedWhileNotPresent) {
     third.end_write();
     third.release();
     mine.release();
+    EXPECT_TRUE(hidden().empty());
+
+    ASSERT_TRUE(acquire_while_the_lock_file_goes(mine, p, lock));
+    put(at("other"), {});
+    ASSERT_EQ(::link(at("other").c_str(), lock.c_str()), 0);
+    EXPECT_FALSE(mine.begin_write(0));
+    EXPECT_NE(mine.problem().find(lock + ": a file with 2 links"), std::string::npos) << mine.problem();
+    fs::remove(lock);
+    EXPECT_TRUE(mine.begin_write(0)) << mine.problem();
+    EXPECT_EQ(mine.problem(), "");
+    mine.end_write();
+    mine.release();
+    fs::remove(at("other"));
     EXPECT_TRUE(hidden().empty());
 }
 
