@@ -299,8 +299,8 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
     cfg::store().report_wait = show_wait;
     std::string ignored;
     cfg::set_lock_wait(lock_wait_ms(ignored, '\n'));
-    if (!ignored.empty()) ui::show_message(ignored);
     try {
+        if (!ignored.empty()) ui::show_message(ignored);
         if (load_or_create_config() == 2) {
             give_screen_back(*scope.term, saved_text, saved_back);
             return 99;
