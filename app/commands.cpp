@@ -245,7 +245,9 @@ int run_text_command(const CommandLine& cl, const char* argv0) {
     cfg::store().report_wait = [](const std::string& text) {
         if (!text.empty()) say(text);
     };
-    cfg::set_lock_wait(lock_wait_ms());
+    std::string ignored;
+    cfg::set_lock_wait(lock_wait_ms(ignored, ' '));
+    if (!ignored.empty()) say(ignored);
     switch (cl.command) {
     case TextCommand::Dump: return dump(cl.file.empty() ? nullptr : cl.file.c_str());
     case TextCommand::Check: return check();

@@ -197,13 +197,22 @@ ConfigHome mendrix_home(const char* argv0) {
     return choose_config_home(dir);
 }
 
-int lock_wait_ms() {
+int lock_wait_ms(std::string& ignored, char gap) {
+    ignored.clear();
     const char* v = std::getenv("MENDRIX_LOCK_WAIT");
     if (!v || !*v) return cfg::kDefaultLockWaitMs;
-    char* end = nullptr;
-    const long secs = std::strtol(v, &end, 10);
-    if (*end != 0 || secs < 0 || secs > 3600) return cfg::kDefaultLockWaitMs;
-    return static_cast<int>(secs * 1000);
+    // Digits only: no sign, no space.  The count stops growing once past
+    // the range, so that no number of digits overflows it.
+    int secs = 0;
+    bool ok = true;
+    for (const char* p = v; ok && *p; ++p) {
+        ok = *p >= '0' && *p <= '9';
+        if (ok && secs <= 3600) secs = secs * 10 + (*p - '0');
+    }
+    if (ok && secs <= 3600) return secs * 1000;
+    ignored = "MENDRIX_LOCK_WAIT=" + printable(v) + gap + "is not a number of seconds from 0 to 3600; using " +
+              std::to_string(cfg::kDefaultLockWaitMs / 1000);
+    return cfg::kDefaultLockWaitMs;
 }
 
 std::string mendrix_directory(const char* argv0) { return mendrix_home(argv0).dir; }
@@ -288,8 +297,10 @@ int run_mendrix(const char* argv0, const std::function<std::unique_ptr<Terminal>
     cfg::store().report_error = ui::show_message;
     cfg::store().ask_overwrite = ui::ask_overwrite;
     cfg::store().report_wait = show_wait;
-    cfg::set_lock_wait(lock_wait_ms());
+    std::string ignored;
+    cfg::set_lock_wait(lock_wait_ms(ignored, '\n'));
     try {
+        if (!ignored.empty()) ui::show_message(ignored);
         if (load_or_create_config() == 2) {
             give_screen_back(*scope.term, saved_text, saved_back);
             return 99;

@@ -50,9 +50,12 @@ ConfigHome mendrix_home(const char* argv0);
 std::string mendrix_directory(const char* argv0);
 
 // How long a write of MENDRIX.CFG waits for another program's write:
-// MENDRIX_LOCK_WAIT in seconds (0 to 3600) when set, otherwise
-// cfg::kDefaultLockWaitMs.
-int lock_wait_ms();
+// MENDRIX_LOCK_WAIT in whole seconds (0 to 3600) when set and not empty,
+// otherwise cfg::kDefaultLockWaitMs.  A value that is no such number is
+// not used: `ignored` then says so, for the caller to show once (the value
+// with its bytes made printable, then `gap`: ' ' for a line of standard
+// error, '\n' for a message box, then the wait used); otherwise it is empty.
+int lock_wait_ms(std::string& ignored, char gap);
 
 // The directory build_program_paths chose, and what chose it.
 extern ConfigHome config_home;

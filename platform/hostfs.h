@@ -122,7 +122,10 @@ public:
     // Takes the write lock, waiting up to `wait_ms`; `waiting(true)` is
     // called when the wait lasts more than a moment and `waiting(false)`
     // when it ends.  False when the lock was not had.  Calls nest: the
-    // lock is given back by the last matching end_write.
+    // lock is given back by the last matching end_write.  A holder that
+    // could not mark itself present may find its lock file removed by the
+    // last holder: it then opens the one the name leads to now (problem()
+    // says why when that fails).
     bool begin_write(int wait_ms, const std::function<void(bool waiting)>& waiting = {});
     void end_write();
     // Whether this program holds the write lock (inside begin_write).
@@ -131,11 +134,16 @@ public:
     void release();
 
 private:
+    bool open_file();
+
     int fd_ = -1;
+    std::string target_;
     std::string path_;
     std::string problem_;
     int depth_ = 0;
     bool unmakeable_ = false;
+    bool present_ = false;
+    bool lost_ = false;  // the lock file went while not present and none could be opened anew
 };
 
 }  // namespace mx::hostfs

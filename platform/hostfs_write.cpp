@@ -531,17 +531,25 @@ bool held_by_others(int fd, off_t start, off_t len) {
 
 bool FileLock::acquire(const std::string& dos_path) {
     release();
+    target_ = target_of(dos_path);
+    path_ = dir_of(target_) + "/." + base_of(target_) + ".lock";
+    return open_file() && present_ && held_by_others(fd_, 0, 1);
+}
+
+// Opens (or makes) the lock file and tries to mark this program present.
+// False, with problem_ said, when there is no lock file to use.
+bool FileLock::open_file() {
+    fd_ = -1;
+    present_ = false;
     problem_.clear();
     unmakeable_ = false;
-    const std::string target = target_of(dos_path);
-    path_ = dir_of(target) + "/." + base_of(target) + ".lock";
-    if (!regular_or_missing(target)) {
+    if (!regular_or_missing(target_)) {
         unmakeable_ = true;
         problem_ = "it is not a regular file";
         return false;
     }
     struct stat cst;
-    const struct stat* cfg = ::stat(target.c_str(), &cst) == 0 ? &cst : nullptr;
+    const struct stat* cfg = ::stat(target_.c_str(), &cst) == 0 ? &cst : nullptr;
     // The lock file may be removed by the last holder between our open and
     // our lock: then the name no longer leads to the file we locked, and
     // the open is tried again.
@@ -571,7 +579,9 @@ bool FileLock::acquire(const std::string& dos_path) {
             return false;
         }
         // Present: a shared lock on byte 0.  A program that holds byte 0
-        // against us does not hold up the start for more than a moment.
+        // against us does not hold up the start for more than a moment;
+        // without presence the file may go with its last holder, which
+        // begin_write sees.
         bool present = false;
         for (int i = 0; i < 50 && !present; ++i) {
             present = set_lock(fd, F_RDLCK, 0, 1, false);
@@ -580,7 +590,8 @@ bool FileLock::acquire(const std::string& dos_path) {
         }
         if (still_names(path_, fd)) {
             fd_ = fd;
-            return present && held_by_others(fd_, 0, 1);
+            present_ = present;
+            return true;
         }
         ::close(fd);
     }
@@ -589,21 +600,36 @@ bool FileLock::acquire(const std::string& dos_path) {
 }
 
 bool FileLock::begin_write(int wait_ms, const std::function<void(bool)>& waiting) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 && !(lost_ && open_file())) return false;
     if (depth_ > 0) {
         ++depth_;
         return true;
     }
+    lost_ = false;
+    if (!present_) present_ = set_lock(fd_, F_RDLCK, 0, 1, false);
     // A writer holds the lock for a read and a write of the file; a holder
     // that is stopped must not stop this program for ever.  A wait of more
     // than a moment is told, and so is its end.
     const auto start = std::chrono::steady_clock::now();
     bool told = false;
+    int reopened = 0;
     for (;;) {
         if (set_lock(fd_, F_WRLCK, 1, 1, false)) {
-            depth_ = 1;
-            if (told && waiting) waiting(false);
-            return true;
+            // Nobody removes the lock file while byte 1 is held; but it may
+            // have gone before, while this program was not present.  The
+            // write lock on a removed file keeps nobody out.
+            if (still_names(path_, fd_)) {
+                depth_ = 1;
+                if (told && waiting) waiting(false);
+                return true;
+            }
+            ::close(fd_);
+            fd_ = -1;
+            present_ = false;
+            if (++reopened > 8) problem_ = "the lock file keeps being removed";
+            else if (open_file()) continue;
+            lost_ = true;
+            break;
         }
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) break;
         const auto waited =
@@ -625,6 +651,7 @@ void FileLock::end_write() {
 }
 
 void FileLock::release() {
+    lost_ = false;
     if (fd_ < 0) return;
     if (depth_ > 0) {
         depth_ = 1;
@@ -635,6 +662,7 @@ void FileLock::release() {
     if (set_lock(fd_, F_WRLCK, 0, 2, false) && still_names(path_, fd_)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
+    present_ = false;
 }
 
 }  // namespace mx::hostfs

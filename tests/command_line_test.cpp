@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "temp_dir.h"
 
 namespace mx {
 namespace {
@@ -165,8 +166,8 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
 class ProgramOptions : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_cmdline_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_cmdline_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -2,6 +2,7 @@
 // in-place update that is killed half-way is undone at the next start.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/hostfs.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +33,8 @@ using Bytes = std::vector<uint8_t>;
 class ReplaceKeeps : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_keep_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_keep_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         ::chmod(root.c_str(), 0777);
     }
@@ -57,13 +59,17 @@ protected:
             if (e.path().filename().string()[0] == '.') v.push_back(e.path().filename());
         return v;
     }
-    // Runs `body` in a child process as uid/gid 65534; returns its exit
-    // code, or -1 where this process cannot change users.
-    static int as_other_user(const std::function<int()>& body) {
+    // Runs `body` in a child process as uid/gid 65534, in the scratch
+    // directory (its working directory, so that it names the files there
+    // relatively and reaches them even where $TMPDIR is closed to it);
+    // returns its exit code, or -1 where this process cannot change users.
+    int as_other_user(const std::function<int()>& body) const {
         if (::geteuid() != 0) return -1;
         pid_t pid = ::fork();
         if (pid == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+            if (::chdir(root.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                ::setuid(65534) != 0)
+                ::_exit(99);
             ::_exit(body());
         }
         int status = 0;
@@ -131,8 +137,8 @@ TEST_F(ReplaceKeeps, OwnerWhenSavedByAnotherUser) {
     const ino_t shared_ino = info(shared).st_ino, own_ino = info(own).st_ino;
     const int rc = as_other_user([&] {
         std::string err;
-        if (!hostfs::replace_file(shared, kNew, &err)) return 1;
-        if (!hostfs::replace_file(own, kNew, &err)) return 2;
+        if (!hostfs::replace_file("MENDRIX.CFG", kNew, &err)) return 1;
+        if (!hostfs::replace_file("OWN.CFG", kNew, &err)) return 2;
         return 0;
     });
     if (rc < 0) GTEST_SKIP() << "cannot run as another user here";
@@ -170,10 +176,10 @@ TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
     EXPECT_EQ(info(lock).st_gid, 65534u);
     const int rc = as_other_user([&] {
         hostfs::FileLock member;
-        if (!member.acquire(p)) return 1;  // the other holder is seen
+        if (!member.acquire("MENDRIX.CFG")) return 1;  // the other holder is seen
         if (!member.begin_write(1000)) return 2;
         std::string err;
-        if (!hostfs::replace_file(p, kNew, &err)) return 3;
+        if (!hostfs::replace_file("MENDRIX.CFG", kNew, &err)) return 3;
         member.end_write();
         return 0;
     });
@@ -188,7 +194,7 @@ TEST_F(ReplaceKeeps, LockFileInSharedDirectories) {
     // the group's: the file's owner takes it.
     ASSERT_EQ(as_other_user([&] {
                   hostfs::FileLock member;
-                  member.acquire(p);
+                  member.acquire("MENDRIX.CFG");
                   ::_exit(member.problem().empty() ? 0 : 1);
                   return 1;
               }),
@@ -233,6 +239,86 @@ TEST_F(ReplaceKeeps, LockBeforeTheFileExistsUnderAGroupUmask) {
     ::umask(old_mask);
     second.release();
     first.release();
+    EXPECT_TRUE(hidden().empty());
+}
+
+// Another program stopped in the middle of giving the lock up (it holds
+// both bytes) keeps `lock` from being present at its acquire, then removes
+// the lock file and ends.  False when that did not go so.
+bool acquire_while_the_lock_file_goes(hostfs::FileLock& lock, const std::string& cfg, const std::string& lock_file) {
+    int ready[2], go[2];
+    if (::pipe(ready) != 0 || ::pipe(go) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        struct flock both {};
+        both.l_type = F_WRLCK;
+        both.l_whence = SEEK_SET;
+        both.l_len = 2;
+        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &both) != 0) ::_exit(1);
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+        ::unlink(lock_file.c_str());
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    bool ok = pid > 0 && ::read(ready[0], &c, 1) == 1;
+    if (ok) {
+        EXPECT_FALSE(lock.acquire(cfg));
+        EXPECT_EQ(lock.problem(), "");
+        ok = ::write(go[1], &c, 1) == 1;
+    }
+    ::close(go[1]);  // a child still waiting ends
+    ::close(ready[0]);
+    int status = 0;
+    ok = pid > 0 && ::waitpid(pid, &status, 0) == pid && ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ok && !fs::exists(lock_file);
+}
+
+// Such a holder's write lock is the one on the file the name leads to: a
+// third program, which made a new lock file, cannot write at the same
+// time.  Where the name leads to a file that is not the program's own, the
+// write is refused with the reason, and tried anew at the next write.
+TEST_F(ReplaceKeeps, WriteLockFollowsALockFileRemovedWhileNotPresent) {
+    const std::string p = at("MENDRIX.CFG"), lock = at(".MENDRIX.CFG.lock");
+    put(p, kOld);
+    hostfs::FileLock mine, third;
+    ASSERT_TRUE(acquire_while_the_lock_file_goes(mine, p, lock));
+    EXPECT_FALSE(third.acquire(p));  // the new lock file
+    ASSERT_TRUE(mine.begin_write(0)) << mine.problem();
+    EXPECT_FALSE(third.begin_write(0));
+    const int look = ::open(lock.c_str(), O_RDWR);
+    ASSERT_GE(look, 0);
+    struct flock byte1 {};
+    byte1.l_type = F_WRLCK;
+    byte1.l_whence = SEEK_SET;
+    byte1.l_start = 1;
+    byte1.l_len = 1;
+    ASSERT_EQ(::fcntl(look, F_OFD_GETLK, &byte1), 0);
+    EXPECT_EQ(byte1.l_type, F_WRLCK);
+    ::close(look);
+    mine.end_write();
+    EXPECT_TRUE(third.begin_write(0));
+    third.end_write();
+    third.release();
+    mine.release();
+    EXPECT_TRUE(hidden().empty());
+
+    ASSERT_TRUE(acquire_while_the_lock_file_goes(mine, p, lock));
+    put(at("other"), {});
+    ASSERT_EQ(::link(at("other").c_str(), lock.c_str()), 0);
+    EXPECT_FALSE(mine.begin_write(0));
+    EXPECT_NE(mine.problem().find(lock + ": a file with 2 links"), std::string::npos) << mine.problem();
+    fs::remove(lock);
+    EXPECT_TRUE(mine.begin_write(0)) << mine.problem();
+    EXPECT_EQ(mine.problem(), "");
+    mine.end_write();
+    mine.release();
+    fs::remove(at("other"));
     EXPECT_TRUE(hidden().empty());
 }
 

@@ -123,9 +123,13 @@ TEST_F(MakeDemoTest, MailerFileHoldsTenUsers) {
 // The demo's MENDRIX.HLP, shown by mendrix's own help reader: block 1 and
 // block 2 each a whole framed box that fits the screen.
 TEST(MakeDemoHelp, WritesBothTemplateBoxes) {
-    char tmpl[] = "/tmp/mx_demo_hlp_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = mx::test::temp_template("mx_demo_hlp_");
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const std::string root = tmpl;
+    const struct Removed {
+        const std::string& dir;
+        ~Removed() { std::filesystem::remove_all(dir); }
+    } removed{root};
     const std::string cmd = std::string(MAKE_DEMO_BIN) + " " + root + "/fe " + root + "/own >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_TRUE(std::filesystem::exists(root + "/own/MENDRIX.HLP"));
@@ -164,7 +168,6 @@ TEST(MakeDemoHelp, WritesBothTemplateBoxes) {
         const std::string title = block == 1 ? "Listformat" : "Group-Text";
         EXPECT_NE(mx::test::row_text(top, left, right - left + 1).find(title), std::string::npos);
     }
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -647,6 +647,24 @@ TEST_F(StartupFlow, SpaceCreatesTheFileAndEscInTheMenuBarEnds) {
     EXPECT_TRUE(store_.section6.empty());
 }
 
+// A MENDRIX_LOCK_WAIT that is not used is told in a message on the screen
+// before the file is read; a key closes it.
+TEST_F(StartupFlow, IgnoredLockWaitIsToldOnTheScreen) {
+    fastecho(6);
+    { std::ofstream(cfg_file(), std::ios::binary); }
+    env_.set("MENDRIX_LOCK_WAIT", "9\x1b[2J");
+    term_.push(k::Enter);
+    term_.push(k::Esc);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(term_.remaining(), 0u);
+    ASSERT_GE(term_.snapshots.size(), 2u);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += row_of(term_.snapshots[0], row) + "\n";
+    EXPECT_NE(shown.find("MENDRIX_LOCK_WAIT=9\\x1b[2J "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("is not a number of seconds from 0 to 3600; using 10 "), std::string::npos) << shown;
+    EXPECT_EQ(row_of(term_.snapshots[1], 12).find("MENDRIX_LOCK_WAIT"), std::string::npos);
+}
+
 TEST_F(StartupFlow, ExitEntryEndsAndStartsInTheFirstMenu) {
     fastecho(6);
     { std::ofstream(cfg_file(), std::ios::binary); }  // an empty file: loaded, not created

@@ -50,8 +50,8 @@ Bytes complete_file() {
 class SharedFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_share_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_share_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         cfg::store().path = dir + "/MENDRIX.CFG";
         saved_report = cfg::store().report_error;

@@ -18,6 +18,7 @@
 #include "config/config.h"
 #include "config/settings_text.h"
 #include "fastecho_fixture.h"
+#include "temp_dir.h"
 #include "text_fixture.h"
 
 namespace mx {
@@ -74,8 +75,8 @@ struct TextCommands : ::testing::Test {
     };
 
     void SetUp() override {
-        char tmpl[] = "/tmp/mx_text_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = test::temp_template("mx_text_");
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         fs::create_symlink(MENDRIX_BIN, dir / "mendrix");
     }
@@ -352,6 +353,40 @@ TEST_F(TextCommands, CheckOfASoundFileSaysNothing) {
     const Result r = run("--check", setup());
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.out + r.err, "");
+}
+
+// MENDRIX_LOCK_WAIT is whole seconds from 0 to 3600; any other value is
+// named once on standard error (its control bytes escaped) and the default
+// is used.  Empty is as not set.
+TEST_F(TextCommands, ALockWaitThatIsNoWholeNumberOfSecondsIsNamed) {
+    write("MENDRIX.CFG", test::every_record_file());
+    const std::string fe = setup();
+    const struct {
+        std::string value, shown;  // shown empty: taken without a word
+    } cases[] = {
+        {"0", ""},
+        {"3600", ""},
+        {"''", ""},
+        {"abc", "abc"},
+        {"3601", "3601"},
+        {"-1", "-1"},
+        {"+5", "+5"},
+        {"' 5'", " 5"},
+        {"'5 '", "5 "},
+        {"2.5", "2.5"},
+        {"0005", ""},
+        {"18446744073709551621", "18446744073709551621"},
+        {"\"$(printf '1\033[2J')\"", "1\\x1b[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Result r = run("--check", fe + " MENDRIX_LOCK_WAIT=" + c.value);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.shown.empty() ? ""
+                                         : "mendrix: MENDRIX_LOCK_WAIT=" + c.shown +
+                                               " is not a number of seconds from 0 to 3600; using 10\n");
+    }
 }
 
 TEST_F(TextCommands, CheckReportsEachFindingOnALine) {

@@ -4,7 +4,15 @@ set -euo pipefail
 
 build_dir="$(cd "$1" && pwd)"
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-scratch="$(mktemp -d /tmp/mx_package_XXXXXX)"
+# As root the install test runs the installed program as nobody, who must
+# reach the scratch directory through its path: a $TMPDIR closed to nobody
+# gives way to /tmp then.
+scratch_base="${TMPDIR:-/tmp}"
+if [ "$(id -u)" -eq 0 ] &&
+  ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$scratch_base" 2>/dev/null; then
+  scratch_base=/tmp
+fi
+scratch="$(mktemp -d "$scratch_base/mx_package_XXXXXX")"
 chmod 755 "$scratch"   # an unprivileged user must reach the installed files
 cleanup() { chmod -R u+w "$scratch" 2>/dev/null || true; rm -rf "$scratch"; }
 trap cleanup EXIT
