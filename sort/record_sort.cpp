@@ -294,7 +294,8 @@ bool sort_records(int input, const struct stat& st, const SortSettings& s,
         std::unique_ptr<std::uint8_t[]> memory(new std::uint8_t[shared + threads * own]);
         std::uint8_t* next = memory.get();
         for (int k = 0; k < kWorkFileCount; ++k) {
-            if (!work[k]->open(plan.files, next, plan.buffer_bytes, plan.extent_bytes[k])) return false;
+            if (!work[k]->open(plan.files, next, plan.buffer_bytes, plan.private_bytes, plan.extent_bytes[k]))
+                return false;
             next += work[k]->buckets() * plan.buffer_bytes;
         }
         std::vector<std::array<ThreadBuckets, kWorkFileCount>> mine(threads);

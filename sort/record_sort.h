@@ -27,12 +27,13 @@ struct SortSettings {
     // bucket, and one of each thread's own per bucket.
     std::size_t bucket_memory = 32 << 20;
     std::size_t min_bucket_buffer = 4 << 10;
-    std::size_t max_bucket_buffer = 16 << 10;
+    // Room for 32 KiB written at once and a thread's buffer that did not fit.
+    std::size_t max_bucket_buffer = (32 << 10) + 512;
     std::size_t private_buffer = 512;
     // Sort areas of all threads that sort buckets.
     std::size_t sort_memory = 40 << 20;
     // Buckets are planned at half of this at most, whatever the threads' share.
-    std::size_t cache_bucket = 2 << 20;
+    std::size_t cache_bucket = 4 << 20;
     // Input records one thread reads and distributes at a time.
     std::size_t block_records = 2048;
     // The sample: this many places of the input, this many records each.

@@ -123,7 +123,9 @@ public:
     // of one work file seldom wait for each other's file); the buckets'
     // buffers are `buffer_bytes` each, one after the other at `buffers`;
     // their data goes to extents of `extent_bytes`.
-    bool open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes, std::size_t extent_bytes);
+    // Threads hand over at most `private_bytes` at a time.
+    bool open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes, std::size_t private_bytes,
+              std::size_t extent_bytes);
     // Gives `mine` a buffer of `bytes` per bucket at `buffers` and a spare
     // shared buffer.
     void attach(ThreadBuckets& mine, std::uint8_t* buffers, std::size_t bytes, std::uint8_t* spare) const;
@@ -194,6 +196,8 @@ private:
     std::vector<std::unique_ptr<Writer>> stores_;                // the temporary files
     std::unique_ptr<std::atomic<std::uint64_t>[]> next_offset_;  // of each
     std::size_t buffer_bytes_ = 0;
+    static constexpr std::size_t kMinChunk = 8 << 10, kMaxChunk = 64 << 10;
+    std::size_t chunk_bytes_ = 0;  // 0: full buffers are written whole
     std::uint64_t extent_bytes_ = 0;
     std::unique_ptr<Bucket[]> buckets_;
     std::unique_ptr<std::atomic<bool>[]> present_;  // per splitter: a record equal to it came

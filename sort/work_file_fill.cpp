@@ -10,10 +10,22 @@
 
 namespace mx::sort {
 
-bool WorkFile::open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes, std::size_t extent_bytes) {
+bool WorkFile::open(std::size_t files, std::uint8_t* buffers, std::size_t buffer_bytes, std::size_t private_bytes,
+                    std::size_t extent_bytes) {
     buffer_bytes_ = buffer_bytes;
-    // Every write (a buffer at most) fits in two extents.
-    extent_bytes_ = std::max(extent_bytes, buffer_bytes);
+    // A full buffer is written in whole chunks, and the rest of it stays for
+    // the next write: writes of whole, aligned power-of-two pieces of the
+    // page cache cost the kernel far less than writes that start or end
+    // within a page. Buffers too small for a chunk and a thread's buffer
+    // besides are written whole.
+    chunk_bytes_ = 0;
+    for (std::size_t c = kMaxChunk; c >= kMinChunk && chunk_bytes_ == 0; c /= 2) {
+        if (buffer_bytes >= c + private_bytes) chunk_bytes_ = c;
+    }
+    // Every write (a buffer at most) fits in two extents; extents are whole
+    // chunks, so that chunks stay aligned in the file.
+    const std::size_t unit = std::max<std::size_t>(chunk_bytes_, 1);
+    extent_bytes_ = (std::max(extent_bytes, buffer_bytes) + unit - 1) / unit * unit;
     for (std::size_t b = 0; b < ranges_.buckets(); ++b) buckets_[b].buffer = buffers + b * buffer_bytes;
     files = std::clamp<std::size_t>(files, 1, ranges_.buckets());
     next_offset_.reset(new std::atomic<std::uint64_t>[files]);
@@ -88,13 +100,16 @@ void WorkFile::append(std::size_t b, const std::uint8_t* data, std::size_t bytes
     std::uint8_t* full = nullptr;
     if (bucket.used > 0) {
         full = bucket.buffer;
-        full_count = place(b, bucket.used, full_pieces);
+        const std::size_t whole = chunk_bytes_ > 0 ? bucket.used / chunk_bytes_ * chunk_bytes_ : 0;
+        const std::size_t keep = whole > 0 && bucket.used - whole + bytes <= buffer_bytes_ ? bucket.used - whole : 0;
+        full_count = place(b, bucket.used - keep, full_pieces);
         bucket.buffer = spare;
-        bucket.used = 0;
+        std::memcpy(bucket.buffer, full + bucket.used - keep, keep);
+        bucket.used = keep;
     }
-    if (bytes <= buffer_bytes_) {
-        std::memcpy(bucket.buffer, data, bytes);
-        bucket.used = bytes;
+    if (bucket.used + bytes <= buffer_bytes_) {
+        std::memcpy(bucket.buffer + bucket.used, data, bytes);
+        bucket.used += bytes;
     } else {
         own_count = place(b, bytes, own_pieces);  // more than a buffer: straight to the file
     }

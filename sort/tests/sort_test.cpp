@@ -168,6 +168,9 @@ struct Budget {
     std::size_t sort_memory;
     std::size_t sample_groups;
     enum Parts { No, Yes, Either } parts;  // some bucket is sorted in parts
+    // Largest shared buffer of a bucket; from 8 KiB and a thread's buffer
+    // on, full buffers are written in whole chunks and keep what is left.
+    std::size_t bucket_buffer = 4096;
 };
 
 void PrintTo(const Budget& b, std::ostream* os) { *os << b.name; }
@@ -232,9 +235,9 @@ TEST_P(Buckets, TenFilesMatchModel) {
     mx::sort::SortSettings settings;
     settings.threads = budget.threads;
     settings.direct_memory = 0;
-    settings.bucket_memory = 256 << 10;
+    settings.bucket_memory = budget.bucket_buffer > 4096 ? 4 << 20 : 256 << 10;
     settings.min_bucket_buffer = 1024;
-    settings.max_bucket_buffer = 4096;
+    settings.max_bucket_buffer = budget.bucket_buffer;
     settings.private_buffer = 256;
     settings.sort_memory = budget.sort_memory;
     settings.block_records = 100;
@@ -311,7 +314,11 @@ INSTANTIATE_TEST_SUITE_P(
         Budget{"InOrderRandom", 20000, Shape::Random, true, 3, 4 << 20, 4096, Budget::Either},
         Budget{"AllRecordsEqual", 5000, Shape::AllEqual, false, 3, 1 << 20, 4096, Budget::No},
         Budget{"AllRecordsDistinct", 20000, Shape::AllDistinct, false, 3, 1 << 20, 4096, Budget::No},
-        Budget{"FewRecordsEachEqualToASplitter", 20000, Shape::FewRepeated, false, 4, 1 << 20, 4096, Budget::No}),
+        Budget{"FewRecordsEachEqualToASplitter", 20000, Shape::FewRepeated, false, 4, 1 << 20, 4096, Budget::No},
+        // Buckets of many chunks each, a record cut by almost every chunk's
+        // end: 8 KiB chunks, and 16 KiB ones kept for the next write.
+        Budget{"WholeChunks8K", 30000, Shape::Random, false, 3, 4 << 20, 32, Budget::No, 8192 + 256},
+        Budget{"WholeChunks16KInParts", 30000, Shape::Random, false, 2, 256 << 10, 32, Budget::Yes, 20000}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- failures -------------------------------------------------------------
