@@ -3,7 +3,6 @@
 // starts it without arguments; --help and --version only inform.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "sorter.h"
@@ -46,11 +45,13 @@ constexpr char kUsage[] =
 unsigned lock_wait_seconds(unsigned fallback) {
     const char* text = std::getenv("SORT_LOCK_WAIT");
     if (text == nullptr) return fallback;
+    // Leading zeros are fine; the value stops growing past the limit, so
+    // no number of digits overflows it.
     unsigned value = 0;
-    bool ok = *text != '\0' && std::strlen(text) <= 5;
+    bool ok = *text != '\0';
     for (const char* p = text; ok && *p != '\0'; ++p) {
         ok = *p >= '0' && *p <= '9';
-        value = value * 10 + static_cast<unsigned>(*p - '0');
+        if (value <= 86400) value = value * 10 + static_cast<unsigned>(*p - '0');
     }
     if (ok && value <= 86400) return value;
     std::fprintf(stderr, "sort: SORT_LOCK_WAIT=%s is not a number of seconds from 0 to 86400; using %u\n",
